@@ -1,0 +1,73 @@
+/*
+ * Plotmere core: scan a folder tree, keep the last successful scan as a snapshot, lay out its
+ * storage map and answer every query as JSON. Compiles as C and as C++.
+ *
+ * Contract shared by every function:
+ * - A null session pointer is accepted: the call does nothing and returns false or NULL.
+ * - Paths are NUL-terminated byte strings taken as they are (normally UTF-8).
+ * - Every returned string is NUL-terminated UTF-8, owned by the caller until it is passed to
+ *   pm_string_free exactly once. NULL means the document could not be produced.
+ * - No function throws; failures are false or NULL.
+ * - A session is not thread-safe: do not call functions on one session from two threads at once.
+ */
+#ifndef PLOTMERE_H
+#define PLOTMERE_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#if defined(PLOTMERE_CORE_BUILD)
+#define PM_API __attribute__((visibility("default")))
+#else
+#define PM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct pm_session pm_session;
+
+/* A new idle session (never NULL unless memory is exhausted). */
+PM_API pm_session* pm_create(void);
+
+/* Cancels any running scan and releases the session. A running scan thread finishes on its own. */
+PM_API void pm_destroy(pm_session* session);
+
+/* Starts scanning `root` on the "plotmere-scan" thread. False when `root` is NULL, a scan is
+ * already running (nothing changes), or the thread cannot be started (the status says why). */
+PM_API bool pm_start(pm_session* session, const char* root);
+
+/* Requests cancellation of the current scan; harmless when nothing runs. */
+PM_API void pm_cancel(pm_session* session);
+
+/* {"running":bool,"revision":u64,"entries":u64,"message":string} */
+PM_API char* pm_status_json(pm_session* session);
+
+/* Releases a string returned by this library; NULL is ignored. */
+PM_API void pm_string_free(char* text);
+
+/* The frame of the viewed folder laid out in (0, 0, width, height). `apparent` chooses byte
+ * lengths (true) or allocated blocks (false). NULL when any size is not a finite number in
+ * [0, 32768]; the session is then left untouched. */
+PM_API char* pm_frame_json(pm_session* session, bool apparent, float width, float height,
+                           float header_height);
+
+/* Navigation: 0 select, 1 open, 2 up, 3 top, 4 next, 5 previous, 6 open selection.
+ * `trail_json` is a JSON array of child indices (codes 0 and 1) or NULL. True when anything
+ * changed; a refused command changes nothing. */
+PM_API bool pm_navigate(pm_session* session, int32_t command, const char* trail_json);
+
+/* Views the folder at `path` inside the snapshot. False, with nothing changed, when the path is
+ * outside the root, names no folder of the snapshot or goes through "..". */
+PM_API bool pm_focus_path(pm_session* session, const char* path);
+
+/* The identity-carrying action target of the entry at `trail_json`, or the text "null" when the
+ * trail does not resolve in the current snapshot. NULL for a NULL trail or on failure. */
+PM_API char* pm_action_target_json(pm_session* session, const char* trail_json);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PLOTMERE_H */

@@ -1,0 +1,79 @@
+#pragma once
+// The parallel tree scan: its options, its shared control, its non-fatal issues, its fatal
+// errors and its report.
+
+#include "plotmere/scan/node.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace plotmere::scan {
+
+// Category of the operating-system error behind an issue. Nothing reads it back; it exists
+// so a report can be summarised. Other is the catch-all.
+enum class IoKind : std::uint8_t { NotFound, PermissionDenied, NotADirectory, NameTooLong, TooManyOpenFiles, Other };
+IoKind classify_errno(int error);
+
+// An I/O error as the system reports it: "<strerror> (os error N)".
+std::string os_error_text(int error);
+
+struct ScanIssue {
+    std::string path;     // the entry whose metadata failed, or the folder whose listing failed
+    std::string message;
+    IoKind kind = IoKind::Other;
+};
+
+struct ScanError {
+    enum class Case : std::uint8_t { Io, Workers, Cancelled };
+    Case which = Case::Cancelled;
+    std::string root;     // Io: the root path as given
+    std::string error;    // Io and Workers: the error's text
+    // "cannot scan '<root>': <error>", "cannot start scan workers: <error>", "scan cancelled".
+    std::string text() const;
+};
+
+struct ScanReport {
+    Node root;
+    std::vector<ScanIssue> issues;  // sorted by path order, then message
+    std::uint64_t entries = 0;
+};
+
+struct ScanOptions {
+    std::optional<unsigned> threads;  // absent or 0: one worker per logical processor
+    bool skip_ignored = false;
+    bool mark_ignored = false;        // takes precedence over skip_ignored
+    bool stop_at_mounts = false;
+};
+
+// Shared by the thread that starts a scan and the scan's workers; copies share the same cells.
+class ScanControl {
+public:
+    ScanControl();
+    bool is_cancelled() const { return cells_->cancelled.load(std::memory_order_relaxed); }
+    void cancel() const { cells_->cancelled.store(true, std::memory_order_relaxed); }
+    std::uint64_t entries_scanned() const { return cells_->entries.load(std::memory_order_relaxed); }
+    void count_entry() const { cells_->entries.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    struct Cells {
+        std::atomic<bool> cancelled{false};
+        std::atomic<std::uint64_t> entries{0};
+    };
+    std::shared_ptr<Cells> cells_;
+};
+
+using ScanResult = std::variant<ScanReport, ScanError>;
+
+// Blocks until the scan ends. Never throws for I/O problems: they are issues or a ScanError.
+ScanResult scan_tree(const std::string& root, const ScanOptions& options, const ScanControl& control);
+
+// Scans with its own control, the default worker count and stop_at_mounts false; returns the
+// report's root, or the unavailable node for `root` on any ScanError. Never fails.
+Node build_tree(const std::string& root, bool skip_ignored, bool mark_ignored);
+
+}  // namespace plotmere::scan

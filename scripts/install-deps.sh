@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Plotmere needs to build, test and run, and only
+# those that are missing, so a second run on a ready machine costs a dpkg query.
+set -euo pipefail
+
+packages=(
+    # toolchain and build
+    g++ cmake ninja-build make pkg-config
+    # core
+    libtbb-dev
+    # shell
+    qt6-base-dev qt6-base-dev-tools libgl-dev libsimdjson-dev fonts-dejavu-core
+    # tests
+    libgtest-dev xvfb xdotool imagemagick at-spi2-core gir1.2-atspi-2.0
+    python3-gi python3-dbus trash-cli dbus
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,1 @@
+#include "plotmere/map/layout.h"
