@@ -1,0 +1,200 @@
+#pragma once
+// The shell's single model object: owns the core session and the folder access, starts and
+// follows scans, fetches map frames, forwards navigation, keeps the status line and the
+// appearance preferences. Views observe it through the change signals and call its operations.
+//
+// Main thread only: construction, every operation, the poll timer and destruction. Calls into
+// the core return quickly; the model never waits on a scan.
+
+#include "coredecoding.h"
+#include "coremodel_actions.h"
+#include "corerecords.h"
+
+#include <folderaccess.h>
+#include <nativevisuals.h>
+
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <plotmere.h>
+
+class PreferenceStore;
+
+class CoreModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool mutationRunning READ mutationRunning NOTIFY mutationRunningChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool trashPresented READ trashPresented WRITE setTrashPresented NOTIFY trashPresentedChanged)
+    Q_PROPERTY(bool rememberedFolder READ rememberedFolder NOTIFY rememberedFolderChanged)
+    Q_PROPERTY(bool apparent READ apparent WRITE setApparent NOTIFY apparentChanged)
+    Q_PROPERTY(double textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
+    Q_PROPERTY(double gap READ gap WRITE setGap NOTIFY gapChanged)
+    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY textSizeChanged)
+
+public:
+    static constexpr const char* textSizeKey = "native.textSize";
+    static constexpr const char* gapKey = "native.gap";
+    static constexpr double defaultTextSize = 17;
+    static constexpr double defaultGap = 1;
+
+    // `defaults` null means the application's standard store (and only that store takes the
+    // one-time copy of "native.textSize", "native.gap" and "native.visuals.v1" from the earlier
+    // build's store). An empty `trashExecutor` means defaultTrashExecutor(). Restores the
+    // remembered folder but never starts a scan and never fetches a frame. Stops the process
+    // with "Could not create scanner session" when the core cannot make a session.
+    explicit CoreModel(std::shared_ptr<PreferenceStore> defaults = nullptr, TrashExecutor trashExecutor = {},
+                       QObject* parent = nullptr);
+    // Stops the poll timer, ends folder access and destroys the session (cancelling a scan).
+    ~CoreModel() override;
+
+    // --- observed state (each has a change signal, emitted after the value changed) ---
+    const QString& path() const { return path_; }
+    void setPath(const QString& path); // the location text; what scan() scans
+    bool running() const { return running_; }
+    const QString& message() const { return message_; }
+    const CoreFrame& frame() const { return frame_; }
+    bool mutationRunning() const { return mutationRunning_; }
+    const std::optional<TrashRequest>& pendingTrash() const { return pendingTrash_; }
+    bool trashPresented() const { return trashPresented_; }
+    void setTrashPresented(bool presented); // the alert sets it false when dismissed
+    const std::optional<QString>& actionError() const { return actionError_; }
+    void setActionError(const std::optional<QString>& error); // the alert clears it
+    bool rememberedFolder() const { return rememberedFolder_; }
+    bool apparent() const { return apparent_; }
+    void setApparent(bool apparent);   // fetches a new frame
+    double textSize() const { return textSize_; }
+    void setTextSize(double textSize); // saved under "native.textSize"; fetches a new frame
+    double gap() const { return gap_; }
+    void setGap(double gap);           // saved under "native.gap"; no new frame
+    const NativeVisuals& visuals() const { return visuals_; }
+    void setVisuals(const NativeVisuals& visuals); // saved under "native.visuals.v1"
+
+    // --- derived and unobserved state ---
+    bool busy() const { return running_ || mutationRunning_; }
+    // The snapshot the current frame belongs to. Menus, accessibility elements and Trash
+    // requests record it and are refused once it changes.
+    std::uint64_t snapshotRevision() const { return revision_; }
+    // Raised by one for every frame fetched and decoded successfully.
+    std::uint64_t frameVersion() const { return frameVersion_; }
+    // Height of the label band of a folder tile, from the application font at textSize and at
+    // max(textSize - 3, 12): the two line heights (rounded up) plus 12.
+    double headerHeight() const { return headerHeight_; }
+    QSizeF mapSize() const { return mapSize_; }
+    bool following() const { return pollTimer_.isActive(); } // a scan is being polled
+    FolderAccess& folderAccess() { return *folderAccess_; }
+    const FolderAccess& folderAccess() const { return *folderAccess_; }
+    PreferenceStore& defaults() { return *defaults_; }
+    pm_session* handle() const { return handle_; }
+    const TrashExecutor& trashExecutor() const { return trashExecutor_; }
+    void setTrashExecutor(TrashExecutor executor);
+
+    // Computes headerHeight for a text size with the application font.
+    static double headerHeightFor(double textSize);
+
+public Q_SLOTS:
+    // Shows the folder chooser (window-modal to the active main window, never blocking) and
+    // calls chooseFolder on confirmation. Does nothing while busy.
+    void browse();
+    // Makes `folder` the location and remembers it. Does nothing while busy; never scans.
+    void chooseFolder(const QUrl& folder);
+    // Forgets the remembered folder. Does nothing while busy.
+    void forgetFolder();
+    // Scans the folder named by `path`. Does nothing while busy or with an empty path.
+    void scan();
+    // Asks the running scan to stop; later polls show the core's message.
+    void cancel();
+    // Reads the core's status; the timer calls it every 100 ms while a scan is followed.
+    void poll();
+    // Fetches and decodes the frame for the current view, map size, metric and header height.
+    // On failure the status line says so and the frame stays.
+    void reloadFrame();
+    // Text size 17, gap 1 and the default appearance record, all saved.
+    void restoreAppearance();
+
+public:
+    // Navigation code 0..6 with an optional trail; true (and a new frame) when the core
+    // carried it out. Refused while a file operation runs.
+    bool navigate(std::uint32_t code, const std::optional<QList<qint64>>& trail = std::nullopt);
+    // A new positive size different from mapSize fetches a new frame; anything else is ignored.
+    void resizeMap(const QSizeF& size);
+
+    // --- entry actions and Move to Trash (implemented in coremodel_actions.cpp) ---
+    // The entry as the current snapshot knows it, with its chain; fails with `expired` for an
+    // older revision, `unavailable` when the core no longer has it.
+    ActionTargetResult actionTarget(const CoreEntry& entry, std::uint64_t revision);
+    // Runs an action; failures become actionError and false.
+    bool perform(EntryAction action, const CoreEntry& entry, std::uint64_t revision);
+    // Records a pending Move to Trash and presents the confirmation, or fails.
+    std::optional<ActionFailure> requestTrash(const CoreEntry& entry, std::uint64_t revision);
+    // Starts the move when `request` is still the pending one and the model is idle.
+    void confirmTrash(const TrashRequest& request);
+    // Drops the pending request.
+    void cancelTrash();
+
+Q_SIGNALS:
+    void pathChanged();
+    void runningChanged();
+    void messageChanged();
+    void frameChanged(); // after every successful frame fetch (frameVersion raised)
+    void mutationRunningChanged();
+    void busyChanged();
+    void pendingTrashChanged();
+    void trashPresentedChanged();
+    void actionErrorChanged();
+    void rememberedFolderChanged();
+    void apparentChanged();
+    void textSizeChanged(); // headerHeight changes with it
+    void gapChanged();
+    void visualsChanged();
+
+private:
+    // Starts a scan of `folder`; after the new snapshot arrives the view returns to
+    // `restorePath` when it still exists; the final status line is prefixed with `note`.
+    void startScan(const QUrl& folder, const std::optional<QString>& restorePath = std::nullopt,
+                   const std::optional<QString>& note = std::nullopt);
+
+    void setRunning(bool running);
+    void setMutationRunning(bool running);
+    void setMessage(const QString& message);
+    void setPendingTrash(const std::optional<TrashRequest>& request);
+    void setRememberedFolder(bool remembered);
+    void stopFollowing();
+    void migrateEarlierPreferences();
+
+    std::shared_ptr<PreferenceStore> defaults_;
+    pm_session* handle_ = nullptr;
+    QString path_;
+    bool running_ = false;
+    QString message_;
+    CoreFrame frame_;
+    bool mutationRunning_ = false;
+    std::optional<TrashRequest> pendingTrash_;
+    bool trashPresented_ = false;
+    std::optional<QString> actionError_;
+    bool rememberedFolder_ = false;
+    bool apparent_ = false;
+    double textSize_ = defaultTextSize;
+    double gap_ = defaultGap;
+    double headerHeight_ = 0;
+    NativeVisuals visuals_;
+    QTimer pollTimer_;
+    std::uint64_t revision_ = 0;
+    std::uint64_t frameVersion_ = 0;
+    QSizeF mapSize_{900, 600};
+    std::unique_ptr<FolderAccess> folderAccess_;
+    std::optional<QString> restoreViewPath_;
+    std::optional<QString> refreshNote_;
+    TrashExecutor trashExecutor_;
+
+    // Private helpers of the entry actions (coremodel_actions.cpp) go below this line.
+};

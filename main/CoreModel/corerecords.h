@@ -1,0 +1,108 @@
+#pragma once
+// The core's documents as the shell holds them: plain values decoded from the core's JSON
+// (status, frame with its entries and tiles, action target with its chain). Records never refer
+// back to the core; copying one is cheap because the lists are implicitly shared.
+//
+// Every record is an aggregate whose fields are listed in the order of its document, so
+// `CoreEntry{trail, name, path, size, folder, complete}` builds one directly.
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The status document: whether a scan runs, the snapshot revision, the progress counter and the
+// core's status line.
+struct CoreStatus {
+    bool running = false;
+    std::uint64_t revision = 0; // number of successful scans; changes exactly with a new snapshot
+    std::uint64_t entries = 0;  // entries visited by the current or last scan
+    QString message;
+
+    friend bool operator==(const CoreStatus&, const CoreStatus&) = default;
+};
+
+// One listed entry of a frame, tile or action target.
+struct CoreEntry {
+    QList<qint64> trail; // child indices from the scan root; empty for the root itself
+    QString name;
+    QString path;
+    QString size; // already formatted by the core
+    bool folder = false;
+    bool complete = true; // the entry and everything under it could be read
+
+    // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
+    // accessibility label of the entry.
+    QString label() const;
+
+    friend bool operator==(const CoreEntry&, const CoreEntry&) = default;
+};
+
+// One rectangle of the map, in the map view's coordinates.
+struct CoreTile {
+    CoreEntry entry; // for an aggregate tile: the group of small entries of one folder
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    qint64 depth = 0;
+    bool aggregate = false;
+
+    QRectF rect() const { return QRectF(x, y, w, h); }
+
+    friend bool operator==(const CoreTile&, const CoreTile&) = default;
+};
+
+// One laid-out view of the map.
+struct CoreFrame {
+    QString rootPath;
+    QString path; // the viewed folder
+    QString size;
+    bool canUp = false;
+    std::optional<CoreEntry> selection;
+    QList<CoreEntry> entries; // every child of the viewed folder, in the core's order
+    QList<CoreTile> tiles;    // in drawing order
+
+    // Empty texts, canUp false, no selection, no entries, no tiles: the frame before the first
+    // successful fetch.
+    static const CoreFrame& empty();
+
+    friend bool operator==(const CoreFrame&, const CoreFrame&) = default;
+};
+
+// Device and inode of an item as the scan recorded them.
+struct ScannedIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const ScannedIdentity&, const ScannedIdentity&) = default;
+};
+
+// One node of an action target's chain, from the scan root down to the entry.
+struct ActionNode {
+    QString path;
+    std::optional<ScannedIdentity> identity; // none when the scan could not read it
+    bool folder = false;
+    bool symlink = false;
+    bool regular = false; // a file-kind entry: regular file or symbolic link
+    bool skippedMount = false;
+
+    friend bool operator==(const ActionNode&, const ActionNode&) = default;
+};
+
+// Everything needed to act on one entry safely.
+struct ActionTarget {
+    std::uint64_t revision = 0; // the snapshot revision the core answered from
+    QString rootPath;
+    CoreEntry entry;
+    QList<ActionNode> chain; // scan root first, the entry itself last
+
+    // Whether the entry may be moved to the Trash: not the scan root; one chain node per trail
+    // step plus the root; every node has an identity and none is a skipped mount; every node
+    // above the entry is a real folder (not a link); the entry is a folder, file or link.
+    bool canTrash() const;
+
+    friend bool operator==(const ActionTarget&, const ActionTarget&) = default;
+};
