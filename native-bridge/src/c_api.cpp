@@ -1,0 +1,130 @@
+// The C interface. Every body is wrapped so that no exception crosses it: any failure,
+// allocation failure included, becomes false or NULL as the header promises.
+
+#include "plotmere.h"
+
+#include "session.h"
+#include "trail_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+struct pm_session {
+    plotmere::bridge::Session session;
+};
+
+namespace {
+
+// A malloc'ed copy for the caller; pm_string_free releases it. A document holding a NUL byte
+// could not be read back whole, so it is refused rather than silently cut short.
+char* to_c_string(const std::string& text) {
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+        return nullptr;
+    }
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    }
+    return copy;
+}
+
+}  // namespace
+
+extern "C" {
+
+pm_session* pm_create(void) {
+    try {
+        return new pm_session{};
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void pm_destroy(pm_session* session) {
+    // Destruction cancels the current scan and cannot throw.
+    delete session;
+}
+
+bool pm_start(pm_session* session, const char* root) {
+    if (session == nullptr || root == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.start(root);
+    } catch (...) {
+        return false;
+    }
+}
+
+void pm_cancel(pm_session* session) {
+    if (session != nullptr) {
+        session->session.cancel();
+    }
+}
+
+char* pm_status_json(pm_session* session) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.status_json());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void pm_string_free(char* text) { std::free(text); }
+
+char* pm_frame_json(pm_session* session, bool apparent, float width, float height, float header_height) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        const std::optional<std::string> frame = session->session.frame_json(apparent, width, height, header_height);
+        return frame ? to_c_string(*frame) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool pm_navigate(pm_session* session, int32_t command, const char* trail_json) {
+    if (session == nullptr) {
+        return false;
+    }
+    try {
+        std::optional<plotmere::map::Trail> trail;
+        if (trail_json != nullptr) {
+            trail = plotmere::bridge::read_trail(trail_json);
+        }
+        return session->session.navigate(command, trail);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool pm_focus_path(pm_session* session, const char* path) {
+    if (session == nullptr || path == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.focus_path(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+char* pm_action_target_json(pm_session* session, const char* trail_json) {
+    if (session == nullptr || trail_json == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.action_target_json(trail_json));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,254 @@
+#include "documents.h"
+
+#include "tree_path.h"
+
+#include "plotmere/scan/path_text.h"
+
+#include <vector>
+
+namespace plotmere::bridge {
+namespace {
+
+void write_trail(JsonWriter& json, const map::Trail& trail) {
+    json.begin_array();
+    for (const std::uint64_t index : trail) {
+        json.unsigned_integer(index);
+    }
+    json.end_array();
+}
+
+// An aggregate tile stands for several entries, so its entry is made from the tile alone.
+void write_aggregate_entry(JsonWriter& json, const map::Tile& tile) {
+    json.begin_object();
+    json.key("trail");
+    write_trail(json, tile.trail);
+    json.key("name");
+    json.string(tile.name);
+    json.key("path");
+    json.string(tile.name);
+    json.key("size");
+    json.string(map::size_label(tile.size));
+    json.key("folder");
+    json.boolean(false);
+    json.key("complete");
+    json.boolean(true);
+    json.end_object();
+}
+
+void write_identity(JsonWriter& json, const std::optional<scan::FileIdentity>& identity) {
+    if (!identity) {
+        json.null();
+        return;
+    }
+    json.begin_object();
+    json.key("device");
+    json.unsigned_integer(identity->device);
+    json.key("inode");
+    json.unsigned_integer(identity->inode);
+    json.key("links");
+    json.unsigned_integer(identity->links);
+    json.end_object();
+}
+
+void write_action_node(JsonWriter& json, const scan::Node& node, std::string_view path) {
+    json.begin_object();
+    json.key("path");
+    json.string(path);
+    json.key("identity");
+    write_identity(json, node.identity());
+    json.key("folder");
+    json.boolean(node.entry_type() == scan::EntryType::Dir);
+    json.key("symlink");
+    json.boolean(node.symlink());
+    json.key("regular");
+    json.boolean(node.entry_type() == scan::EntryType::File);
+    json.key("skipped_mount");
+    json.boolean(node.skipped_mount());
+    json.end_object();
+}
+
+void write_empty_frame(JsonWriter& json) {
+    json.begin_object();
+    json.key("root_path");
+    json.string("");
+    json.key("path");
+    json.string("");
+    json.key("size");
+    json.string("");
+    json.key("can_up");
+    json.boolean(false);
+    json.key("selection");
+    json.null();
+    json.key("entries");
+    json.begin_array();
+    json.end_array();
+    json.key("tiles");
+    json.begin_array();
+    json.end_array();
+    json.end_object();
+}
+
+}  // namespace
+
+void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view path,
+                 bool apparent) {
+    json.begin_object();
+    json.key("trail");
+    write_trail(json, trail);
+    json.key("name");
+    json.lossy_string(scan::last_component(path).value_or(path));
+    json.key("path");
+    json.lossy_string(path);
+    json.key("size");
+    json.string(map::size_label(node.size(apparent)));
+    json.key("folder");
+    json.boolean(node.entry_type() == scan::EntryType::Dir);
+    json.key("complete");
+    json.boolean(node.complete());
+    json.end_object();
+}
+
+std::string status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message) {
+    std::string out;
+    out.reserve(64 + message.size());
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("running");
+    json.boolean(running);
+    json.key("revision");
+    json.unsigned_integer(revision);
+    json.key("entries");
+    json.unsigned_integer(entries);
+    json.key("message");
+    json.string(message);
+    json.end_object();
+    return out;
+}
+
+std::string frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
+                       bool apparent, float width, float height, float header_height) {
+    std::string out;
+    JsonWriter json(out);
+    const std::optional<Resolved> folder = root ? resolve(*root, view) : std::nullopt;
+    if (!folder) {
+        write_empty_frame(json);
+        return out;
+    }
+    const std::vector<map::Tile> tiles =
+        map::layout(*root, view, map::Rect{0, 0, width, height}, apparent, header_height);
+    const std::vector<std::size_t> order = map::ordered_children(*folder->node, apparent);
+
+    // Roughly what each entry costs, so the text grows in a few steps at most.
+    constexpr std::size_t kEntryOverhead = 112;
+    const std::size_t path_size = folder->path.size() + 24;
+    out.reserve(512 + order.size() * (kEntryOverhead + 2 * path_size) + tiles.size() * (kEntryOverhead + 64 + 2 * path_size));
+
+    json.begin_object();
+    json.key("root_path");
+    json.lossy_string(root->name());
+    json.key("path");
+    json.lossy_string(folder->path);
+    json.key("size");
+    json.string(map::size_label(folder->node->size(apparent)));
+    json.key("can_up");
+    json.boolean(!view.empty());
+
+    json.key("selection");
+    const std::optional<Resolved> selected = selection ? resolve(*root, *selection) : std::nullopt;
+    if (selected) {
+        write_entry(json, *selected->node, *selection, selected->path, apparent);
+    } else {
+        json.null();
+    }
+
+    json.key("entries");
+    json.begin_array();
+    {
+        const auto children = folder->node->children();
+        map::Trail trail = view;
+        trail.push_back(0);
+        std::string path;
+        for (const std::size_t index : order) {
+            trail.back() = index;
+            path.assign(folder->path);
+            append_child_path(path, children[index].name());
+            write_entry(json, children[index], trail, path, apparent);
+        }
+    }
+    json.end_array();
+
+    json.key("tiles");
+    json.begin_array();
+    TrailCursor cursor(*root);
+    for (const map::Tile& tile : tiles) {
+        json.begin_object();
+        json.key("entry");
+        const scan::Node* node = tile.aggregate ? nullptr : cursor.seek(tile.trail);
+        if (node) {
+            write_entry(json, *node, tile.trail, cursor.path(), apparent);
+        } else {
+            write_aggregate_entry(json, tile);
+        }
+        json.key("x");
+        json.number(tile.rect.x);
+        json.key("y");
+        json.number(tile.rect.y);
+        json.key("w");
+        json.number(tile.rect.w);
+        json.key("h");
+        json.number(tile.rect.h);
+        json.key("depth");
+        json.unsigned_integer(tile.depth);
+        json.key("aggregate");
+        json.boolean(tile.aggregate);
+        json.end_object();
+    }
+    json.end_array();
+    json.end_object();
+    return out;
+}
+
+std::string action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
+                               bool apparent) {
+    // The chain is checked completely before anything is written: the shell compares these
+    // paths with the disk, so a path it could not name exactly must not reach it.
+    std::vector<const scan::Node*> chain{&root};
+    std::vector<std::string> paths{std::string(root.name())};
+    if (!scan::is_valid_utf8(paths.back())) {
+        return "null";
+    }
+    for (const std::uint64_t index : trail) {
+        const auto children = chain.back()->children();
+        if (index >= children.size()) {
+            return "null";
+        }
+        chain.push_back(&children[index]);
+        std::string path = paths.back();
+        append_child_path(path, chain.back()->name());
+        if (!scan::is_valid_utf8(path)) {
+            return "null";
+        }
+        paths.push_back(std::move(path));
+    }
+
+    std::string out;
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("revision");
+    json.unsigned_integer(revision);
+    json.key("root_path");
+    json.string(paths.front());
+    json.key("entry");
+    write_entry(json, *chain.back(), trail, paths.back(), apparent);
+    json.key("chain");
+    json.begin_array();
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        write_action_node(json, *chain[k], paths[k]);
+    }
+    json.end_array();
+    json.end_object();
+    return out;
+}
+
+}  // namespace plotmere::bridge
+

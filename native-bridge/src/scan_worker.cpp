@@ -1,0 +1,119 @@
+#include "scan_worker.h"
+
+#include <pthread.h>
+
+#include <charconv>
+#include <exception>
+#include <optional>
+#include <variant>
+
+namespace plotmere::bridge {
+namespace {
+
+constexpr char kRetained[] = " \u00B7 previous map retained";
+
+void* scan_thread_main(void* argument) {
+    const std::unique_ptr<ScanJob> job(static_cast<ScanJob*>(argument));
+    pthread_setname_np(pthread_self(), "plotmere-scan");
+    run_scan_job(*job);
+    return nullptr;
+}
+
+}  // namespace
+
+scan::ScanOptions session_scan_options() {
+    scan::ScanOptions options;
+    options.threads = std::nullopt;
+    options.skip_ignored = false;
+    options.mark_ignored = false;
+    options.stop_at_mounts = true;
+    return options;
+}
+
+std::string success_message(std::uint64_t entries, std::chrono::nanoseconds elapsed, std::size_t issues) {
+    const auto count = elapsed.count();
+    const double seconds =
+        static_cast<double>(count / 1'000'000'000) + static_cast<double>(count % 1'000'000'000) / 1e9;
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
+    std::string message = std::to_string(entries);
+    message += " entries \u00B7 ";
+    message.append(buffer, written.ptr);
+    message += 's';
+    if (issues > 0) {
+        message += " \u00B7 Partial scan: ";
+        message += std::to_string(issues);
+        message += " issues";
+    }
+    return message;
+}
+
+void run_scan_job(const ScanJob& job) noexcept {
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<scan::ScanResult> result;
+    try {
+        result = job.scanner(job.root, session_scan_options(), job.control);
+    } catch (...) {
+        result.reset();  // an internal failure: an outcome of its own
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    // Everything that allocates happens before the lock, so the hand-over cannot fail and the
+    // lock is held only for a few moves.
+    std::shared_ptr<const scan::ScanReport> report;
+    std::string message;
+    std::string cancelled;
+    try {
+        cancelled = std::string("Cancelled") + kRetained;
+        if (!result) {
+            message = std::string("Scanner failed") + kRetained;
+        } else if (auto* error = std::get_if<scan::ScanError>(&*result)) {
+            message = error->text() + kRetained;
+        } else {
+            auto& finished = std::get<scan::ScanReport>(*result);
+            message = success_message(finished.entries, elapsed, finished.issues.size());
+            report = std::make_shared<const scan::ScanReport>(std::move(finished));
+        }
+    } catch (...) {
+        // Out of memory: keep the previous map; the texts stay empty rather than wrong.
+        report.reset();
+        message.clear();
+    }
+    result.reset();
+
+    {
+        const std::lock_guard lock(job.state->mutex);
+        job.state->running = false;
+        // Checked now, whatever the scan returned: a cancellation that arrived after the scan
+        // finished still discards the fresh report.
+        if (job.control.is_cancelled()) {
+            job.state->message.swap(cancelled);
+        } else {
+            if (report) {
+                job.state->report.swap(report);  // the old report is released after the lock
+                job.state->revision += 1;
+            }
+            job.state->message.swap(message);
+        }
+    }
+}
+
+int launch_scan_thread(std::unique_ptr<ScanJob> job) {
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error != 0) {
+        return error;
+    }
+    error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (error == 0) {
+        pthread_t thread;
+        error = pthread_create(&thread, &attributes, scan_thread_main, job.get());
+        if (error == 0) {
+            job.release();  // the thread owns it now
+        }
+    }
+    pthread_attr_destroy(&attributes);
+    return error;
+}
+
+}  // namespace plotmere::bridge

@@ -1,0 +1,106 @@
+#include "session.h"
+
+#include "documents.h"
+#include "trail_reader.h"
+
+#include <cmath>
+#include <utility>
+
+namespace plotmere::bridge {
+namespace {
+
+constexpr float kLargestSide = 32768;
+
+bool acceptable_side(float value) { return std::isfinite(value) && value >= 0 && value <= kLargestSide; }
+
+}  // namespace
+
+Session::Session() : Session(Scanner(&scan::scan_tree)) {}
+
+Session::Session(Scanner scanner) : state_(std::make_shared<SessionState>()), scanner_(std::move(scanner)) {}
+
+Session::~Session() { control_.cancel(); }
+
+bool Session::start(std::string_view root) {
+    // Everything that can fail is made before the state is touched, so a refusal or an
+    // allocation failure never leaves the state claiming that a scan runs.
+    auto job = std::make_unique<ScanJob>();
+    job->root.assign(root);
+    job->scanner = scanner_;
+    std::string scanning = "Scanning\u2026";
+    const scan::ScanControl fresh;
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->running) {
+            return false;
+        }
+        state_->running = true;
+        state_->message.swap(scanning);
+        control_ = fresh;
+        job->control = fresh;
+        job->state = state_;
+    }
+    const int error = launch_scan_thread(std::move(job));
+    if (error == 0) {
+        return true;
+    }
+    std::string message;
+    try {
+        message = "Could not start scan: " + scan::os_error_text(error);
+    } catch (...) {
+        message.clear();
+    }
+    const std::lock_guard lock(state_->mutex);
+    state_->running = false;
+    state_->message.swap(message);
+    return false;
+}
+
+void Session::cancel() { control_.cancel(); }
+
+std::string Session::status_json() const {
+    bool running = false;
+    std::uint64_t revision = 0;
+    std::uint64_t entries = 0;
+    std::string message;
+    {
+        const std::lock_guard lock(state_->mutex);
+        running = state_->running;
+        revision = state_->revision;
+        message = state_->message;
+        entries = control_.entries_scanned();
+    }
+    return bridge::status_json(running, revision, entries, message);
+}
+
+void Session::synchronize() {
+    std::shared_ptr<const scan::ScanReport> released;
+    const std::lock_guard lock(state_->mutex);
+    if (snapshot_revision_ != state_->revision) {
+        snapshot_revision_ = state_->revision;
+        released = std::exchange(snapshot_, state_->report);
+        view_.clear();
+        selection_.reset();
+    }
+}
+
+std::optional<std::string> Session::frame_json(bool apparent, float width, float height, float header_height) {
+    if (!acceptable_side(width) || !acceptable_side(height) || !acceptable_side(header_height)) {
+        return std::nullopt;
+    }
+    synchronize();
+    apparent_ = apparent;
+    return bridge::frame_json(snapshot_ ? &snapshot_->root : nullptr, view_, selection_, apparent, width, height,
+                              header_height);
+}
+
+std::string Session::action_target_json(std::string_view trail_text) {
+    synchronize();
+    const std::optional<map::Trail> trail = read_trail(trail_text);
+    if (!trail || !snapshot_) {
+        return "null";
+    }
+    return bridge::action_target_json(snapshot_->root, *trail, snapshot_revision_, apparent_);
+}
+
+}  // namespace plotmere::bridge

@@ -1,0 +1,50 @@
+#include "tree_path.h"
+
+namespace plotmere::bridge {
+
+void append_child_path(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') {
+        path.push_back('/');
+    }
+    path.append(name);
+}
+
+std::optional<Resolved> resolve(const scan::Node& root, const map::Trail& trail) {
+    Resolved out{&root, std::string(root.name())};
+    for (const std::uint64_t index : trail) {
+        const auto children = out.node->children();
+        if (index >= children.size()) {
+            return std::nullopt;
+        }
+        out.node = &children[index];
+        append_child_path(out.path, out.node->name());
+    }
+    return out;
+}
+
+TrailCursor::TrailCursor(const scan::Node& root) : nodes_{&root}, path_lengths_{root.name().size()}, path_(root.name()) {}
+
+const scan::Node* TrailCursor::seek(const map::Trail& trail) {
+    std::size_t common = 0;
+    while (common < trail.size() && common < trail_.size() && trail[common] == trail_[common]) {
+        ++common;
+    }
+    nodes_.resize(common + 1);
+    path_lengths_.resize(common + 1);
+    trail_.resize(common);
+    path_.resize(path_lengths_.back());
+    for (std::size_t k = common; k < trail.size(); ++k) {
+        const auto children = nodes_.back()->children();
+        if (trail[k] >= children.size()) {
+            return nullptr;
+        }
+        const scan::Node& child = children[trail[k]];
+        append_child_path(path_, child.name());
+        nodes_.push_back(&child);
+        path_lengths_.push_back(path_.size());
+        trail_.push_back(trail[k]);
+    }
+    return nodes_.back();
+}
+
+}  // namespace plotmere::bridge

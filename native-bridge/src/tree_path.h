@@ -1,0 +1,42 @@
+#pragma once
+// Walking a snapshot along a trail. Nodes keep only their names, so every walk rebuilds the
+// full path of the node it reaches on the way down.
+
+#include "plotmere/map/layout.h"
+#include "plotmere/scan/node.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plotmere::bridge {
+
+// Appends one entry name to a path in place, with the joining rules of scan::join_path.
+void append_child_path(std::string& path, std::string_view name);
+
+struct Resolved {
+    const scan::Node* node = nullptr;
+    std::string path;
+};
+
+// The node a trail reaches from `root` and its path; nothing when an index is out of range.
+std::optional<Resolved> resolve(const scan::Node& root, const map::Trail& trail);
+
+// Resolves a stream of trails that mostly share prefixes (the tiles of one layout, in their
+// depth-first order) without re-walking the shared part each time.
+class TrailCursor {
+public:
+    explicit TrailCursor(const scan::Node& root);
+
+    // The node `trail` reaches, or null when it does not resolve. path() is then its path.
+    const scan::Node* seek(const map::Trail& trail);
+    const std::string& path() const { return path_; }
+
+private:
+    std::vector<const scan::Node*> nodes_;      // nodes_[k]: the node after k indices
+    std::vector<std::size_t> path_lengths_;     // length of path_ at nodes_[k]
+    map::Trail trail_;                          // the indices leading to nodes_.back()
+    std::string path_;
+};
+
+}  // namespace plotmere::bridge
