@@ -1,0 +1,88 @@
+// Prints how long the layout takes for large folders: a flat folder of 20,000 files (the
+// widest folder the frame benchmark uses) and a nested tree. Figures only; nothing asserted.
+
+#include "plotmere/map/layout.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plotmere::scan::EntryType;
+using plotmere::scan::Node;
+
+Node make_file(std::string name, std::uint64_t bytes) {
+    Node node;
+    node.set_name(name);
+    node.set_total_bytes(bytes);
+    node.set_total_blocks((bytes + 511) / 512);
+    return node;
+}
+
+Node make_dir(std::string name, std::vector<Node> kids) {
+    Node node;
+    node.set_name(name);
+    node.set_entry_type(EntryType::Dir);
+    std::uint64_t bytes = 0, blocks = 0;
+    for (const Node& kid : kids) {
+        bytes += kid.total_bytes();
+        blocks += kid.total_blocks();
+    }
+    node.set_total_bytes(bytes);
+    node.set_total_blocks(blocks);
+    node.set_children(std::move(kids));
+    return node;
+}
+
+Node wide_folder(std::mt19937_64& rng, std::size_t count) {
+    std::vector<Node> files;
+    files.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        files.push_back(make_file("file-" + std::to_string(i) + ".dat", 1 + rng() % 200000));
+    }
+    return make_dir("/bench", std::move(files));
+}
+
+Node nested_tree(std::mt19937_64& rng, int depth) {
+    std::vector<Node> kids;
+    const int count = depth == 0 ? 40 : 25;
+    for (int i = 0; i < count; ++i) {
+        if (depth < 3 && i % 5 == 0) {
+            kids.push_back(nested_tree(rng, depth + 1));
+            kids.back().set_name("dir-" + std::to_string(i));
+        } else {
+            kids.push_back(make_file("f-" + std::to_string(i), 1 + rng() % 5000000));
+        }
+    }
+    return make_dir("/tree", std::move(kids));
+}
+
+void run(const char* label, const Node& root) {
+    std::vector<double> ms;
+    std::size_t tile_count = 0;
+    for (int i = 0; i < 12; ++i) {
+        const plotmere::map::Rect rect{0, 0, i % 2 == 0 ? 900.0f : 1000.0f, 650};
+        const auto start = std::chrono::steady_clock::now();
+        const auto tiles = plotmere::map::layout(root, {}, rect, i % 4 < 2, 36);
+        const auto end = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        tile_count = tiles.size();
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-28s median %.3f ms  max %.3f ms  tiles %zu\n", label, (ms[5] + ms[6]) / 2, ms.back(),
+                tile_count);
+}
+
+}  // namespace
+
+int main() {
+    std::mt19937_64 rng(42);
+    run("wide folder (20,000 files)", wide_folder(rng, 20000));
+    run("wide folder (200,000 files)", wide_folder(rng, 200000));
+    run("nested tree", nested_tree(rng, 0));
+    return 0;
+}
