@@ -1,0 +1,116 @@
+#include "nativepalette.h"
+
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct BaseColours {
+    NativeRGB canvas;
+    NativeRGB chrome;
+    NativeRGB accent;
+    std::array<NativeRGB, 6> tiles;
+};
+
+constexpr NativeRGB grey(int v) { return {v, v, v}; }
+
+const BaseColours& baseColours(bool dark, NativeColours colours) {
+    static const BaseColours lightDepth{{242, 245, 240},
+                                        {250, 251, 248},
+                                        {35, 107, 80},
+                                        {{{218, 229, 212},
+                                          {205, 223, 215},
+                                          {208, 223, 236},
+                                          {221, 213, 230},
+                                          {235, 216, 221},
+                                          {233, 224, 204}}}};
+    static const BaseColours lightDistinct{{240, 244, 250},
+                                           {248, 250, 254},
+                                           {0, 63, 113},
+                                           {{{179, 216, 255},
+                                             {255, 222, 124},
+                                             {145, 225, 230},
+                                             {210, 190, 250},
+                                             {189, 212, 244},
+                                             {241, 204, 165}}}};
+    static const BaseColours lightMonochrome{
+        grey(242), grey(250), grey(65), {{grey(245), grey(204), grey(235), grey(214), grey(240), grey(224)}}};
+    static const BaseColours darkDepth{{21, 29, 32},
+                                       {27, 37, 41},
+                                       {143, 211, 181},
+                                       {{{52, 76, 67}, {48, 77, 77}, {54, 73, 94}, {73, 64, 87}, {86, 63, 73}, {81, 74, 56}}}};
+    static const BaseColours darkDistinct{{17, 25, 37},
+                                          {21, 31, 45},
+                                          {255, 211, 92},
+                                          {{{0, 45, 90}, {70, 45, 0}, {0, 63, 70}, {55, 23, 96}, {0, 45, 75}, {67, 40, 8}}}};
+    static const BaseColours darkMonochrome{
+        grey(21), grey(27), grey(210), {{grey(20), grey(42), grey(26), grey(38), grey(22), grey(34)}}};
+
+    switch (colours) {
+    case NativeColours::depth: return dark ? darkDepth : lightDepth;
+    case NativeColours::monochrome: return dark ? darkMonochrome : lightMonochrome;
+    case NativeColours::distinct: break;
+    }
+    return dark ? darkDistinct : lightDistinct;
+}
+
+} // namespace
+
+NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool increasedContrast) {
+    const bool strong = visuals.highContrast || increasedContrast;
+    const NativeRGB text = strong ? (dark ? NativeRGB::white() : NativeRGB::black())
+                                  : (dark ? NativeRGB{234, 243, 237} : NativeRGB{32, 51, 44});
+    const double textRatio = strong ? 7.0 : 4.5;
+    const NativeRGB fillTarget = dark ? NativeRGB::black() : NativeRGB::white();
+    const NativeRGB outlineTarget = dark ? NativeRGB::white() : NativeRGB::black();
+    const double intensity = std::isfinite(visuals.intensity)
+                                 ? std::clamp(visuals.intensity, NativeVisuals::minimumIntensity,
+                                              NativeVisuals::maximumIntensity)
+                                 : 100.0;
+    const BaseColours& base = baseColours(dark, visuals.colours);
+    const std::array<NativeRGB, 1> againstText{text};
+
+    // Fills move away from the text colour until the text on them is readable.
+    const auto readableFill = [&](NativeRGB colour) {
+        return colour.saturated(intensity).ensuringContrast(againstText, fillTarget, textRatio);
+    };
+
+    NativePalette palette;
+    palette.text = text;
+    for (std::size_t i = 0; i < palette.tiles.size(); ++i) {
+        palette.tiles[i] = readableFill(base.tiles[i]);
+    }
+    if (visuals.tintedBackground) {
+        palette.canvas = readableFill(base.canvas);
+        palette.chrome = readableFill(base.chrome);
+    } else {
+        const int level = dark ? (strong ? 6 : 21) : (strong ? 255 : 242);
+        palette.canvas = readableFill(grey(level));
+        palette.chrome = palette.canvas;
+    }
+
+    // The outline moves towards the text side so that it stands out from every fill. The
+    // user's high-contrast text switch does not raise the boundary; the system setting does.
+    const double boundaryRatio = increasedContrast ? 7.0 : rawValue(visuals.boundary);
+    std::array<NativeRGB, 8> fills{palette.canvas, palette.chrome};
+    std::copy(palette.tiles.begin(), palette.tiles.end(), fills.begin() + 2);
+    const NativeRGB borderStart = dark ? NativeRGB{120, 135, 148} : NativeRGB{110, 120, 130};
+    palette.border = borderStart.ensuringContrast(fills, outlineTarget, boundaryRatio);
+
+    const std::array<NativeRGB, 1> againstChrome{palette.chrome};
+    palette.accent = base.accent.saturated(intensity).ensuringContrast(againstChrome, outlineTarget, 3.0);
+    return palette;
+}
+
+bool nativeLooksDark(NativeAppearance appearance, bool systemLooksDark) {
+    switch (appearance) {
+    case NativeAppearance::dark: return true;
+    case NativeAppearance::light: return false;
+    case NativeAppearance::system: break;
+    }
+    return systemLooksDark;
+}
+
+bool systemLooksDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }

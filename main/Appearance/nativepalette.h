@@ -1,0 +1,33 @@
+#pragma once
+// The colours every view paints with, derived from the appearance record, the look and the
+// system's high-contrast setting. Views recompute it whenever one of those changes; nothing
+// stores it.
+
+#include "nativergb.h"
+#include "nativevisuals.h"
+
+#include <array>
+
+class QPalette;
+
+struct NativePalette {
+    NativeRGB canvas;  // map background
+    NativeRGB chrome;  // window and toolbar background
+    NativeRGB text;    // labels on tiles
+    NativeRGB border;  // tile outlines
+    NativeRGB accent;  // emphasis
+    std::array<NativeRGB, 6> tiles; // tile fill by depth (depth mod 6)
+
+    // Guarantees: every fill (tiles, canvas, chrome) has contrast of at least 4.5 with `text`
+    // (7 when `highContrast` or `increasedContrast`), and at least the boundary ratio with
+    // `border` (7 when `increasedContrast`).
+    static NativePalette make(const NativeVisuals& visuals, bool dark = false, bool increasedContrast = false);
+
+    friend bool operator==(const NativePalette&, const NativePalette&) = default;
+};
+
+// Whether the record asks for the dark look: `dark` and `light` decide themselves, `system`
+// follows what the platform currently shows.
+bool nativeLooksDark(NativeAppearance appearance, bool systemLooksDark);
+// Whether the platform currently shows a dark look: the palette's window colour is dark.
+bool systemLooksDark(const QPalette& palette);

@@ -1,0 +1,202 @@
+#include "nativepalette.h"
+
+#include <gtest/gtest.h>
+
+#include <QPalette>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+// Found by GoogleTest through argument-dependent lookup, so it lives beside NativeRGB.
+void PrintTo(const NativeRGB& c, std::ostream* os);
+void PrintTo(const NativeRGB& c, std::ostream* os) { *os << '(' << c.r << ", " << c.g << ", " << c.b << ')'; }
+
+namespace {
+
+using Tiles = std::array<NativeRGB, 6>;
+
+TEST(NativeRGBArithmetic, ContrastAndLuminance) {
+    EXPECT_DOUBLE_EQ(NativeRGB::black().contrast(NativeRGB::white()), 21.0);
+    EXPECT_DOUBLE_EQ(NativeRGB::white().contrast(NativeRGB::black()), 21.0);
+    EXPECT_DOUBLE_EQ(NativeRGB::white().luminance(), 1.0);
+    for (NativeRGB c : {NativeRGB{0, 63, 113}, NativeRGB{240, 244, 250}, NativeRGB::black()}) {
+        EXPECT_DOUBLE_EQ(c.contrast(c), 1.0);
+    }
+    // The linear segment of the transfer function: 10 / 255 is below 0.04045.
+    EXPECT_DOUBLE_EQ(NativeRGB({10, 10, 10}).luminance(), 10 / 255.0 / 12.92);
+}
+
+struct MixCase {
+    NativeRGB self, other;
+    int step;
+    NativeRGB expected;
+};
+
+TEST(NativeRGBArithmetic, MixRoundsToNearest) {
+    const MixCase cases[] = {
+        {{10, 20, 30}, {200, 100, 50}, 0, {10, 20, 30}},
+        {{10, 20, 30}, {200, 100, 50}, 255, {200, 100, 50}},
+        {{10, 20, 30}, {200, 100, 50}, 100, {85, 51, 38}},
+        {NativeRGB::black(), NativeRGB::white(), 128, {128, 128, 128}},
+        {NativeRGB::white(), NativeRGB::black(), 1, {254, 254, 254}},
+    };
+    for (const MixCase& c : cases) {
+        EXPECT_EQ(c.self.mix(c.other, c.step), c.expected) << "step " << c.step;
+    }
+}
+
+struct SaturateCase {
+    NativeRGB self;
+    double amount;
+    NativeRGB expected;
+};
+
+TEST(NativeRGBArithmetic, SaturateAroundUnweightedGrey) {
+    const SaturateCase cases[] = {
+        {{200, 100, 0}, 100, {200, 100, 0}}, {{200, 100, 0}, 50, {157, 107, 57}},
+        {{200, 100, 0}, 0, {114, 114, 114}}, {{200, 100, 0}, 150, {243, 93, 0}}, // blue clamps from -57
+        {{255, 222, 124}, 150, {255, 222, 75}}, {{97, 97, 97}, 150, {97, 97, 97}},
+        {{0, 0, 0}, 0, {0, 0, 0}},           {{255, 255, 255}, 150, {255, 255, 255}},
+    };
+    for (const SaturateCase& c : cases) {
+        EXPECT_EQ(c.self.saturated(c.amount), c.expected) << "amount " << c.amount;
+    }
+    for (int v = 0; v <= 255; ++v) {
+        for (double amount : {0.0, 37.0, 150.0}) {
+            ASSERT_EQ(NativeRGB({v, v, v}).saturated(amount), NativeRGB({v, v, v}));
+        }
+    }
+}
+
+TEST(NativeRGBArithmetic, EnsuringContrastFindsTheSmallestPassingBlend) {
+    const NativeRGB grey{128, 128, 128};
+    EXPECT_EQ(grey.ensuringContrast({}, NativeRGB::white(), 21), grey);
+    // No blend can reach 21 against black except white itself.
+    EXPECT_EQ(grey.ensuringContrast(std::array{NativeRGB::black()}, NativeRGB::white(), 21), NativeRGB::white());
+    // Already passing: unchanged.
+    EXPECT_EQ(grey.ensuringContrast(std::array{NativeRGB::black()}, NativeRGB::white(), 3), grey);
+
+    const std::array against{NativeRGB::black(), NativeRGB{30, 40, 50}};
+    const NativeRGB result = grey.ensuringContrast(against, NativeRGB::white(), 7);
+    int step = 0;
+    while (grey.mix(NativeRGB::white(), step) != result) {
+        ASSERT_LT(++step, 256);
+    }
+    for (NativeRGB a : against) {
+        EXPECT_GE(result.contrast(a), 7);
+    }
+    ASSERT_GT(step, 0);
+    const NativeRGB previous = grey.mix(NativeRGB::white(), step - 1);
+    EXPECT_LT(std::min(previous.contrast(against[0]), previous.contrast(against[1])), 7);
+}
+
+TEST(NativePaletteDefaults, LightLook) {
+    const NativePalette p = NativePalette::make(NativeVisuals{}, false, false);
+    EXPECT_EQ(p.text, NativeRGB::black());
+    EXPECT_EQ(p.canvas, (NativeRGB{240, 244, 250}));
+    EXPECT_EQ(p.chrome, (NativeRGB{248, 250, 254}));
+    EXPECT_EQ(p.tiles, (Tiles{{{179, 216, 255}, {255, 222, 124}, {145, 225, 230}, {210, 190, 250}, {189, 212, 244},
+                               {241, 204, 165}}}));
+    EXPECT_EQ(p.accent, (NativeRGB{0, 63, 113}));
+    EXPECT_EQ(p.border, (NativeRGB{77, 84, 91}));
+}
+
+TEST(NativePaletteDefaults, DarkLook) {
+    const NativePalette p = NativePalette::make(NativeVisuals{}, true, false);
+    EXPECT_EQ(p.text, NativeRGB::white());
+    EXPECT_EQ(p.canvas, (NativeRGB{17, 25, 37}));
+    EXPECT_EQ(p.chrome, (NativeRGB{21, 31, 45}));
+    EXPECT_EQ(p.tiles,
+              (Tiles{{{0, 45, 90}, {70, 45, 0}, {0, 63, 70}, {55, 23, 96}, {0, 45, 75}, {67, 40, 8}}}));
+    EXPECT_EQ(p.accent, (NativeRGB{255, 211, 92}));
+    EXPECT_EQ(p.border, (NativeRGB{151, 163, 173}));
+}
+
+TEST(NativePaletteDefaults, SoftTextAndNeutralBackgrounds) {
+    const NativePalette light = NativePalette::make(NativeVisuals{.highContrast = false}, false, false);
+    EXPECT_EQ(light.text, (NativeRGB{32, 51, 44}));
+    const NativePalette dark = NativePalette::make(NativeVisuals{.highContrast = false}, true, false);
+    EXPECT_EQ(dark.text, (NativeRGB{234, 243, 237}));
+    // The system's setting makes the text strong even with the switch off.
+    EXPECT_EQ(NativePalette::make(NativeVisuals{.highContrast = false}, true, true).text, NativeRGB::white());
+
+    struct Neutral {
+        bool dark, strong;
+        int level;
+    };
+    for (Neutral n : {Neutral{false, true, 255}, Neutral{false, false, 242}, Neutral{true, true, 6},
+                      Neutral{true, false, 21}}) {
+        for (NativeColours colours : allCases<NativeColours>()) {
+            const NativePalette p = NativePalette::make(
+                NativeVisuals{.colours = colours, .highContrast = n.strong, .tintedBackground = false}, n.dark);
+            EXPECT_EQ(p.canvas, p.chrome);
+            EXPECT_EQ(p.canvas, (NativeRGB{n.level, n.level, n.level}));
+        }
+    }
+}
+
+TEST(NativePaletteIntensity, RangeRepairsAndGreys) {
+    for (bool dark : {false, true}) {
+        const auto at = [&](double intensity, NativeColours colours = NativeColours::distinct) {
+            return NativePalette::make(NativeVisuals{.colours = colours, .intensity = intensity}, dark);
+        };
+        EXPECT_EQ(at(-40), at(0));
+        EXPECT_EQ(at(1000), at(150));
+        EXPECT_EQ(at(std::numeric_limits<double>::quiet_NaN()), at(100));
+        EXPECT_EQ(at(std::numeric_limits<double>::infinity()), at(100));
+        EXPECT_NE(at(0), at(100));
+        for (int i = 0; i <= 150; i += 5) {
+            EXPECT_EQ(at(i, NativeColours::monochrome), at(100, NativeColours::monochrome)) << i;
+        }
+        // At intensity 0 every fill is grey (contrast only moves along grey-to-target lines).
+        const NativePalette grey = at(0, NativeColours::depth);
+        for (NativeRGB c : grey.tiles) {
+            EXPECT_TRUE(c.r == c.g && c.g == c.b) << c.r << ',' << c.g << ',' << c.b;
+        }
+    }
+}
+
+// Every look, palette, text strength, boundary, background and contrast setting, at every
+// whole intensity: each fill keeps its ratios against the text and the outline.
+using SweepParam = std::tuple<bool, NativeColours, bool, NativeBoundary, bool, bool>;
+class NativePaletteSweep : public ::testing::TestWithParam<SweepParam> {};
+
+TEST_P(NativePaletteSweep, FillsKeepTheirContrast) {
+    const auto [dark, colours, highContrast, boundary, tinted, increasedContrast] = GetParam();
+    const double textRatio = (highContrast || increasedContrast) ? 7.0 : 4.5;
+    const double boundaryRatio = increasedContrast ? 7.0 : rawValue(boundary);
+    for (int intensity = 0; intensity <= 150; ++intensity) {
+        const NativeVisuals visuals{.colours = colours, .highContrast = highContrast, .tintedBackground = tinted,
+                                    .intensity = double(intensity), .boundary = boundary};
+        const NativePalette p = NativePalette::make(visuals, dark, increasedContrast);
+        std::vector<NativeRGB> fills(p.tiles.begin(), p.tiles.end());
+        fills.push_back(p.canvas);
+        fills.push_back(p.chrome);
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            ASSERT_GE(fills[i].contrast(p.text), textRatio) << "intensity " << intensity << " fill " << i;
+            ASSERT_GE(fills[i].contrast(p.border), boundaryRatio) << "intensity " << intensity << " fill " << i;
+        }
+        ASSERT_GE(p.accent.contrast(p.chrome), 3.0) << "intensity " << intensity;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSettings, NativePaletteSweep,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(allCases<NativeColours>()),
+                                            ::testing::Bool(), ::testing::ValuesIn(allCases<NativeBoundary>()),
+                                            ::testing::Bool(), ::testing::Bool()));
+
+TEST(NativePaletteLook, DarkFollowsTheRecordOrTheSystem) {
+    EXPECT_TRUE(nativeLooksDark(NativeAppearance::dark, false));
+    EXPECT_FALSE(nativeLooksDark(NativeAppearance::light, true));
+    EXPECT_TRUE(nativeLooksDark(NativeAppearance::system, true));
+    EXPECT_FALSE(nativeLooksDark(NativeAppearance::system, false));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(30, 30, 30));
+    EXPECT_TRUE(systemLooksDark(palette));
+    palette.setColor(QPalette::Window, QColor(239, 239, 239));
+    EXPECT_FALSE(systemLooksDark(palette));
+    EXPECT_EQ(NativeRGB({1, 2, 3}).color(), QColor::fromRgb(1, 2, 3));
+}
+
+} // namespace
