@@ -100,4 +100,66 @@ std::optional<std::string_view> last_component(std::string_view path) {
     return last;
 }
 
+namespace {
+
+// Walks the components of a path: a leading "/" is the root component, a leading "." is a
+// component of its own, empty components and interior "." are skipped.
+class Components {
+public:
+    explicit Components(std::string_view path) : path_(path) {}
+
+    // Rank orders the kinds of components before their text: root, ".", "..", names.
+    bool next(int& rank, std::string_view& text) {
+        if (pos_ == 0 && !path_.empty() && path_[0] == '/') {
+            pos_ = 1;
+            started_ = true;
+            rank = 0;
+            text = {};
+            return true;
+        }
+        while (pos_ < path_.size()) {
+            std::size_t end = path_.find('/', pos_);
+            if (end == std::string_view::npos) end = path_.size();
+            const std::string_view part = path_.substr(pos_, end - pos_);
+            const bool first = !started_;
+            pos_ = end + 1;
+            started_ = true;
+            if (part.empty() || (part == "." && !first)) {
+                continue;
+            }
+            rank = part == "." ? 1 : part == ".." ? 2 : 3;
+            text = part;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view path_;
+    std::size_t pos_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace
+
+int compare_path_order(std::string_view a, std::string_view b) {
+    Components ca(a), cb(b);
+    for (;;) {
+        int ra = 0, rb = 0;
+        std::string_view ta, tb;
+        const bool ha = ca.next(ra, ta);
+        const bool hb = cb.next(rb, tb);
+        if (!ha || !hb) {
+            return ha == hb ? 0 : (ha ? 1 : -1);
+        }
+        if (ra != rb) {
+            return ra < rb ? -1 : 1;
+        }
+        const int c = ta.compare(tb);
+        if (c != 0) {
+            return c < 0 ? -1 : 1;
+        }
+    }
+}
+
 }  // namespace plotmere::scan

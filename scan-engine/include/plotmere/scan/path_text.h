@@ -16,4 +16,10 @@ std::string lossy_utf8(std::string_view bytes);
 // the path has none ("/", "", a path ending in "..").
 std::optional<std::string_view> last_component(std::string_view path);
 
+// Path order: paths compared component by component, each pair of components as byte strings
+// (a proper prefix first); when one path's components are a prefix of the other's, the shorter
+// path comes first. Empty components and interior "." are not components, so "/r/a/x" sorts
+// before "/r/a-b". Returns <0, 0 or >0.
+int compare_path_order(std::string_view a, std::string_view b);
+
 }  // namespace plotmere::scan

@@ -1,0 +1,152 @@
+#include "folder_listing.h"
+
+#include "plotmere/scan/scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "unique_fd.h"
+
+namespace plotmere::scan {
+namespace {
+
+constexpr std::size_t kDentsBuffer = 64 * 1024;
+constexpr off_t kIgnoreFileLimit = 16 * 1024 * 1024;
+
+char* dents_buffer() {
+    // One per worker thread: a listing finishes before its thread starts another one.
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) {
+        buffer = std::make_unique<char[]>(kDentsBuffer);
+    }
+    return buffer.get();
+}
+
+bool is_dot_or_dotdot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+bool read_ignore_file(int dir_fd, const char* name, std::optional<IgnoreRules>& rules, ListingError& error) {
+    UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        const int err = errno;
+        if (err == ENOENT) {
+            return true;
+        }
+        error = {err, std::string("cannot read ignore file '") + name + "': " + os_error_text(err)};
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        const int err = errno;
+        error = {err, std::string("cannot read ignore file '") + name + "': " + os_error_text(err)};
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > kIgnoreFileLimit) {
+        error = {0, std::string("cannot read ignore file '") + name + "': not a regular file of at most 16 MiB"};
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            error = {err, std::string("cannot read ignore file '") + name + "': " + os_error_text(err)};
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    rules = IgnoreRules::parse(text);
+    return true;
+}
+
+bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter, std::string_view folder_name,
+                         const IgnoreScope* parent_scope, IgnoreScope& scope) {
+    names_.clear();
+    entries_.clear();
+    errors_.clear();
+    char* buffer = dents_buffer();
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, kDentsBuffer);
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            errors_.push_back({err, "cannot list folder: " + os_error_text(err)});
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer + pos);
+            pos += d->d_reclen;
+            if (control.is_cancelled()) {
+                names_.clear();
+                entries_.clear();
+                return false;
+            }
+            if (is_dot_or_dotdot(d->d_name)) continue;
+            const std::size_t length = std::strlen(d->d_name);
+            entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(length),
+                                d->d_type, false});
+            names_.append(d->d_name, length + 1);
+        }
+    }
+    if (filter != IgnoreFilter::Off) {
+        apply_ignore_files(fd, filter, folder_name, parent_scope, scope);
+    }
+    const char* base = names_.data();
+    std::sort(entries_.begin(), entries_.end(), [base](const Entry& a, const Entry& b) {
+        return std::string_view(base + a.offset, a.length) < std::string_view(base + b.offset, b.length);
+    });
+    return true;
+}
+
+void FolderListing::apply_ignore_files(int fd, IgnoreFilter filter, std::string_view folder_name,
+                                       const IgnoreScope* parent_scope, IgnoreScope& scope) {
+    bool has_ignore = false, has_gitignore = false;
+    scope.name.assign(folder_name);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string_view n = name(i);
+        has_ignore |= n == ".ignore";
+        has_gitignore |= n == ".gitignore";
+        scope.has_git |= n == ".git";
+    }
+    ListingError error;
+    if (has_ignore && !read_ignore_file(fd, ".ignore", scope.dot_ignore, error)) {
+        errors_.push_back(std::move(error));
+    }
+    const bool in_git = scope.has_git || (parent_scope && parent_scope->in_git);
+    if (in_git && has_gitignore && !read_ignore_file(fd, ".gitignore", scope.git_ignore, error)) {
+        errors_.push_back(std::move(error));
+    }
+    scope.attach(parent_scope);
+    if (!scope.any_rules) {
+        return;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        bool is_dir = e.type == DT_DIR;
+        if (e.type == DT_UNKNOWN) {
+            struct stat st {};
+            is_dir = ::fstatat(fd, c_name(i), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        e.ignored = scope.ignores(name(i), is_dir);
+    }
+    if (filter == IgnoreFilter::Skip) {
+        std::erase_if(entries_, [](const Entry& e) { return e.ignored; });
+    }
+}
+
+}  // namespace plotmere::scan

@@ -1,0 +1,63 @@
+#pragma once
+// The depth-1 lister: reads the entries of one open folder with getdents64, optionally
+// applies the ignore files, and sorts the names in byte order (the path order of siblings).
+
+#include "ignore_scope.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plotmere::scan {
+
+class ScanControl;
+
+enum class IgnoreFilter : std::uint8_t {
+    Off,   // no ignore file of any kind is read
+    Skip,  // entries the ignore files drop are not listed
+    Mark,  // every entry is listed; the ones the ignore files drop are marked
+};
+
+// A problem met while listing; the listing goes on with the entries it can still read.
+struct ListingError {
+    int error = 0;        // errno, or 0 when the problem carries none
+    std::string message;
+};
+
+class FolderListing {
+public:
+    std::size_t size() const { return entries_.size(); }
+    // NUL-terminated, valid while the listing lives: ready for the *at() calls.
+    const char* c_name(std::size_t i) const { return names_.data() + entries_[i].offset; }
+    std::string_view name(std::size_t i) const { return {c_name(i), entries_[i].length}; }
+    bool ignored(std::size_t i) const { return entries_[i].ignored; }
+    bool complete() const { return errors_.empty(); }
+    const std::vector<ListingError>& errors() const { return errors_; }
+
+    // Reads folder `fd` (whose name inside its parent is `folder_name`). With a filter, `scope`
+    // receives the folder's ignore files linked below `parent_scope`. Returns false, with the
+    // entries dropped, when the control is cancelled.
+    bool read(int fd, const ScanControl& control, IgnoreFilter filter, std::string_view folder_name,
+              const IgnoreScope* parent_scope, IgnoreScope& scope);
+
+private:
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        unsigned char type;  // d_type
+        bool ignored;
+    };
+    void apply_ignore_files(int fd, IgnoreFilter filter, std::string_view folder_name,
+                            const IgnoreScope* parent_scope, IgnoreScope& scope);
+    std::string names_;
+    std::vector<Entry> entries_;
+    std::vector<ListingError> errors_;
+};
+
+// Reads one ignore file from folder `dir_fd`; nothing when it does not exist. Refuses
+// anything but a regular file, so a FIFO or a device named ".gitignore" cannot stall a scan.
+bool read_ignore_file(int dir_fd, const char* name, std::optional<IgnoreRules>& rules, ListingError& error);
+
+}  // namespace plotmere::scan

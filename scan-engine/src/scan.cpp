@@ -1,0 +1,490 @@
+// The parallel tree scan.
+//
+// Every folder is opened once; that descriptor is the probe, the listing handle and the base
+// of every fstatat()/openat() for its entries, so no full path is ever resolved again (which
+// also lets trees deeper than PATH_MAX scan). A folder's entries are measured and descended
+// as oneTBB tasks; results are written into the parent's pre-sized child list, so the tree's
+// order never depends on scheduling. Below kParallelDepth a subtree is walked by an explicit
+// stack on one thread holding at most two descriptors, so neither the stack nor the open
+// descriptors grow with the depth of the tree.
+
+#include "plotmere/scan/scan.h"
+
+#include "plotmere/scan/path_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <unordered_set>
+
+#include "folder_listing.h"
+#include "unique_fd.h"
+
+namespace plotmere::scan {
+namespace {
+
+// Folders deeper than this below the root are walked sequentially by walk_deep().
+constexpr int kParallelDepth = 64;
+
+// The path of an entry as a chain of names up to the root; the full path is only spelled out
+// when an issue needs it.
+struct PathLink {
+    const PathLink* parent = nullptr;
+    std::string_view name;  // the root's link holds the root path as given
+};
+
+std::string full_path(const PathLink* link) {
+    std::vector<std::string_view> names;
+    std::size_t length = 0;
+    for (; link; link = link->parent) {
+        names.push_back(link->name);
+        length += link->name.size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin() && !path.empty() && path.back() != '/') {
+            path.push_back('/');
+        }
+        path.append(*it);
+    }
+    return path;
+}
+
+class Context {
+public:
+    Context(const ScanOptions& options, const ScanControl& control, std::uint64_t root_device)
+        : control_(control), root_device_(root_device), stop_at_mounts_(options.stop_at_mounts),
+          filter_(options.mark_ignored   ? IgnoreFilter::Mark
+                  : options.skip_ignored ? IgnoreFilter::Skip
+                                         : IgnoreFilter::Off) {}
+
+    const ScanControl& control() const { return control_; }
+    bool cancelled() const { return control_.is_cancelled(); }
+    std::uint64_t root_device() const { return root_device_; }
+    bool stop_at_mounts() const { return stop_at_mounts_; }
+    IgnoreFilter filter() const { return filter_; }
+
+    void issue(std::string path, std::string message, IoKind kind) {
+        ScanIssue item{std::move(path), std::move(message), kind};
+        std::lock_guard lock(mutex_);
+        issues_.push_back(std::move(item));
+    }
+    void os_issue(const PathLink* link, int error) { issue(full_path(link), os_error_text(error), classify_errno(error)); }
+
+    std::vector<ScanIssue> take_issues() {
+        std::lock_guard lock(mutex_);
+        return std::move(issues_);
+    }
+
+private:
+    ScanControl control_;
+    std::uint64_t root_device_;
+    bool stop_at_mounts_;
+    IgnoreFilter filter_;
+    std::mutex mutex_;
+    std::vector<ScanIssue> issues_;
+};
+
+FileIdentity identity_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_nlink)};
+}
+
+void mark_unavailable(Node& node) {
+    node.set_identity(std::nullopt);
+    node.set_own_bytes(0);
+    node.set_own_blocks(0);
+    node.set_readable(false);
+    node.set_complete(false);
+    node.set_entry_type(EntryType::Unknown);
+}
+
+// Fills a node from its metadata. Returns whether it is a folder to descend into.
+bool measure(const Context& ctx, const struct stat& st, Node& node) {
+    node.set_identity(identity_of(st));
+    node.set_own_bytes(static_cast<std::uint64_t>(st.st_size));
+    node.set_own_blocks(static_cast<std::uint64_t>(st.st_blocks));
+    const EntryType type = S_ISDIR(st.st_mode)                          ? EntryType::Dir
+                           : (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? EntryType::File
+                                                                          : EntryType::Special;
+    node.set_entry_type(type);
+    node.set_symlink(S_ISLNK(st.st_mode));
+    if (ctx.stop_at_mounts() && static_cast<std::uint64_t>(st.st_dev) != ctx.root_device()) {
+        node.set_skipped_mount(true);
+        node.set_own_bytes(0);
+        node.set_own_blocks(0);
+        return false;
+    }
+    return type == EntryType::Dir;
+}
+
+// Counts and measures one entry of the folder `dir_fd`. Returns whether it is a folder to
+// descend into; an unreadable entry becomes an issue and the unavailable shape.
+bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, Node& node) {
+    ctx.control().count_entry();
+    struct stat st;
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ctx.os_issue(&link, errno);
+        mark_unavailable(node);
+        return false;
+    }
+    return measure(ctx, st, node);
+}
+
+// An opened and listed folder: the descriptor its entries are read through, its sorted
+// entries and the ignore files that apply to them.
+struct OpenFolder {
+    UniqueFd fd;
+    FolderListing listing;
+    IgnoreScope scope;
+};
+
+// Opens and lists folder `name` of `parent_fd`, gives `node` one child per listed entry (named,
+// not yet measured). An unopenable folder becomes an issue and is left unreadable with no
+// children (folder.fd stays invalid). Returns false when the scan is cancelled.
+bool open_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node,
+                 const IgnoreScope* parent_scope, std::string_view scope_name, OpenFolder& folder) {
+    folder.fd.reset(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!folder.fd.valid()) {
+        ctx.os_issue(&link, errno);
+        node.set_readable(false);
+        node.set_complete(false);
+        return true;
+    }
+    if (!folder.listing.read(folder.fd.get(), ctx.control(), ctx.filter(), scope_name, parent_scope,
+                             folder.scope)) {
+        return false;
+    }
+    for (const ListingError& error : folder.listing.errors()) {
+        ctx.issue(full_path(&link), error.message, error.error ? classify_errno(error.error) : IoKind::Other);
+    }
+    node.set_complete(folder.listing.complete());
+    std::vector<Node>& children = node.mutable_children();
+    children.resize(folder.listing.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        children[i].set_name(folder.listing.name(i));
+    }
+    return true;
+}
+
+void apply_included(const Context& ctx, const FolderListing& listing, std::size_t i, Node& child) {
+    if (ctx.filter() == IgnoreFilter::Mark) {
+        child.set_included(!listing.ignored(i));
+    }
+}
+
+// Walks the subtree below an opened folder on this thread with an explicit stack. Only the
+// folder being read keeps a descriptor (plus, briefly, its child): a parent is re-opened
+// through ".." once a child is done and checked to be the same folder.
+void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder start_folder) {
+    struct Frame {
+        Node* node;
+        OpenFolder folder;
+        PathLink link;
+        std::size_t next = 0;
+        int lost_error = 0;  // set when the folder could not be re-opened
+    };
+    std::deque<Frame> stack;
+    stack.push_back(Frame{&start, std::move(start_folder), start_link});
+    while (!stack.empty()) {
+        if (ctx.cancelled()) {
+            return;
+        }
+        Frame& frame = stack.back();
+        std::vector<Node>& children = frame.node->mutable_children();
+        if (frame.next == children.size()) {
+            if (stack.size() > 1) {
+                Frame& parent = stack[stack.size() - 2];
+                if (!parent.folder.fd.valid() && parent.lost_error == 0) {
+                    UniqueFd up(::openat(frame.folder.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                    struct stat st;
+                    const auto id = parent.node->identity();
+                    if (!up.valid() || ::fstat(up.get(), &st) != 0) {
+                        parent.lost_error = errno != 0 ? errno : EIO;
+                    } else if (!id || static_cast<std::uint64_t>(st.st_dev) != id->device ||
+                               static_cast<std::uint64_t>(st.st_ino) != id->inode) {
+                        parent.lost_error = ENOENT;  // the folder was moved away meanwhile
+                    } else {
+                        parent.folder.fd = std::move(up);
+                    }
+                }
+            }
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t i = frame.next++;
+        Node& child = children[i];
+        const PathLink child_link{&frame.link, frame.folder.listing.name(i)};
+        if (!frame.folder.fd.valid()) {
+            ctx.control().count_entry();
+            ctx.os_issue(&child_link, frame.lost_error);
+            mark_unavailable(child);
+            apply_included(ctx, frame.folder.listing, i, child);
+            continue;
+        }
+        const char* name = frame.folder.listing.c_name(i);
+        const bool descend = measure_entry(ctx, frame.folder.fd.get(), name, child_link, child);
+        apply_included(ctx, frame.folder.listing, i, child);
+        if (!descend) {
+            continue;
+        }
+        if (ctx.cancelled()) {
+            return;
+        }
+        OpenFolder sub;
+        if (!open_folder(ctx, frame.folder.fd.get(), name, child_link, child, &frame.folder.scope,
+                         child_link.name, sub)) {
+            return;
+        }
+        if (!sub.fd.valid() || child.children().empty()) {
+            continue;
+        }
+        frame.folder.fd.reset();
+        stack.push_back(Frame{&child, std::move(sub), child_link});
+    }
+}
+
+void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node, int depth,
+                  const IgnoreScope* parent_scope, std::string_view scope_name);
+
+// `visit` for an entry below the root: measure it, and descend when it is a folder.
+void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, Node& node, int depth,
+                 const IgnoreScope* scope) {
+    if (ctx.cancelled()) {
+        return;
+    }
+    if (measure_entry(ctx, dir_fd, name, link, node)) {
+        visit_folder(ctx, dir_fd, name, link, node, depth, scope, link.name);
+    }
+}
+
+void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node, int depth,
+                  const IgnoreScope* parent_scope, std::string_view scope_name) {
+    OpenFolder folder;
+    if (!open_folder(ctx, parent_fd, name, link, node, parent_scope, scope_name, folder) || !folder.fd.valid()) {
+        return;
+    }
+    const std::size_t count = folder.listing.size();
+    if (count == 0) {
+        return;
+    }
+    if (depth >= kParallelDepth) {
+        walk_deep(ctx, node, link, std::move(folder));
+        return;
+    }
+    std::vector<Node>& children = node.mutable_children();
+    const auto visit_child = [&](std::size_t i) {
+        const PathLink child_link{&link, folder.listing.name(i)};
+        visit_entry(ctx, folder.fd.get(), folder.listing.c_name(i), child_link, children[i], depth + 1,
+                    &folder.scope);
+        apply_included(ctx, folder.listing, i, children[i]);
+    };
+    if (count == 1) {
+        visit_child(0);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            visit_child(i);
+        }
+    });
+}
+
+// Ignore files of the folders above the scan root, outermost first. Read only when a filter
+// is on; the root's own files come from its listing. `root_name` receives the root folder's
+// own name, which paths relative to those folders go through.
+std::deque<IgnoreScope> ancestor_scopes(Context& ctx, const std::string& root, std::string& root_name) {
+    std::deque<IgnoreScope> scopes;
+    char* resolved = ::realpath(root.c_str(), nullptr);
+    if (!resolved) {
+        return scopes;
+    }
+    const std::string absolute(resolved);
+    std::free(resolved);
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < absolute.size();) {
+        std::size_t j = absolute.find('/', i);
+        if (j == std::string::npos) j = absolute.size();
+        if (j > i) parts.push_back(absolute.substr(i, j - i));
+        i = j + 1;
+    }
+    if (parts.empty()) {
+        return scopes;  // the root is "/": nothing above it
+    }
+    root_name = parts.back();
+    // Folder k of the chain is "/" followed by parts[0..k); the last one is the root's parent.
+    UniqueFd dir(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t k = 0; k < parts.size() && dir.valid(); ++k) {
+        IgnoreScope& scope = scopes.emplace_back();
+        scope.name = k == 0 ? std::string() : parts[k - 1];
+        struct stat st;
+        scope.has_git = ::fstatat(dir.get(), ".git", &st, AT_SYMLINK_NOFOLLOW) == 0;
+        for (const char* file : {".ignore", ".gitignore"}) {
+            std::optional<IgnoreRules>& rules = file[1] == 'i' ? scope.dot_ignore : scope.git_ignore;
+            ListingError error;
+            if (!read_ignore_file(dir.get(), file, rules, error)) {
+                ctx.issue(root, error.message, error.error ? classify_errno(error.error) : IoKind::Other);
+            }
+        }
+        scope.attach(scopes.size() > 1 ? &scopes[scopes.size() - 2] : nullptr);
+        dir.reset(::openat(dir.get(), parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return scopes;
+}
+
+using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
+struct IdentityHash {
+    std::size_t operator()(const IdentityKey& key) const noexcept {
+        std::uint64_t h = key.first * 0x9E3779B97F4A7C15ull ^ key.second;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
+using IdentitySet = std::unordered_set<IdentityKey, IdentityHash>;
+
+// `reduce`: totals bottom-up, parent before children, hard links' blocks once per measure.
+// Iterative for the same reason as the walk: depth must not cost stack.
+bool reduce(Node& root, const ScanControl& control) {
+    IdentitySet counted_total, counted_included;
+    struct Item {
+        Node* node;
+        bool counted;
+        std::size_t next;
+        std::uint64_t bytes, blocks, included_bytes, included_blocks;
+        bool complete;
+    };
+    std::vector<Item> stack;
+    const auto enter = [&](Node& node, bool counted) -> bool {
+        if (control.is_cancelled()) {
+            return false;
+        }
+        Item item{&node, counted, 0, node.own_bytes(), node.own_blocks(), counted ? node.own_bytes() : 0,
+                  counted ? node.own_blocks() : 0, node.complete()};
+        const auto id = node.identity();
+        if (!node.is_dir() && id && id->links >= 2) {
+            const IdentityKey key{id->device, id->inode};
+            if (!counted_total.insert(key).second) {
+                item.blocks = 0;
+                node.set_duplicate_link(true);
+            }
+            if (counted && !counted_included.insert(key).second) {
+                item.included_blocks = 0;
+            }
+        }
+        stack.push_back(item);
+        return true;
+    };
+    if (!enter(root, true)) {
+        return false;
+    }
+    while (!stack.empty()) {
+        Item& top = stack.back();
+        auto& children = top.node->mutable_children();
+        if (top.next < children.size()) {
+            Node& child = children[top.next++];
+            if (!enter(child, top.counted && child.included())) {
+                return false;
+            }
+            continue;
+        }
+        const Item done = top;
+        stack.pop_back();
+        done.node->set_totals(done.bytes, done.blocks, done.included_bytes, done.included_blocks);
+        done.node->set_complete(done.complete);
+        if (!stack.empty()) {
+            Item& parent = stack.back();
+            parent.bytes += done.bytes;
+            parent.blocks += done.blocks;
+            parent.included_bytes += done.included_bytes;
+            parent.included_blocks += done.included_blocks;
+            parent.complete = parent.complete && done.complete;
+        }
+    }
+    return true;
+}
+
+void sort_issues(std::vector<ScanIssue>& issues) {
+    std::stable_sort(issues.begin(), issues.end(), [](const ScanIssue& a, const ScanIssue& b) {
+        const int order = compare_path_order(a.path, b.path);
+        return order != 0 ? order < 0 : a.message < b.message;
+    });
+}
+
+ScanError cancelled_error() { return ScanError{ScanError::Case::Cancelled, {}, {}}; }
+
+}  // namespace
+
+ScanResult scan_tree(const std::string& root, const ScanOptions& options, const ScanControl& control) {
+    if (control.is_cancelled()) {
+        return cancelled_error();
+    }
+    struct stat st;
+    if (::fstatat(AT_FDCWD, root.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        return ScanError{ScanError::Case::Io, root, os_error_text(error)};
+    }
+    const unsigned threads = options.threads.value_or(0);
+    std::optional<tbb::task_arena> arena;
+    try {
+        arena.emplace(threads == 0 ? tbb::task_arena::automatic : static_cast<int>(threads));
+        arena->initialize();
+    } catch (const std::exception& e) {
+        return ScanError{ScanError::Case::Workers, {}, e.what()};
+    }
+
+    Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev));
+    Node tree;
+    arena->execute([&] {
+        std::string root_scope_name;
+        std::deque<IgnoreScope> above;
+        if (ctx.filter() != IgnoreFilter::Off) {
+            above = ancestor_scopes(ctx, root, root_scope_name);
+        }
+        ctx.control().count_entry();
+        tree.set_name(root);
+        if (measure(ctx, st, tree)) {
+            const PathLink link{nullptr, root};
+            visit_folder(ctx, AT_FDCWD, root.c_str(), link, tree, 0, above.empty() ? nullptr : &above.back(),
+                         root_scope_name);
+        }
+    });
+    arena.reset();
+    if (control.is_cancelled()) {
+        return cancelled_error();
+    }
+    if (!reduce(tree, control) || control.is_cancelled()) {
+        return cancelled_error();
+    }
+    ScanReport report;
+    report.root = std::move(tree);
+    report.issues = ctx.take_issues();
+    sort_issues(report.issues);
+    report.entries = control.entries_scanned();
+    return report;
+}
+
+Node build_tree(const std::string& root, bool skip_ignored, bool mark_ignored) {
+    ScanOptions options;
+    options.skip_ignored = skip_ignored;
+    options.mark_ignored = mark_ignored;
+    ScanResult result = scan_tree(root, options, ScanControl());
+    if (auto* report = std::get_if<ScanReport>(&result)) {
+        return std::move(report->root);
+    }
+    return unavailable(root);
+}
+
+}  // namespace plotmere::scan
