@@ -1,0 +1,67 @@
+/* Drives the core through its public header from C: every function, one small scan. */
+#include "plotmere.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static int failures = 0;
+
+static void check(int ok, const char* what) {
+    if (!ok) {
+        fprintf(stderr, "FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+static int contains(const char* text, const char* part) { return text != NULL && strstr(text, part) != NULL; }
+
+int main(void) {
+    /* A null session is accepted everywhere. */
+    pm_destroy(NULL);
+    pm_cancel(NULL);
+    pm_string_free(NULL);
+    check(!pm_start(NULL, "/"), "start without session");
+    check(pm_status_json(NULL) == NULL, "status without session");
+    check(pm_frame_json(NULL, true, 10.0f, 10.0f, 0.0f) == NULL, "frame without session");
+    check(!pm_navigate(NULL, 3, NULL), "navigate without session");
+    check(!pm_focus_path(NULL, "/"), "focus without session");
+    check(pm_action_target_json(NULL, "[]") == NULL, "target without session");
+
+    pm_session* session = pm_create();
+    check(session != NULL, "create");
+    check(!pm_start(session, NULL), "start without path");
+
+    const char* root = getenv("PLOTMERE_C_CHECK_ROOT");
+    check(pm_start(session, root != NULL ? root : "."), "start");
+    char* status = NULL;
+    for (int i = 0; i < 30000; ++i) {
+        pm_string_free(status);
+        status = pm_status_json(session);
+        if (contains(status, "\"running\":false")) {
+            break;
+        }
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, NULL);
+    }
+    check(contains(status, "\"running\":false,\"revision\":1,"), "scan finished");
+    pm_string_free(status);
+
+    char* frame = pm_frame_json(session, false, 800.0f, 600.0f, 18.0f);
+    check(contains(frame, "{\"root_path\":"), "frame");
+    pm_string_free(frame);
+    check(pm_navigate(session, 3, NULL), "top");
+    check(!pm_navigate(session, 0, "[x]"), "bad trail");
+    check(!pm_focus_path(session, "/nowhere/else"), "focus outside");
+    char* target = pm_action_target_json(session, "[]");
+    check(contains(target, "{\"revision\":1,"), "target");
+    pm_string_free(target);
+
+    pm_cancel(session);
+    pm_destroy(session);
+    if (failures == 0) {
+        puts("C interface check passed");
+    }
+    return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}

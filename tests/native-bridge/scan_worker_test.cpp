@@ -1,0 +1,250 @@
+// The session's scan worker with a substituted scan, so every outcome can be produced on demand.
+
+#include "session.h"
+#include "seconds_text.h"
+#include "wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
+namespace plotmere::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+using plotmere::testing::has_seconds_between;
+using plotmere::testing::threads_named;
+using plotmere::testing::wait_for;
+
+TEST(SuccessMessage, CountsSecondsAndIssues) {
+    struct Case {
+        std::uint64_t entries;
+        std::chrono::nanoseconds elapsed;
+        std::size_t issues;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 0ns, 0, "3 entries \u00b7 0.00s"},
+        {3, 1'234'000'000ns, 0, "3 entries \u00b7 1.23s"},
+        {1, 1'236'000'000ns, 0, "1 entries \u00b7 1.24s"},
+        {1, 4'999'000ns, 0, "1 entries \u00b7 0.00s"},
+        {1, 5'001'000ns, 0, "1 entries \u00b7 0.01s"},
+        {50001, 61'999'999'999ns, 1, "50001 entries \u00b7 62.00s \u00b7 Partial scan: 1 issues"},
+        {7, 250'000'000ns, 12, "7 entries \u00b7 0.25s \u00b7 Partial scan: 12 issues"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(success_message(c.entries, c.elapsed, c.issues), c.text);
+    }
+}
+
+// A report of a root folder with two files.
+scan::ScanReport small_report() {
+    scan::ScanReport report;
+    report.root.set_name("/fake");
+    report.root.set_entry_type(scan::EntryType::Dir);
+    std::vector<scan::Node> children(2);
+    children[0].set_name("a");
+    children[0].set_total_bytes(30);
+    children[1].set_name("b");
+    children[1].set_total_bytes(10);
+    report.root.set_children(std::move(children));
+    report.root.set_total_bytes(40);
+    report.entries = 3;
+    return report;
+}
+
+// Holds a substituted scan inside the worker until the test lets it go.
+class Gate {
+public:
+    void enter() {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+    }
+    bool wait_entered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 30s, [&] { return entered_; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+bool idle(const Session& session) { return session.status_json().find("\"running\":false") != std::string::npos; }
+
+std::string message_of(const Session& session) {
+    const std::string status = session.status_json();
+    const auto start = status.find("\"message\":\"") + 11;
+    return status.substr(start, status.size() - start - 2);
+}
+
+TEST(ScanWorker, RunsOneNamedThreadAndReportsProgress) {
+    auto gate = std::make_shared<Gate>();
+    auto seen = std::make_shared<scan::ScanOptions>();
+    Session session([gate, seen](const std::string& root, const scan::ScanOptions& options,
+                                 const scan::ScanControl& control) -> scan::ScanResult {
+        EXPECT_EQ(root, "/fake");
+        *seen = options;
+        gate->enter();
+        control.count_entry();
+        control.count_entry();
+        control.count_entry();
+        return small_report();
+    });
+    EXPECT_EQ(session.status_json(), R"({"running":false,"revision":0,"entries":0,"message":""})");
+
+    ASSERT_TRUE(session.start("/fake"));
+    ASSERT_TRUE(gate->wait_entered());
+    EXPECT_EQ(threads_named("plotmere-scan"), 1);
+    EXPECT_EQ(session.status_json(), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
+    EXPECT_FALSE(session.start("/fake"));  // refused while running, nothing changes
+    EXPECT_EQ(session.status_json(), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
+    EXPECT_FALSE(seen->threads.has_value());
+    EXPECT_FALSE(seen->skip_ignored);
+    EXPECT_FALSE(seen->mark_ignored);
+    EXPECT_TRUE(seen->stop_at_mounts);
+
+    gate->release();
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_TRUE(has_seconds_between(session.status_json(),
+                                    "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ",
+                                    "\"}"))
+        << session.status_json();
+    EXPECT_TRUE(wait_for([] { return threads_named("plotmere-scan") == 0; }));
+}
+
+TEST(ScanWorker, ANewScanCountsFromZero) {
+    auto gate = std::make_shared<Gate>();
+    auto first = std::make_shared<bool>(true);
+    Session session([gate, first](const std::string&, const scan::ScanOptions&,
+                                  const scan::ScanControl& control) -> scan::ScanResult {
+        if (!*first) {
+            gate->enter();
+        }
+        *first = false;
+        control.count_entry();
+        return small_report();
+    });
+    ASSERT_TRUE(session.start("/fake"));
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_NE(session.status_json().find("\"entries\":1"), std::string::npos);
+
+    ASSERT_TRUE(session.start("/fake"));
+    ASSERT_TRUE(gate->wait_entered());
+    EXPECT_NE(session.status_json().find("\"entries\":0"), std::string::npos);
+    gate->release();
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_NE(session.status_json().find("\"revision\":2"), std::string::npos);
+}
+
+TEST(ScanWorker, OutcomesAfterASuccessKeepTheSnapshot) {
+    struct Case {
+        const char* name;
+        std::function<scan::ScanResult(const scan::ScanControl&)> scan;
+        std::string message;
+        std::uint64_t revision;
+    };
+    const Case cases[] = {
+        {"io error",
+         [](const scan::ScanControl&) -> scan::ScanResult {
+             return scan::ScanError{scan::ScanError::Case::Io, "/gone", scan::os_error_text(2)};
+         },
+         "cannot scan '/gone': No such file or directory (os error 2) \u00b7 previous map retained", 1},
+        {"cancelled error",
+         [](const scan::ScanControl& control) -> scan::ScanResult {
+             control.cancel();
+             return scan::ScanError{scan::ScanError::Case::Cancelled, {}, {}};
+         },
+         "Cancelled \u00b7 previous map retained", 1},
+        {"cancelled after the report was made",
+         [](const scan::ScanControl& control) -> scan::ScanResult {
+             auto report = small_report();
+             control.cancel();
+             return report;
+         },
+         "Cancelled \u00b7 previous map retained", 1},
+        {"internal failure",
+         [](const scan::ScanControl&) -> scan::ScanResult { throw std::runtime_error("boom"); },
+         "Scanner failed \u00b7 previous map retained", 1},
+        {"worker pool",
+         [](const scan::ScanControl&) -> scan::ScanResult {
+             return scan::ScanError{scan::ScanError::Case::Workers, {}, "no threads"};
+         },
+         "cannot start scan workers: no threads \u00b7 previous map retained", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto calls = std::make_shared<int>(0);
+        Session session([calls, &c](const std::string&, const scan::ScanOptions&,
+                                    const scan::ScanControl& control) -> scan::ScanResult {
+            if ((*calls)++ == 0) {
+                return small_report();
+            }
+            return c.scan(control);
+        });
+        ASSERT_TRUE(session.start("/fake"));
+        ASSERT_TRUE(wait_for([&] { return idle(session); }));
+        const auto frame_before = session.frame_json(true, 100, 50, 16);
+        ASSERT_TRUE(session.navigate(static_cast<std::int32_t>(NavigationCommand::Select), map::Trail{1}));
+
+        ASSERT_TRUE(session.start("/fake"));
+        ASSERT_TRUE(wait_for([&] { return idle(session); }));
+        EXPECT_EQ(message_of(session), c.message);
+        EXPECT_NE(session.status_json().find("\"revision\":" + std::to_string(c.revision)), std::string::npos);
+        // Same map, and the selection survives because the snapshot did not change.
+        const auto frame_after = session.frame_json(true, 100, 50, 16);
+        ASSERT_TRUE(frame_after.has_value());
+        EXPECT_NE(frame_after->find("\"selection\":{\"trail\":[1]"), std::string::npos);
+        EXPECT_EQ(frame_before->substr(0, 60), frame_after->substr(0, 60));
+    }
+}
+
+TEST(ScanWorker, PartialScanNamesTheIssueCount) {
+    Session session([](const std::string&, const scan::ScanOptions&, const scan::ScanControl&) -> scan::ScanResult {
+        auto report = small_report();
+        report.issues.push_back(scan::ScanIssue{"/fake/x", "denied", scan::IoKind::PermissionDenied});
+        return report;
+    });
+    ASSERT_TRUE(session.start("/fake"));
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_TRUE(has_seconds_between(message_of(session), "3 entries \u00b7 ", " \u00b7 Partial scan: 1 issues"))
+        << message_of(session);
+}
+
+TEST(ScanWorker, DestroyingTheSessionDuringAScanIsSafe) {
+    auto gate = std::make_shared<Gate>();
+    auto cancelled_seen = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<SessionState> state;
+    {
+        auto session = std::make_unique<Session>([gate, cancelled_seen](const std::string&, const scan::ScanOptions&,
+                                                                        const scan::ScanControl& control) -> scan::ScanResult {
+            gate->enter();
+            cancelled_seen->store(control.is_cancelled());
+            return small_report();
+        });
+        ASSERT_TRUE(session->start("/fake"));
+        ASSERT_TRUE(gate->wait_entered());
+        state = session->shared_state();
+    }
+    // The worker alone keeps the state now; it finishes on its own and releases it.
+    EXPECT_FALSE(state.expired());
+    gate->release();
+    EXPECT_TRUE(wait_for([&] { return state.expired(); }));
+    EXPECT_TRUE(cancelled_seen->load());
+}
+
+}  // namespace
+}  // namespace plotmere::bridge
