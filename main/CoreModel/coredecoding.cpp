@@ -1,0 +1,427 @@
+#include "coredecoding.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+// Where and why decoding stopped; the member path is built while the failure travels up.
+struct Failure {
+    CoreDecodeError::Kind kind = CoreDecodeError::Kind::malformed;
+    std::string where;
+
+    void inside(std::string_view member) {
+        if (where.empty()) {
+            where = std::string(member);
+        } else if (where.front() == '[') {
+            where = std::string(member) + where;
+        } else {
+            where = std::string(member) + '.' + where;
+        }
+    }
+};
+
+bool wrongType(Failure& failure) {
+    failure.kind = CoreDecodeError::Kind::wrongType;
+    return false;
+}
+
+bool readBool(element value, bool& out, Failure& failure) {
+    if (value.type() != element_type::BOOL) {
+        return wrongType(failure);
+    }
+    out = bool(value.get_bool().value_unsafe());
+    return true;
+}
+
+bool readText(element value, QString& out, Failure& failure) {
+    if (value.type() != element_type::STRING) {
+        return wrongType(failure);
+    }
+    const std::string_view text = value.get_string().value_unsafe();
+    out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return true;
+}
+
+bool readDouble(element value, double& out, Failure& failure) {
+    switch (value.type()) {
+    case element_type::DOUBLE:
+        out = value.get_double().value_unsafe();
+        return true;
+    case element_type::INT64:
+        out = double(value.get_int64().value_unsafe());
+        return true;
+    case element_type::UINT64:
+        out = double(value.get_uint64().value_unsafe());
+        return true;
+    default:
+        return wrongType(failure);
+    }
+}
+
+// A whole number written with a fraction or exponent ("3.0", "1e3") is still a whole number;
+// anything with a fractional part or outside [low, high) is not.
+bool wholeDoubleInRange(double d, double low, double highExclusive) {
+    return std::isfinite(d) && std::trunc(d) == d && d >= low && d < highExclusive;
+}
+
+bool readU64(element value, std::uint64_t& out, Failure& failure) {
+    switch (value.type()) {
+    case element_type::UINT64:
+        out = value.get_uint64().value_unsafe();
+        return true;
+    case element_type::INT64: {
+        const std::int64_t v = value.get_int64().value_unsafe();
+        if (v < 0) {
+            return wrongType(failure);
+        }
+        out = std::uint64_t(v);
+        return true;
+    }
+    case element_type::DOUBLE: {
+        const double d = value.get_double().value_unsafe();
+        if (!wholeDoubleInRange(d, 0.0, 18446744073709551616.0)) {
+            return wrongType(failure);
+        }
+        out = std::uint64_t(d);
+        return true;
+    }
+    default:
+        return wrongType(failure);
+    }
+}
+
+bool readI64(element value, std::int64_t& out, Failure& failure) {
+    switch (value.type()) {
+    case element_type::INT64:
+        out = value.get_int64().value_unsafe();
+        return true;
+    case element_type::UINT64:
+        // simdjson uses this type only for values above INT64_MAX.
+        return wrongType(failure);
+    case element_type::DOUBLE: {
+        const double d = value.get_double().value_unsafe();
+        if (!wholeDoubleInRange(d, -9223372036854775808.0, 9223372036854775808.0)) {
+            return wrongType(failure);
+        }
+        out = std::int64_t(d);
+        return true;
+    }
+    default:
+        return wrongType(failure);
+    }
+}
+
+// The members of one object, matched to a record's field names after the snake-case rule.
+template <std::size_t N>
+class Members {
+public:
+    Members(const std::array<std::string_view, N>& names) : names_(names) {}
+
+    bool collect(element value, Failure& failure) {
+        if (value.type() != element_type::OBJECT) {
+            return wrongType(failure);
+        }
+        const object fields = value.get_object().value_unsafe();
+        for (auto field : fields) {
+            const std::string_view key = field.key;
+            if (key.find('_') == std::string_view::npos) {
+                match(key, field.value);
+            } else {
+                match(camelCaseMemberName(key), field.value);
+            }
+        }
+        return true;
+    }
+
+    // A required member: present and not null.
+    bool required(std::size_t index, element& out, Failure& failure) const {
+        if (!present_[index] || found_[index].type() == element_type::NULL_VALUE) {
+            failure.kind = CoreDecodeError::Kind::missing;
+            failure.where = std::string(names_[index]);
+            return false;
+        }
+        out = found_[index];
+        return true;
+    }
+
+    // An optional member: false when absent or null.
+    bool optional(std::size_t index, element& out) const {
+        if (!present_[index] || found_[index].type() == element_type::NULL_VALUE) {
+            return false;
+        }
+        out = found_[index];
+        return true;
+    }
+
+    std::string_view name(std::size_t index) const { return names_[index]; }
+
+private:
+    void match(std::string_view key, element value) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (names_[i] == key) {
+                found_[i] = value;
+                present_[i] = true;
+                return;
+            }
+        }
+    }
+
+    const std::array<std::string_view, N>& names_;
+    std::array<element, N> found_{};
+    std::array<bool, N> present_{};
+};
+
+// Reads required member `index` with `read`, recording the member name on failure.
+template <std::size_t N, typename T, typename Read>
+bool field(const Members<N>& members, std::size_t index, T& out, Failure& failure, Read read) {
+    element value;
+    if (!members.required(index, value, failure)) {
+        return false;
+    }
+    if (!read(value, out, failure)) {
+        failure.inside(members.name(index));
+        return false;
+    }
+    return true;
+}
+
+template <typename T, typename Read>
+bool readList(element value, QList<T>& out, Failure& failure, Read read) {
+    if (value.type() != element_type::ARRAY) {
+        return wrongType(failure);
+    }
+    const auto array = value.get_array().value_unsafe();
+    QList<T> list;
+    list.reserve(qsizetype(array.size()));
+    qsizetype index = 0;
+    for (element item : array) {
+        T decoded{};
+        if (!read(item, decoded, failure)) {
+            failure.inside("[" + std::to_string(index) + "]");
+            return false;
+        }
+        list.push_back(std::move(decoded));
+        ++index;
+    }
+    out = std::move(list);
+    return true;
+}
+
+bool readStatus(element value, CoreStatus& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"running", "revision", "entries", "message"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.running, failure, readBool) &&
+           field(members, 1, out.revision, failure, readU64) && field(members, 2, out.entries, failure, readU64) &&
+           field(members, 3, out.message, failure, readText);
+}
+
+bool readTrailIndex(element value, qint64& out, Failure& failure) {
+    std::int64_t v = 0;
+    if (!readI64(value, v, failure)) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool readEntry(element value, CoreEntry& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 6> names{"trail", "name", "path", "size", "folder", "complete"};
+    Members members(names);
+    const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
+        return readList(v, trail, f, readTrailIndex);
+    };
+    return members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
+           field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
+           field(members, 3, out.size, failure, readText) && field(members, 4, out.folder, failure, readBool) &&
+           field(members, 5, out.complete, failure, readBool);
+}
+
+bool readTile(element value, CoreTile& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 7> names{"entry", "x", "y", "w", "h", "depth", "aggregate"};
+    Members members(names);
+    const auto readDepth = [](element v, qint64& depth, Failure& f) { return readTrailIndex(v, depth, f); };
+    return members.collect(value, failure) && field(members, 0, out.entry, failure, readEntry) &&
+           field(members, 1, out.x, failure, readDouble) && field(members, 2, out.y, failure, readDouble) &&
+           field(members, 3, out.w, failure, readDouble) && field(members, 4, out.h, failure, readDouble) &&
+           field(members, 5, out.depth, failure, readDepth) && field(members, 6, out.aggregate, failure, readBool);
+}
+
+bool readFrame(element value, CoreFrame& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 7> names{"rootPath", "path",    "size", "canUp",
+                                                           "selection", "entries", "tiles"};
+    Members members(names);
+    if (!members.collect(value, failure) || !field(members, 0, out.rootPath, failure, readText) ||
+        !field(members, 1, out.path, failure, readText) || !field(members, 2, out.size, failure, readText) ||
+        !field(members, 3, out.canUp, failure, readBool)) {
+        return false;
+    }
+    element selection;
+    if (members.optional(4, selection)) {
+        CoreEntry entry;
+        if (!readEntry(selection, entry, failure)) {
+            failure.inside("selection");
+            return false;
+        }
+        out.selection = std::move(entry);
+    }
+    const auto readEntries = [](element v, QList<CoreEntry>& list, Failure& f) { return readList(v, list, f, readEntry); };
+    const auto readTiles = [](element v, QList<CoreTile>& list, Failure& f) { return readList(v, list, f, readTile); };
+    return field(members, 5, out.entries, failure, readEntries) && field(members, 6, out.tiles, failure, readTiles);
+}
+
+bool readIdentity(element value, ScannedIdentity& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 2> names{"device", "inode"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.device, failure, readU64) &&
+           field(members, 1, out.inode, failure, readU64);
+}
+
+bool readNode(element value, ActionNode& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 6> names{"path",    "identity", "folder",
+                                                           "symlink", "regular",  "skippedMount"};
+    Members members(names);
+    if (!members.collect(value, failure) || !field(members, 0, out.path, failure, readText)) {
+        return false;
+    }
+    element identity;
+    if (members.optional(1, identity)) {
+        ScannedIdentity decoded;
+        if (!readIdentity(identity, decoded, failure)) {
+            failure.inside("identity");
+            return false;
+        }
+        out.identity = decoded;
+    }
+    return field(members, 2, out.folder, failure, readBool) && field(members, 3, out.symlink, failure, readBool) &&
+           field(members, 4, out.regular, failure, readBool) && field(members, 5, out.skippedMount, failure, readBool);
+}
+
+bool readTarget(element value, ActionTarget& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"revision", "rootPath", "entry", "chain"};
+    Members members(names);
+    const auto readChain = [](element v, QList<ActionNode>& list, Failure& f) { return readList(v, list, f, readNode); };
+    return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
+           field(members, 1, out.rootPath, failure, readText) && field(members, 2, out.entry, failure, readEntry) &&
+           field(members, 3, out.chain, failure, readChain);
+}
+
+bool readOptionalTarget(element value, std::optional<ActionTarget>& out, Failure& failure) {
+    if (value.type() == element_type::NULL_VALUE) {
+        out.reset();
+        return true;
+    }
+    ActionTarget target;
+    if (!readTarget(value, target, failure)) {
+        return false;
+    }
+    out = std::move(target);
+    return true;
+}
+
+template <typename T>
+struct RecordReader;
+template <>
+struct RecordReader<CoreStatus> {
+    static constexpr auto read = readStatus;
+};
+template <>
+struct RecordReader<CoreFrame> {
+    static constexpr auto read = readFrame;
+};
+template <>
+struct RecordReader<CoreEntry> {
+    static constexpr auto read = readEntry;
+};
+template <>
+struct RecordReader<CoreTile> {
+    static constexpr auto read = readTile;
+};
+template <>
+struct RecordReader<ScannedIdentity> {
+    static constexpr auto read = readIdentity;
+};
+template <>
+struct RecordReader<ActionNode> {
+    static constexpr auto read = readNode;
+};
+template <>
+struct RecordReader<ActionTarget> {
+    static constexpr auto read = readTarget;
+};
+template <>
+struct RecordReader<std::optional<ActionTarget>> {
+    static constexpr auto read = readOptionalTarget;
+};
+
+CoreDecodeError toError(const Failure& failure) {
+    return CoreDecodeError{failure.kind, QString::fromStdString(failure.where)};
+}
+
+} // namespace
+
+QString CoreDecodeError::description() const {
+    // The same sentences the platform's JSON reader uses, so users see familiar wording.
+    switch (kind) {
+    case Kind::missing:
+        return QStringLiteral("The data couldn’t be read because it is missing.");
+    case Kind::noDocument:
+    case Kind::malformed:
+    case Kind::wrongType:
+        break;
+    }
+    return QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+}
+
+std::string camelCaseMemberName(std::string_view member) {
+    const std::size_t first = member.find_first_not_of('_');
+    if (first == std::string_view::npos) {
+        return std::string(member);
+    }
+    const std::size_t last = member.find_last_not_of('_');
+    std::string converted(member.substr(0, first));
+    bool upperNext = false;
+    for (std::size_t i = first; i <= last; ++i) {
+        const char c = member[i];
+        if (c == '_') {
+            upperNext = true;
+            continue;
+        }
+        converted += (upperNext && c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        upperNext = false;
+    }
+    converted += member.substr(last + 1);
+    return converted;
+}
+
+template <typename T>
+CoreDecoded<T> decodeCoreText(std::string_view json) {
+    // One parser per thread keeps its buffers between documents (a frame can be megabytes).
+    thread_local simdjson::dom::parser parser;
+    element root;
+    if (parser.parse(json.data(), json.size(), true).get(root) != simdjson::SUCCESS) {
+        return unexpected(CoreDecodeError{CoreDecodeError::Kind::malformed, {}});
+    }
+    T record{};
+    Failure failure;
+    if (!RecordReader<T>::read(root, record, failure)) {
+        return unexpected(toError(failure));
+    }
+    return record;
+}
+
+template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
+template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
+template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(std::string_view);
+template CoreDecoded<ActionTarget> decodeCoreText<ActionTarget>(std::string_view);
+template CoreDecoded<CoreEntry> decodeCoreText<CoreEntry>(std::string_view);
+template CoreDecoded<CoreTile> decodeCoreText<CoreTile>(std::string_view);
+template CoreDecoded<ActionNode> decodeCoreText<ActionNode>(std::string_view);
+template CoreDecoded<ScannedIdentity> decodeCoreText<ScannedIdentity>(std::string_view);

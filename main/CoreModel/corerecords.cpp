@@ -1,0 +1,34 @@
+#include "corerecords.h"
+
+QString CoreEntry::label() const {
+    QString text = size + QStringLiteral(" – ") + path + QStringLiteral(" · ") +
+                   (folder ? QStringLiteral("folder") : QStringLiteral("file"));
+    if (!complete) {
+        text += QStringLiteral(" · partial");
+    }
+    return text;
+}
+
+const CoreFrame& CoreFrame::empty() {
+    static const CoreFrame frame;
+    return frame;
+}
+
+bool ActionTarget::canTrash() const {
+    const auto& trail = entry.trail;
+    if (trail.isEmpty() || chain.size() != trail.size() + 1) {
+        return false;
+    }
+    for (const ActionNode& node : chain) {
+        if (!node.identity || node.skippedMount) {
+            return false;
+        }
+    }
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i) {
+        if (!chain[i].folder || chain[i].symlink) {
+            return false;
+        }
+    }
+    const ActionNode& last = chain.last();
+    return last.folder || last.regular || last.symlink;
+}

@@ -1,0 +1,87 @@
+#include "folderbookmarkio.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+FolderAccessError systemError(const QString& path, int code) {
+    return FolderAccessError{QStringLiteral("“") + path + QStringLiteral("”: ") + QString::fromLocal8Bit(std::strerror(code))};
+}
+
+// Linux bookmark bytes: a JSON object naming the folder by its absolute path (the raw file-name
+// bytes in Base64, so names that are not UTF-8 survive) with the device and inode it had.
+QByteArray encodeBookmark(const QByteArray& path, const struct stat& info) {
+    QJsonObject object;
+    object.insert(QStringLiteral("path"), QString::fromLatin1(path.toBase64()));
+    object.insert(QStringLiteral("device"), QString::number(quint64(info.st_dev)));
+    object.insert(QStringLiteral("inode"), QString::number(quint64(info.st_ino)));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QByteArray> decodeBookmarkPath(const QByteArray& bookmark) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bookmark, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue path = document.object().value(QStringLiteral("path"));
+    if (!path.isString()) {
+        return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(path.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty() || !decoded.decoded.startsWith('/')) {
+        return std::nullopt;
+    }
+    return decoded.decoded;
+}
+
+} // namespace
+
+FolderBookmarkIO FolderBookmarkIO::system() {
+    FolderBookmarkIO io;
+    io.create = [](const QUrl& folder, bool, FolderAccessError& error) -> std::optional<QByteArray> {
+        const QString path = folder.toLocalFile();
+        if (!folder.isLocalFile() || !QFileInfo(path).isAbsolute()) {
+            error = FolderAccessError{QStringLiteral("“") + folder.toString() + QStringLiteral("” is not a local folder.")};
+            return std::nullopt;
+        }
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat info {};
+        if (::stat(encoded.constData(), &info) != 0) {
+            error = systemError(path, errno);
+            return std::nullopt;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            error = systemError(path, ENOTDIR);
+            return std::nullopt;
+        }
+        return encodeBookmark(encoded, info);
+    };
+    io.resolve = [](const QByteArray& bookmark, bool, FolderAccessError& error) -> std::optional<ResolvedBookmark> {
+        const auto path = decodeBookmarkPath(bookmark);
+        if (!path) {
+            error = FolderAccessError{QStringLiteral("The saved folder could not be read.")};
+            return std::nullopt;
+        }
+        struct stat info {};
+        if (::stat(path->constData(), &info) != 0) {
+            error = systemError(QFile::decodeName(*path), errno);
+            return std::nullopt;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            error = systemError(QFile::decodeName(*path), ENOTDIR);
+            return std::nullopt;
+        }
+        return ResolvedBookmark{QUrl::fromLocalFile(QFile::decodeName(*path)), false};
+    };
+    io.start = [](const QUrl&) { return true; };
+    io.stop = [](const QUrl&) {};
+    return io;
+}

@@ -1,0 +1,52 @@
+// How long decoding a large frame takes: 20,000 entries and as many tiles, the size of the
+// largest folder the benchmark fixture holds. Prints the median of several runs.
+#include <coredecoding.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string entry(int index) {
+    const std::string name = "file-" + std::to_string(index) + ".dat";
+    return R"({"trail":[3,)" + std::to_string(index) + R"(],"name":")" + name +
+           R"(","path":"/home/someone/Projects/big/)" + name + R"(","size":"12.5 KiB","folder":false,"complete":true})";
+}
+
+std::string frame(int count) {
+    std::string json = R"({"root_path":"/home/someone/Projects","path":"/home/someone/Projects/big","size":"244.1 MiB","can_up":true,"selection":null,"entries":[)";
+    for (int i = 0; i < count; ++i) {
+        json += (i ? "," : "") + entry(i);
+    }
+    json += R"(],"tiles":[)";
+    for (int i = 0; i < count; ++i) {
+        json += (i ? "," : "") + std::string(R"({"entry":)") + entry(i) + R"(,"x":)" + std::to_string(i % 900) +
+                R"(.25,"y":)" + std::to_string(i % 600) + R"(.5,"w":4.75,"h":3.125,"depth":1,"aggregate":false})";
+    }
+    return json + "]}";
+}
+
+} // namespace
+
+int main() {
+    const int count = 20000;
+    const std::string json = frame(count);
+    std::vector<double> runs;
+    for (int i = 0; i < 15; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto decoded = decodeCoreText<CoreFrame>(json);
+        const auto end = std::chrono::steady_clock::now();
+        if (!decoded || decoded->entries.size() != count || decoded->tiles.size() != count) {
+            std::fprintf(stderr, "decoding failed\n");
+            return 1;
+        }
+        runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("frame of %d entries and %d tiles, %.1f MB: median %.2f ms, best %.2f ms\n", count, count,
+                double(json.size()) / 1e6, runs[runs.size() / 2], runs.front());
+    return 0;
+}

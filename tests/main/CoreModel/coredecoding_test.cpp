@@ -1,0 +1,305 @@
+#include <coredecoding.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int releases = 0;
+
+void countingRelease(char* text) {
+    ++releases;
+    std::free(text);
+}
+
+char* coreString(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+template <typename T>
+CoreDecoded<T> decode(const std::string& json) {
+    return decodeCore<T>(coreString(json), countingRelease);
+}
+
+const std::string entryJson = R"({"trail":[0,2],"name":"b","path":"/r/a/b","size":"1.0 KiB","folder":false,"complete":true})";
+
+std::string frameJson(const std::string& selection, const std::string& tile) {
+    return R"({"root_path":"/r","path":"/r","size":"2.0 KiB","can_up":false)" + selection +
+           R"(,"entries":[)" + entryJson + R"(],"tiles":[)" + tile + "]}";
+}
+
+const std::string goodTile = R"({"entry":)" + entryJson + R"(,"x":0,"y":1.5,"w":75,"h":20.25,"depth":1,"aggregate":false})";
+
+// --- release rule ---------------------------------------------------------------------------
+
+struct ReleaseCase {
+    const char* name;
+    const char* text; // nullptr: the core returned no document
+    bool decodes;
+    CoreDecodeError::Kind kind;
+    int expectedReleases;
+};
+
+class ReleaseRule : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ReleaseRule, EveryNonNullStringIsReleasedExactlyOnce) {
+    const ReleaseCase& c = GetParam();
+    releases = 0;
+    const auto result = decodeCore<CoreStatus>(c.text ? coreString(c.text) : nullptr, countingRelease);
+    EXPECT_EQ(result.hasValue(), c.decodes);
+    if (!c.decodes) {
+        EXPECT_EQ(result.error().kind, c.kind);
+        EXPECT_FALSE(result.error().description().isEmpty());
+    }
+    EXPECT_EQ(releases, c.expectedReleases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreDecoding, ReleaseRule,
+    ::testing::Values(
+        ReleaseCase{"null", nullptr, false, CoreDecodeError::Kind::noDocument, 0},
+        ReleaseCase{"valid", R"({"running":false,"revision":0,"entries":0,"message":""})", true, {}, 1},
+        ReleaseCase{"notJson", "Scanning…", false, CoreDecodeError::Kind::malformed, 1},
+        ReleaseCase{"empty", "", false, CoreDecodeError::Kind::malformed, 1},
+        ReleaseCase{"truncated", R"({"running":false,"revision":0,"entries":0,"mess)", false,
+                    CoreDecodeError::Kind::malformed, 1},
+        ReleaseCase{"invalidUtf8", "{\"running\":false,\"revision\":0,\"entries\":0,\"message\":\"\xff\"}", false,
+                    CoreDecodeError::Kind::malformed, 1},
+        ReleaseCase{"offType", R"({"running":"no","revision":0,"entries":0,"message":""})", false,
+                    CoreDecodeError::Kind::wrongType, 1}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// --- status: types and ranges ---------------------------------------------------------------
+
+struct StatusCase {
+    const char* name;
+    std::string json;
+    bool decodes;
+};
+
+class StatusDocument : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusDocument, DecodesAllOrNothing) {
+    const auto result = decode<CoreStatus>(GetParam().json);
+    EXPECT_EQ(result.hasValue(), GetParam().decodes);
+}
+
+std::string status(const std::string& revision, const std::string& extra = {}) {
+    return R"({"running":true,"revision":)" + revision + R"(,"entries":5,"message":"Scanning…")" + extra + "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreDecoding, StatusDocument,
+    ::testing::Values(StatusCase{"plain", status("3"), true},
+                      StatusCase{"extraMember", status("3", R"(,"phase":{"x":[1,2]})"), true},
+                      StatusCase{"largestU64", status("18446744073709551615"), true},
+                      StatusCase{"beyondU64", status("18446744073709551616"), false},
+                      StatusCase{"negative", status("-1"), false},
+                      StatusCase{"fractional", status("1.5"), false},
+                      StatusCase{"wholeWithFraction", status("2.0"), true},
+                      StatusCase{"string", status(R"("3")"), false},
+                      StatusCase{"null", status("null"), false},
+                      StatusCase{"missingMessage", R"({"running":true,"revision":1,"entries":5})", false},
+                      StatusCase{"array", "[]", false},
+                      StatusCase{"trailingGarbage", status("3") + "x", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CoreDecoding, StatusFieldsAreExact) {
+    const auto result = decode<CoreStatus>(
+        R"({"running":true,"revision":18446744073709551615,"entries":42,"message":"Scanning… · ok"})");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (CoreStatus{true, 18446744073709551615ULL, 42, QStringLiteral("Scanning… · ok")}));
+}
+
+// --- frames ---------------------------------------------------------------------------------
+
+TEST(CoreDecoding, FrameDecodesEveryField) {
+    const auto result = decode<CoreFrame>(frameJson(R"(,"selection":)" + entryJson, goodTile));
+    ASSERT_TRUE(result) << result.error().where.toStdString();
+    const CoreFrame& frame = *result;
+    const CoreEntry entry{{0, 2}, QStringLiteral("b"), QStringLiteral("/r/a/b"), QStringLiteral("1.0 KiB"), false, true};
+    EXPECT_EQ(frame.rootPath, QStringLiteral("/r"));
+    EXPECT_EQ(frame.size, QStringLiteral("2.0 KiB"));
+    EXPECT_FALSE(frame.canUp);
+    EXPECT_EQ(frame.selection, entry);
+    EXPECT_EQ(frame.entries, QList<CoreEntry>{entry});
+    ASSERT_EQ(frame.tiles.size(), 1);
+    EXPECT_EQ(frame.tiles[0], (CoreTile{entry, 0, 1.5, 75, 20.25, 1, false}));
+    EXPECT_EQ(frame.tiles[0].rect(), QRectF(0, 1.5, 75, 20.25));
+}
+
+TEST(CoreDecoding, AbsentAndNullSelectionBothMeanNone) {
+    for (const std::string& selection : {std::string(), std::string(R"(,"selection":null)")}) {
+        const auto result = decode<CoreFrame>(frameJson(selection, goodTile));
+        ASSERT_TRUE(result) << selection;
+        EXPECT_FALSE(result->selection.has_value());
+    }
+}
+
+struct FrameFailure {
+    const char* name;
+    std::string json;
+    CoreDecodeError::Kind kind;
+    const char* where;
+};
+
+class BrokenFrame : public ::testing::TestWithParam<FrameFailure> {};
+
+TEST_P(BrokenFrame, FailsAsAWholeAndNamesTheMember) {
+    const auto result = decode<CoreFrame>(GetParam().json);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, GetParam().kind);
+    EXPECT_EQ(result.error().where, QString::fromLatin1(GetParam().where));
+}
+
+std::string tileWithout(const std::string& member) {
+    std::string tile = goodTile;
+    const std::string needle = ",\"" + member + "\":";
+    const auto at = tile.find(needle);
+    const auto end = tile.find_first_of(",}", at + needle.size());
+    return tile.erase(at, end - at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreDecoding, BrokenFrame,
+    ::testing::Values(
+        FrameFailure{"tileWithoutAggregate", frameJson("", goodTile + "," + tileWithout("aggregate")),
+                     CoreDecodeError::Kind::missing, "tiles[1].aggregate"},
+        FrameFailure{"nullCoordinate", frameJson("", R"({"entry":)" + entryJson +
+                                                         R"(,"x":null,"y":0,"w":1,"h":1,"depth":0,"aggregate":false})"),
+                     CoreDecodeError::Kind::missing, "tiles[0].x"},
+        FrameFailure{"fractionalDepth", frameJson("", R"({"entry":)" + entryJson +
+                                                          R"(,"x":0,"y":0,"w":1,"h":1,"depth":0.5,"aggregate":false})"),
+                     CoreDecodeError::Kind::wrongType, "tiles[0].depth"},
+        FrameFailure{"trailBeyondI64",
+                     frameJson(R"(,"selection":{"trail":[9223372036854775808],"name":"","path":"","size":"","folder":false,"complete":true})",
+                               goodTile),
+                     CoreDecodeError::Kind::wrongType, "selection.trail[0]"},
+        FrameFailure{"selectionNotObject", frameJson(R"(,"selection":7)", goodTile), CoreDecodeError::Kind::wrongType,
+                     "selection"},
+        FrameFailure{"entriesNotArray",
+                     R"({"root_path":"/r","path":"/r","size":"","can_up":false,"entries":{},"tiles":[]})",
+                     CoreDecodeError::Kind::wrongType, "entries"},
+        FrameFailure{"missingCanUp", R"({"root_path":"/r","path":"/r","size":"","entries":[],"tiles":[]})",
+                     CoreDecodeError::Kind::missing, "canUp"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CoreDecoding, SnakeAndCamelMemberNamesBothMatch) {
+    const auto result = decode<CoreFrame>(
+        R"({"rootPath":"/r","path":"/r/x","size":"","canUp":true,"entries":[],"tiles":[],"unknown_member":1})");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rootPath, QStringLiteral("/r"));
+    EXPECT_TRUE(result->canUp);
+}
+
+TEST(CoreDecoding, EmptyFrameIsTheInitialFrame) {
+    const CoreFrame& empty = CoreFrame::empty();
+    EXPECT_TRUE(empty.rootPath.isEmpty() && empty.path.isEmpty() && empty.size.isEmpty());
+    EXPECT_FALSE(empty.canUp);
+    EXPECT_FALSE(empty.selection);
+    EXPECT_TRUE(empty.entries.isEmpty() && empty.tiles.isEmpty());
+    const auto decoded = decode<CoreFrame>(
+        R"({"root_path":"","path":"","size":"","can_up":false,"selection":null,"entries":[],"tiles":[]})");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, empty);
+}
+
+// --- action targets -------------------------------------------------------------------------
+
+std::string node(const std::string& path, const std::string& identity, bool folder = true) {
+    return R"({"path":")" + path + "\"" + identity + R"(,"folder":)" + (folder ? "true" : "false") +
+           R"(,"symlink":false,"regular":)" + (folder ? "false" : "true") + R"(,"skipped_mount":false})";
+}
+
+TEST(CoreDecoding, ActionTargetNullIsNoTarget) {
+    const auto result = decode<std::optional<ActionTarget>>("null");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->has_value());
+}
+
+TEST(CoreDecoding, ActionNodeIdentityIsOptionalAndIgnoresLinks) {
+    const std::string json = R"({"revision":2,"root_path":"/r","entry":)" + entryJson + R"(,"chain":[)" +
+                             node("/r", R"(,"identity":{"device":18446744073709551615,"inode":7,"links":2})") + "," +
+                             node("/r/a", R"(,"identity":null)") + "," + node("/r/a/b", "", false) + "]}";
+    const auto result = decode<std::optional<ActionTarget>>(json);
+    ASSERT_TRUE(result) << result.error().where.toStdString();
+    ASSERT_TRUE(result->has_value());
+    const ActionTarget& target = **result;
+    EXPECT_EQ(target.revision, 2u);
+    ASSERT_EQ(target.chain.size(), 3);
+    EXPECT_EQ(target.chain[0].identity, (ScannedIdentity{18446744073709551615ULL, 7}));
+    EXPECT_FALSE(target.chain[1].identity);
+    EXPECT_FALSE(target.chain[2].identity);
+    EXPECT_TRUE(target.chain[2].regular);
+    EXPECT_FALSE(target.canTrash()); // nodes without identity
+}
+
+TEST(CoreDecoding, ActionTargetWithBrokenNodeFails) {
+    const std::string json = R"({"revision":2,"root_path":"/r","entry":)" + entryJson + R"(,"chain":[)" +
+                             node("/r", R"(,"identity":{"device":1,"inode":-7})") + "]}";
+    const auto result = decode<std::optional<ActionTarget>>(json);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().where, QStringLiteral("chain[0].identity.inode"));
+}
+
+// --- derived values -------------------------------------------------------------------------
+
+TEST(CoreRecords, LabelNamesSizePathKindAndPartial) {
+    const auto entry = [](bool folder, bool complete) {
+        return CoreEntry{{1}, QStringLiteral("x"), QStringLiteral("/r/x"), QStringLiteral("3.0 MiB"), folder, complete};
+    };
+    EXPECT_EQ(entry(false, true).label(), QStringLiteral("3.0 MiB – /r/x · file"));
+    EXPECT_EQ(entry(true, true).label(), QStringLiteral("3.0 MiB – /r/x · folder"));
+    EXPECT_EQ(entry(true, false).label(), QStringLiteral("3.0 MiB – /r/x · folder · partial"));
+}
+
+ActionNode folderNode(const char* path) { return ActionNode{QString::fromLatin1(path), ScannedIdentity{1, 2}, true, false, false, false}; }
+
+TEST(CoreRecords, CanTrashRules) {
+    ActionTarget target{1, QStringLiteral("/r"), CoreEntry{{0}, {}, QStringLiteral("/r/f"), {}, false, true},
+                        {folderNode("/r"), ActionNode{QStringLiteral("/r/f"), ScannedIdentity{1, 3}, false, false, true, false}}};
+    EXPECT_TRUE(target.canTrash());
+
+    ActionTarget root = target;
+    root.entry.trail = {};
+    root.chain = {folderNode("/r")};
+    EXPECT_FALSE(root.canTrash()) << "the scan root";
+
+    ActionTarget shortChain = target;
+    shortChain.chain.removeFirst();
+    EXPECT_FALSE(shortChain.canTrash());
+
+    ActionTarget mount = target;
+    mount.chain[1].skippedMount = true;
+    EXPECT_FALSE(mount.canTrash());
+
+    ActionTarget linkedParent = target;
+    linkedParent.chain[0].symlink = true;
+    EXPECT_FALSE(linkedParent.canTrash());
+
+    ActionTarget link = target;
+    link.chain[1] = ActionNode{QStringLiteral("/r/f"), ScannedIdentity{1, 3}, false, true, true, false};
+    EXPECT_TRUE(link.canTrash());
+
+    ActionTarget other = target;
+    other.chain[1] = ActionNode{QStringLiteral("/r/f"), ScannedIdentity{1, 3}, false, false, false, false};
+    EXPECT_FALSE(other.canTrash()) << "neither folder, file nor link";
+}
+
+TEST(CoreDecoding, CamelCaseMemberRule) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"root_path", "rootPath"}, {"can_up", "canUp"},   {"skipped_mount", "skippedMount"},
+        {"canUp", "canUp"},        {"_private", "_private"}, {"trail_", "trail_"},
+        {"a_1", "a1"},             {"x", "x"},             {"__", "__"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(camelCaseMemberName(in), out) << in;
+    }
+}
+
+} // namespace
