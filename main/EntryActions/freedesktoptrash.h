@@ -1,0 +1,46 @@
+#pragma once
+// Moving items to the desktop's Trash, restorable by the file manager and by any tool that
+// reads the shared Trash layout (files/ holds the items, info/ one .trashinfo per item with the
+// percent-encoded original path and the local deletion time).
+//
+// An item goes to the user's home Trash when it is on the same device as that Trash; otherwise
+// to the Trash at the top of the item's own mount ($topdir/.Trash/$uid when the administrator
+// made a sticky, non-link .Trash there, else $topdir/.Trash-$uid). The item itself is moved with
+// one rename(2): nothing is ever copied between devices or deleted. Its .trashinfo is created
+// first, exclusively, and removed again when the move fails, so a failure leaves the disk as it
+// was.
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include "actionresult.h"
+
+class FreedesktopTrash {
+public:
+    struct Settings {
+        // The absolute data folder whose "Trash" is the home Trash ($XDG_DATA_HOME, or
+        // $HOME/.local/share). Created (0700) with the Trash when needed.
+        QByteArray dataHome;
+        // The user whose top-directory Trash folders are used and must own them.
+        uid_t uid = 0;
+    };
+
+    // The current user's Trash as the environment names it at the time of the call.
+    static FreedesktopTrash forCurrentUser();
+
+    explicit FreedesktopTrash(Settings settings);
+
+    // Moves the item at `path` (absolute, no trailing slash; a final symbolic link is moved
+    // itself, never its destination) into its Trash and returns the item's new path there.
+    // Fails with the system's description when the item cannot be trashed: no usable Trash on
+    // its file system, a read-only file system, missing permissions, the item gone. On
+    // failure nothing has changed on disk. Callable from any thread.
+    ActionResult<QString> moveToTrash(const QString& path) const;
+
+    const Settings& settings() const { return settings_; }
+
+private:
+    Settings settings_;
+};
