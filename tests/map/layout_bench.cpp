@@ -1,5 +1,6 @@
 // Prints how long the layout takes for large folders: a flat folder of 20,000 files (the
-// widest folder the frame benchmark uses) and a nested tree. Figures only; nothing asserted.
+// widest folder the frame benchmark uses), a ten times wider one and a nested tree, at the
+// frame benchmark's sizes (900 x 650 and 1000 x 650, header 36), both measures. Figures only; nothing asserted.
 
 #include "plotmere/map/layout.h"
 
@@ -64,7 +65,7 @@ Node nested_tree(std::mt19937_64& rng, int depth) {
 void run(const char* label, const Node& root) {
     std::vector<double> ms;
     std::size_t tile_count = 0;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const plotmere::map::Rect rect{0, 0, i % 2 == 0 ? 900.0f : 1000.0f, 650};
         const auto start = std::chrono::steady_clock::now();
         const auto tiles = plotmere::map::layout(root, {}, rect, i % 4 < 2, 36);
@@ -73,8 +74,9 @@ void run(const char* label, const Node& root) {
         tile_count = tiles.size();
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-28s median %.3f ms  max %.3f ms  tiles %zu\n", label, (ms[5] + ms[6]) / 2, ms.back(),
-                tile_count);
+    // The minimum is the figure least disturbed by other work on the machine.
+    std::printf("%-28s min %.3f ms  median %.3f ms  max %.3f ms  tiles %zu\n", label, ms.front(),
+                (ms[19] + ms[20]) / 2, ms.back(), tile_count);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,25 @@ TEST(Layout, OrderedChildrenListsZeroSizesLastInIndexOrder) {
     EXPECT_EQ(ordered_children(root, true), (std::vector<std::size_t>{1, 4, 0, 2, 3, 5}));
     EXPECT_EQ(ordered_children(flat({0, 0, 0}), true), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_TRUE(ordered_children(test::file("x", 9), true).empty());
+}
+
+// Large folders take a different sorting path than small ones; both must give the reference
+// order, ties included, whatever range the sizes span.
+TEST(Layout, OrderedChildrenMatchesStableSortForLargeFolders) {
+    std::mt19937_64 rng(3);
+    for (const std::uint64_t range : {std::uint64_t{4}, std::uint64_t{70000}, ~std::uint64_t{0}}) {
+        for (const std::size_t count : {std::size_t{255}, std::size_t{256}, std::size_t{5000}}) {
+            std::vector<std::uint64_t> sizes(count);
+            for (auto& size : sizes) {
+                size = rng() % 7 == 0 ? 0 : rng() % range;
+            }
+            std::vector<std::size_t> expected(count);
+            std::iota(expected.begin(), expected.end(), std::size_t{0});
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+            EXPECT_EQ(ordered_children(flat(sizes), true), expected) << "range " << range << " count " << count;
+        }
+    }
 }
 
 TEST(Layout, PartitionSkipsItemsThatCannotBePlaced) {

@@ -1,6 +1,8 @@
 #include "plotmere/map/layout.h"
 
 #include "plotmere/scan/path_text.h"
+#include "item_buffers.h"
+#include "size_order.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,12 +10,6 @@
 
 namespace plotmere::map {
 namespace {
-
-// Larger first; equal sizes in ascending index. A total order, so an unstable sort gives the
-// same result as a stable sort of the items in index order.
-bool size_order(const Item& a, const Item& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-}
 
 // Sizes come from a reduced tree, so their sums fit; saturating keeps the split sane (and
 // both groups non-empty) even for a hand-built tree whose sizes do not add up.
@@ -30,12 +26,18 @@ std::string tile_name(const scan::Node& node) {
 // The state of one layout run. Item lists of every folder being laid out live in one buffer
 // as a stack of ranges addressed by index (a nested folder appends its items beyond every
 // active range and removes them when done), so the recursion never copies item lists and
-// allocates only while the buffer grows. `trail` is the trail of the folder being laid out;
-// each tile takes its own copy.
+// allocates only while the buffer grows. `spare` holds group B during a split and serves as
+// the sort's scratch space; neither use outlives the call. `trail` is the trail of the folder
+// being laid out; each tile takes its own copy.
 class Run {
 public:
     Run(const Trail& trail, bool apparent, float header_height, std::vector<Tile>& tiles)
-        : trail_(trail), apparent_(apparent), header_height_(header_height), tiles_(tiles) {}
+        : trail_(trail),
+          apparent_(apparent),
+          header_height_(header_height),
+          tiles_(tiles),
+          items_(buffers_.items),
+          spare_(buffers_.spare) {}
 
     void children(const scan::Node& folder, Rect rect, unsigned depth) {
         if (depth > kMaximumDepth) {
@@ -53,8 +55,7 @@ public:
             }
         }
         const std::size_t hi = items_.size();
-        std::sort(items_.begin() + static_cast<std::ptrdiff_t>(lo),
-                  items_.begin() + static_cast<std::ptrdiff_t>(hi), size_order);
+        detail::sort_in_size_order(std::span<Item>(items_).subspan(lo, hi - lo), spare_);
         partition(folder, lo, hi, rect, depth);
         items_.resize(lo);
     }
@@ -89,18 +90,18 @@ private:
         // scratch buffer and follow them, so both groups keep their order.
         std::uint64_t sum_a = 0, sum_b = 0;
         std::size_t end_a = lo;
-        scratch_.clear();
+        spare_.clear();
         for (std::size_t k = lo; k < hi; ++k) {
             const Item item = items_[k];
             if (sum_a <= sum_b) {
                 items_[end_a++] = item;
                 sum_a = add_saturating(sum_a, item.second);
             } else {
-                scratch_.push_back(item);
+                spare_.push_back(item);
                 sum_b = add_saturating(sum_b, item.second);
             }
         }
-        std::copy(scratch_.begin(), scratch_.end(), items_.begin() + static_cast<std::ptrdiff_t>(end_a));
+        std::copy(spare_.begin(), spare_.end(), items_.begin() + static_cast<std::ptrdiff_t>(end_a));
 
         const auto ratio = static_cast<float>(static_cast<double>(sum_a) /
                                               (static_cast<double>(sum_a) + static_cast<double>(sum_b)));
@@ -144,8 +145,9 @@ private:
     bool apparent_;
     float header_height_;
     std::vector<Tile>& tiles_;
-    std::vector<Item> items_;
-    std::vector<Item> scratch_;
+    detail::ItemBuffers buffers_;
+    std::vector<Item>& items_;
+    std::vector<Item>& spare_;
 };
 
 }  // namespace
@@ -162,6 +164,9 @@ std::vector<Tile> layout(const scan::Node& root, const Trail& view, Rect rect, b
     }
     std::vector<Tile> tiles;
     if (node->is_dir()) {
+        // One allocation for the common case instead of a chain of doublings; the budget
+        // bounds it, and nested folders may still grow the list beyond it.
+        tiles.reserve(std::min(node->children().size(), kTileBudget + 64));
         Run(view, apparent, header_height, tiles).children(*node, rect, 0);
     } else if (const std::uint64_t size = node->size(apparent); size != 0) {
         tiles.push_back(Tile{view, tile_name(*node), rect, size, 0, false, false});
@@ -191,12 +196,13 @@ void partition(const scan::Node& folder, const Trail& trail, std::span<const Ite
 
 std::vector<std::size_t> ordered_children(const scan::Node& folder, bool apparent) {
     const auto kids = folder.children();
-    std::vector<Item> items;
+    detail::ItemBuffers buffers;
+    std::vector<Item>& items = buffers.items;
     items.reserve(kids.size());
     for (std::size_t i = 0; i < kids.size(); ++i) {
         items.emplace_back(i, kids[i].size(apparent));
     }
-    std::sort(items.begin(), items.end(), size_order);
+    detail::sort_in_size_order(items, buffers.spare);
     std::vector<std::size_t> order;
     order.reserve(items.size());
     for (const Item& item : items) {
