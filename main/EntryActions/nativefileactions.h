@@ -1,0 +1,34 @@
+#pragma once
+// The file-system side of entry actions: checking an action target against the disk, and moving
+// an item to the Trash. Stateless; every function may run on any thread.
+
+#include <QString>
+#include <QUrl>
+
+#include <corerecords.h>
+
+#include "actionresult.h"
+
+namespace NativeFileActions {
+
+// Checks that `target` still names what the scan saw, and returns the entry's file URL.
+//
+// Fails with `unavailable` when the target's structure is wrong (empty chain, first node not the
+// root, last node not the entry, not one node per trail step plus the root), when `forTrash` and
+// the target cannot be trashed (ActionTarget::canTrash), or, node by node from the root, when a
+// path is not absolute and normalised, a node lacks its identity, or a node's path is not its
+// parent node's path plus one name. Fails with `changed` carrying `rootPath` when the root no
+// longer resolves (links followed) to `canonicalRoot`, and with `changed` carrying the node's
+// path when lstat of a node fails or shows another device, inode or type (folder, symbolic
+// link, file). Nodes are examined with lstat, so a link anywhere in the chain is seen as a link.
+ActionResult<QUrl> validate(const ActionTarget& target, const QString& canonicalRoot, bool forTrash);
+
+// The scan root's path with symbolic links resolved, as validate expects it; the path itself
+// (cleaned) when it cannot be resolved, so that validation then reports the root as changed.
+QString canonicalRootPath(const QString& rootPath);
+
+// Moves the item at `item` (a local file URL) to the current user's Trash and returns its URL
+// there. The failure carries the system's description; the item is then where it was.
+ActionResult<QUrl> trash(const QUrl& item);
+
+}  // namespace NativeFileActions
