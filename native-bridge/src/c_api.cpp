@@ -7,10 +7,9 @@
 #include "trail_reader.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <new>
 #include <optional>
-#include <string>
+#include <string_view>
+#include <utility>
 
 struct pm_session {
     plotmere::bridge::Session session;
@@ -18,17 +17,14 @@ struct pm_session {
 
 namespace {
 
-// A malloc'ed copy for the caller; pm_string_free releases it. A document holding a NUL byte
-// could not be read back whole, so it is refused rather than silently cut short.
-char* to_c_string(const std::string& text) {
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+// Hands a finished document to the caller, who releases it with pm_string_free. A document
+// holding a NUL byte could not be read back whole, so it is refused rather than cut short.
+char* to_c_string(plotmere::bridge::OutputBuffer document) {
+    const std::string_view text = document.view();
+    if (text.find('\0') != std::string_view::npos) {
         return nullptr;
     }
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy != nullptr) {
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    }
-    return copy;
+    return document.release();
 }
 
 }  // namespace
@@ -83,8 +79,9 @@ char* pm_frame_json(pm_session* session, bool apparent, float width, float heigh
         return nullptr;
     }
     try {
-        const std::optional<std::string> frame = session->session.frame_json(apparent, width, height, header_height);
-        return frame ? to_c_string(*frame) : nullptr;
+        std::optional<plotmere::bridge::OutputBuffer> frame =
+            session->session.frame_json(apparent, width, height, header_height);
+        return frame ? to_c_string(std::move(*frame)) : nullptr;
     } catch (...) {
         return nullptr;
     }

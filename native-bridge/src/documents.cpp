@@ -17,6 +17,43 @@ void write_trail(JsonWriter& json, const map::Trail& trail) {
     json.end_array();
 }
 
+// Consecutive entries in size order often share a size; their label is made once.
+class SizeLabels {
+public:
+    const std::string& operator()(std::uint64_t size) {
+        if (!valid_ || size != size_) {
+            label_ = map::size_label(size);
+            size_ = size;
+            valid_ = true;
+        }
+        return label_;
+    }
+
+private:
+    std::uint64_t size_ = 0;
+    bool valid_ = false;
+    std::string label_;
+};
+
+// An Entry whose name and path were already escaped (append_escaped_lossy).
+void write_escaped_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view name_json,
+                         std::string_view path_json, std::string_view size_label) {
+    json.begin_object();
+    json.key("trail");
+    write_trail(json, trail);
+    json.key("name");
+    json.escaped_string(name_json);
+    json.key("path");
+    json.escaped_string(path_json);
+    json.key("size");
+    json.string(size_label);
+    json.key("folder");
+    json.boolean(node.entry_type() == scan::EntryType::Dir);
+    json.key("complete");
+    json.boolean(node.complete());
+    json.end_object();
+}
+
 // An aggregate tile stands for several entries, so its entry is made from the tile alone.
 void write_aggregate_entry(JsonWriter& json, const map::Tile& tile) {
     json.begin_object();
@@ -90,26 +127,23 @@ void write_empty_frame(JsonWriter& json) {
 
 }  // namespace
 
-void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view path,
-                 bool apparent) {
-    json.begin_object();
-    json.key("trail");
-    write_trail(json, trail);
-    json.key("name");
-    json.lossy_string(scan::last_component(path).value_or(path));
-    json.key("path");
-    json.lossy_string(path);
-    json.key("size");
-    json.string(map::size_label(node.size(apparent)));
-    json.key("folder");
-    json.boolean(node.entry_type() == scan::EntryType::Dir);
-    json.key("complete");
-    json.boolean(node.complete());
-    json.end_object();
+OutputBuffer null_document() {
+    OutputBuffer out;
+    out.append("null");
+    return out;
 }
 
-std::string status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message) {
-    std::string out;
+void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view path,
+                 bool apparent) {
+    std::string name_json;
+    append_escaped_lossy(name_json, scan::last_component(path).value_or(path));
+    std::string path_json;
+    append_escaped_lossy(path_json, path);
+    write_escaped_entry(json, node, trail, name_json, path_json, map::size_label(node.size(apparent)));
+}
+
+OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message) {
+    OutputBuffer out;
     out.reserve(64 + message.size());
     JsonWriter json(out);
     json.begin_object();
@@ -125,9 +159,9 @@ std::string status_json(bool running, std::uint64_t revision, std::uint64_t entr
     return out;
 }
 
-std::string frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
-                       bool apparent, float width, float height, float header_height) {
-    std::string out;
+OutputBuffer frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
+                        bool apparent, float width, float height, float header_height) {
+    OutputBuffer out;
     JsonWriter json(out);
     const std::optional<Resolved> folder = root ? resolve(*root, view) : std::nullopt;
     if (!folder) {
@@ -139,9 +173,8 @@ std::string frame_json(const scan::Node* root, const map::Trail& view, const std
     const std::vector<std::size_t> order = map::ordered_children(*folder->node, apparent);
 
     // Roughly what each entry costs, so the text grows in a few steps at most.
-    constexpr std::size_t kEntryOverhead = 112;
-    const std::size_t path_size = folder->path.size() + 24;
-    out.reserve(512 + order.size() * (kEntryOverhead + 2 * path_size) + tiles.size() * (kEntryOverhead + 64 + 2 * path_size));
+    const std::size_t entry_size = 96 + folder->path.size() + 32;
+    out.reserve(512 + order.size() * entry_size + tiles.size() * (entry_size + 80));
 
     json.begin_object();
     json.key("root_path");
@@ -161,18 +194,26 @@ std::string frame_json(const scan::Node* root, const map::Trail& view, const std
         json.null();
     }
 
+    // A child's name is a single plain component, so it is also the last component of the
+    // child's path; the folder's escaped path is shared by every child.
+    SizeLabels labels;
+    std::string path_json;
     json.key("entries");
     json.begin_array();
     {
         const auto children = folder->node->children();
+        append_escaped_lossy(path_json, folder->path);
+        append_child_path(path_json, {});
+        const std::size_t name_start = path_json.size();
         map::Trail trail = view;
         trail.push_back(0);
-        std::string path;
         for (const std::size_t index : order) {
+            const scan::Node& child = children[index];
             trail.back() = index;
-            path.assign(folder->path);
-            append_child_path(path, children[index].name());
-            write_entry(json, children[index], trail, path, apparent);
+            path_json.resize(name_start);
+            append_escaped_lossy(path_json, child.name());
+            write_escaped_entry(json, child, trail, std::string_view(path_json).substr(name_start), path_json,
+                                labels(child.size(apparent)));
         }
     }
     json.end_array();
@@ -180,14 +221,19 @@ std::string frame_json(const scan::Node* root, const map::Trail& view, const std
     json.key("tiles");
     json.begin_array();
     TrailCursor cursor(*root);
+    std::string name_json;
     for (const map::Tile& tile : tiles) {
         json.begin_object();
         json.key("entry");
         const scan::Node* node = tile.aggregate ? nullptr : cursor.seek(tile.trail);
-        if (node) {
-            write_entry(json, *node, tile.trail, cursor.path(), apparent);
-        } else {
+        if (node == nullptr) {
             write_aggregate_entry(json, tile);
+        } else if (tile.trail.empty()) {
+            write_entry(json, *node, tile.trail, root->name(), apparent);  // the root's name may be its whole path
+        } else {
+            name_json.clear();
+            append_escaped_lossy(name_json, node->name());
+            write_escaped_entry(json, *node, tile.trail, name_json, cursor.path_json(), labels(node->size(apparent)));
         }
         json.key("x");
         json.number(tile.rect.x);
@@ -208,30 +254,30 @@ std::string frame_json(const scan::Node* root, const map::Trail& view, const std
     return out;
 }
 
-std::string action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
-                               bool apparent) {
+OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
+                                bool apparent) {
     // The chain is checked completely before anything is written: the shell compares these
     // paths with the disk, so a path it could not name exactly must not reach it.
     std::vector<const scan::Node*> chain{&root};
     std::vector<std::string> paths{std::string(root.name())};
     if (!scan::is_valid_utf8(paths.back())) {
-        return "null";
+        return null_document();
     }
     for (const std::uint64_t index : trail) {
         const auto children = chain.back()->children();
         if (index >= children.size()) {
-            return "null";
+            return null_document();
         }
         chain.push_back(&children[index]);
         std::string path = paths.back();
         append_child_path(path, chain.back()->name());
         if (!scan::is_valid_utf8(path)) {
-            return "null";
+            return null_document();
         }
         paths.push_back(std::move(path));
     }
 
-    std::string out;
+    OutputBuffer out;
     JsonWriter json(out);
     json.begin_object();
     json.key("revision");

@@ -19,17 +19,20 @@ namespace plotmere::bridge {
 void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view path,
                  bool apparent);
 
+// The JSON literal null as a document.
+OutputBuffer null_document();
+
 // {"running":…,"revision":…,"entries":…,"message":…}
-std::string status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message);
+OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message);
 
 // The frame of the folder `view` reaches from `root`, laid out in (0, 0, width, height).
 // With no root, or a view that does not resolve, the empty frame.
-std::string frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
-                       bool apparent, float width, float height, float header_height);
+OutputBuffer frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
+                        bool apparent, float width, float height, float header_height);
 
 // The action target of the entry `trail` reaches, or the text null when it does not resolve
 // or a path along it is not valid UTF-8.
-std::string action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
+OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
                                bool apparent);
 
 }  // namespace plotmere::bridge

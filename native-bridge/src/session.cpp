@@ -58,7 +58,7 @@ bool Session::start(std::string_view root) {
 
 void Session::cancel() { control_.cancel(); }
 
-std::string Session::status_json() const {
+OutputBuffer Session::status_json() const {
     bool running = false;
     std::uint64_t revision = 0;
     std::uint64_t entries = 0;
@@ -84,7 +84,7 @@ void Session::synchronize() {
     }
 }
 
-std::optional<std::string> Session::frame_json(bool apparent, float width, float height, float header_height) {
+std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, float height, float header_height) {
     if (!acceptable_side(width) || !acceptable_side(height) || !acceptable_side(header_height)) {
         return std::nullopt;
     }
@@ -94,11 +94,11 @@ std::optional<std::string> Session::frame_json(bool apparent, float width, float
                               header_height);
 }
 
-std::string Session::action_target_json(std::string_view trail_text) {
+OutputBuffer Session::action_target_json(std::string_view trail_text) {
     synchronize();
     const std::optional<map::Trail> trail = read_trail(trail_text);
     if (!trail || !snapshot_) {
-        return "null";
+        return null_document();
     }
     return bridge::action_target_json(snapshot_->root, *trail, snapshot_revision_, apparent_);
 }

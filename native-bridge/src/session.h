@@ -4,6 +4,7 @@
 //
 // Not thread-safe: one caller thread at a time. Only the shared state is touched by the worker.
 
+#include "output_buffer.h"
 #include "scan_worker.h"
 #include "session_state.h"
 
@@ -41,15 +42,15 @@ public:
     // False when a scan is already running or the worker thread cannot be started.
     bool start(std::string_view root);
     void cancel();
-    std::string status_json() const;
+    OutputBuffer status_json() const;
 
     // Nothing when a size is not a finite number in [0, 32768]; the session is then untouched.
-    std::optional<std::string> frame_json(bool apparent, float width, float height, float header_height);
+    std::optional<OutputBuffer> frame_json(bool apparent, float width, float height, float header_height);
     // `trail` is absent when none was given or it did not parse.
     bool navigate(std::int32_t command, const std::optional<map::Trail>& trail);
     bool focus_path(std::string_view path);
     // The action target, or the text null.
-    std::string action_target_json(std::string_view trail_text);
+    OutputBuffer action_target_json(std::string_view trail_text);
 
     // Adopts the state's newest report as the snapshot (clearing view and selection) when the
     // revision moved on since the last call.

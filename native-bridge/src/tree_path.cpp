@@ -1,5 +1,7 @@
 #include "tree_path.h"
 
+#include "json_writer.h"
+
 namespace plotmere::bridge {
 
 void append_child_path(std::string& path, std::string_view name) {
@@ -22,7 +24,10 @@ std::optional<Resolved> resolve(const scan::Node& root, const map::Trail& trail)
     return out;
 }
 
-TrailCursor::TrailCursor(const scan::Node& root) : nodes_{&root}, path_lengths_{root.name().size()}, path_(root.name()) {}
+TrailCursor::TrailCursor(const scan::Node& root) : nodes_{&root} {
+    append_escaped_lossy(path_json_, root.name());
+    path_lengths_.push_back(path_json_.size());
+}
 
 const scan::Node* TrailCursor::seek(const map::Trail& trail) {
     std::size_t common = 0;
@@ -32,16 +37,19 @@ const scan::Node* TrailCursor::seek(const map::Trail& trail) {
     nodes_.resize(common + 1);
     path_lengths_.resize(common + 1);
     trail_.resize(common);
-    path_.resize(path_lengths_.back());
+    path_json_.resize(path_lengths_.back());
     for (std::size_t k = common; k < trail.size(); ++k) {
         const auto children = nodes_.back()->children();
         if (trail[k] >= children.size()) {
             return nullptr;
         }
         const scan::Node& child = children[trail[k]];
-        append_child_path(path_, child.name());
+        // Escaping keeps a trailing "/" and never produces one, so the joining rule can be
+        // applied to the escaped text.
+        append_child_path(path_json_, {});
+        append_escaped_lossy(path_json_, child.name());
         nodes_.push_back(&child);
-        path_lengths_.push_back(path_.size());
+        path_lengths_.push_back(path_json_.size());
         trail_.push_back(trail[k]);
     }
     return nodes_.back();

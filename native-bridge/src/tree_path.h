@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plotmere::bridge {
 
-// Appends one entry name to a path in place, with the joining rules of scan::join_path.
+// Appends one entry name to a path in place, with the joining rules of scan::join_path: a
+// separator unless the path is empty or already ends with one.
 void append_child_path(std::string& path, std::string_view name);
 
 struct Resolved {
@@ -23,20 +25,22 @@ struct Resolved {
 std::optional<Resolved> resolve(const scan::Node& root, const map::Trail& trail);
 
 // Resolves a stream of trails that mostly share prefixes (the tiles of one layout, in their
-// depth-first order) without re-walking the shared part each time.
+// depth-first order) without re-walking the shared part, and keeps the reached node's path
+// already escaped for a JSON string (append_escaped_lossy), so the common prefix
+// is escaped once rather than once per tile.
 class TrailCursor {
 public:
     explicit TrailCursor(const scan::Node& root);
 
-    // The node `trail` reaches, or null when it does not resolve. path() is then its path.
+    // The node `trail` reaches, or null when it does not resolve. path_json() is then its path.
     const scan::Node* seek(const map::Trail& trail);
-    const std::string& path() const { return path_; }
+    const std::string& path_json() const { return path_json_; }
 
 private:
     std::vector<const scan::Node*> nodes_;      // nodes_[k]: the node after k indices
-    std::vector<std::size_t> path_lengths_;     // length of path_ at nodes_[k]
+    std::vector<std::size_t> path_lengths_;     // length of path_json_ at nodes_[k]
     map::Trail trail_;                          // the indices leading to nodes_.back()
-    std::string path_;
+    std::string path_json_;
 };
 
 }  // namespace plotmere::bridge

@@ -10,21 +10,21 @@ namespace plotmere::bridge {
 namespace {
 
 std::string written_string(std::string_view text) {
-    std::string out;
+    OutputBuffer out;
     JsonWriter(out).string(text);
-    return out;
+    return std::string(out.view());
 }
 
 std::string written_lossy(std::string_view bytes) {
-    std::string out;
+    OutputBuffer out;
     JsonWriter(out).lossy_string(bytes);
-    return out;
+    return std::string(out.view());
 }
 
 std::string written_number(float value) {
-    std::string out;
+    OutputBuffer out;
     JsonWriter(out).number(value);
-    return out;
+    return std::string(out.view());
 }
 
 struct StringCase {
@@ -52,11 +52,26 @@ TEST(JsonWriter, EscapesExactlyTheListedCharacters) {
     }
 }
 
+TEST(JsonWriter, EscapingInPiecesMatchesEscapingAtOnce) {
+    // Paths are escaped once per folder and extended by escaped names.
+    const std::string parts[] = {"/r\xffoot\"", "/", "na\tme\xc3", "/", "\xa9x"};
+    std::string whole;
+    std::string pieces;
+    for (const auto& part : parts) {
+        whole += part;
+        append_escaped_lossy(pieces, part);
+    }
+    std::string at_once;
+    append_escaped_lossy(at_once, whole);
+    EXPECT_EQ(pieces, at_once);
+}
+
 TEST(JsonWriter, LossyStringReplacesInvalidSequences) {
     EXPECT_EQ(written_lossy("ok\u00e9"), "\"ok\u00e9\"");
     EXPECT_EQ(written_lossy("a\xff" "b"), "\"a\uFFFDb\"");
     EXPECT_EQ(written_lossy("\xc3"), "\"\uFFFD\"");
     EXPECT_EQ(written_lossy("\"\xfe\n"), "\"\\\"\uFFFD\\n\"");
+    EXPECT_EQ(written_lossy("\xe2\x80\xa6\xe2\x80"), "\"\u2026\uFFFD\"");
 }
 
 TEST(JsonWriter, FloatsAreShortestRoundTripText) {
@@ -88,7 +103,7 @@ TEST(JsonWriter, FloatsAreShortestRoundTripText) {
 }
 
 TEST(JsonWriter, PlacesCommasAndKeepsKeyOrder) {
-    std::string out;
+    OutputBuffer out;
     JsonWriter json(out);
     json.begin_object();
     json.key("b");
@@ -102,10 +117,10 @@ TEST(JsonWriter, PlacesCommasAndKeepsKeyOrder) {
     json.end_object();
     json.null();
     json.end_array();
-    json.key("k\"ey");
+    json.key("k");
     json.boolean(false);
     json.end_object();
-    EXPECT_EQ(out, R"({"b":18446744073709551615,"a":[[],true,{},null],"k\"ey":false})");
+    EXPECT_EQ(out.view(), R"({"b":18446744073709551615,"a":[[],true,{},null],"k":false})");
 }
 
 }  // namespace

@@ -83,10 +83,17 @@ private:
     bool released_ = false;
 };
 
-bool idle(const Session& session) { return session.status_json().find("\"running\":false") != std::string::npos; }
+std::string text(const OutputBuffer& document) { return std::string(document.view()); }
+
+std::string frame_text(Session& session) {
+    const auto frame = session.frame_json(true, 100, 50, 16);
+    return frame ? text(*frame) : "<null>";
+}
+
+bool idle(const Session& session) { return text(session.status_json()).find("\"running\":false") != std::string::npos; }
 
 std::string message_of(const Session& session) {
-    const std::string status = session.status_json();
+    const std::string status = text(session.status_json());
     const auto start = status.find("\"message\":\"") + 11;
     return status.substr(start, status.size() - start - 2);
 }
@@ -104,14 +111,14 @@ TEST(ScanWorker, RunsOneNamedThreadAndReportsProgress) {
         control.count_entry();
         return small_report();
     });
-    EXPECT_EQ(session.status_json(), R"({"running":false,"revision":0,"entries":0,"message":""})");
+    EXPECT_EQ(text(session.status_json()), R"({"running":false,"revision":0,"entries":0,"message":""})");
 
     ASSERT_TRUE(session.start("/fake"));
     ASSERT_TRUE(gate->wait_entered());
     EXPECT_EQ(threads_named("plotmere-scan"), 1);
-    EXPECT_EQ(session.status_json(), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
+    EXPECT_EQ(text(session.status_json()), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
     EXPECT_FALSE(session.start("/fake"));  // refused while running, nothing changes
-    EXPECT_EQ(session.status_json(), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
+    EXPECT_EQ(text(session.status_json()), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
     EXPECT_FALSE(seen->threads.has_value());
     EXPECT_FALSE(seen->skip_ignored);
     EXPECT_FALSE(seen->mark_ignored);
@@ -119,10 +126,10 @@ TEST(ScanWorker, RunsOneNamedThreadAndReportsProgress) {
 
     gate->release();
     ASSERT_TRUE(wait_for([&] { return idle(session); }));
-    EXPECT_TRUE(has_seconds_between(session.status_json(),
+    EXPECT_TRUE(has_seconds_between(text(session.status_json()),
                                     "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ",
                                     "\"}"))
-        << session.status_json();
+        << text(session.status_json());
     EXPECT_TRUE(wait_for([] { return threads_named("plotmere-scan") == 0; }));
 }
 
@@ -140,14 +147,14 @@ TEST(ScanWorker, ANewScanCountsFromZero) {
     });
     ASSERT_TRUE(session.start("/fake"));
     ASSERT_TRUE(wait_for([&] { return idle(session); }));
-    EXPECT_NE(session.status_json().find("\"entries\":1"), std::string::npos);
+    EXPECT_NE(text(session.status_json()).find("\"entries\":1"), std::string::npos);
 
     ASSERT_TRUE(session.start("/fake"));
     ASSERT_TRUE(gate->wait_entered());
-    EXPECT_NE(session.status_json().find("\"entries\":0"), std::string::npos);
+    EXPECT_NE(text(session.status_json()).find("\"entries\":0"), std::string::npos);
     gate->release();
     ASSERT_TRUE(wait_for([&] { return idle(session); }));
-    EXPECT_NE(session.status_json().find("\"revision\":2"), std::string::npos);
+    EXPECT_NE(text(session.status_json()).find("\"revision\":2"), std::string::npos);
 }
 
 TEST(ScanWorker, OutcomesAfterASuccessKeepTheSnapshot) {
@@ -197,18 +204,17 @@ TEST(ScanWorker, OutcomesAfterASuccessKeepTheSnapshot) {
         });
         ASSERT_TRUE(session.start("/fake"));
         ASSERT_TRUE(wait_for([&] { return idle(session); }));
-        const auto frame_before = session.frame_json(true, 100, 50, 16);
+        const std::string frame_before(frame_text(session));
         ASSERT_TRUE(session.navigate(static_cast<std::int32_t>(NavigationCommand::Select), map::Trail{1}));
 
         ASSERT_TRUE(session.start("/fake"));
         ASSERT_TRUE(wait_for([&] { return idle(session); }));
         EXPECT_EQ(message_of(session), c.message);
-        EXPECT_NE(session.status_json().find("\"revision\":" + std::to_string(c.revision)), std::string::npos);
+        EXPECT_NE(text(session.status_json()).find("\"revision\":" + std::to_string(c.revision)), std::string::npos);
         // Same map, and the selection survives because the snapshot did not change.
-        const auto frame_after = session.frame_json(true, 100, 50, 16);
-        ASSERT_TRUE(frame_after.has_value());
-        EXPECT_NE(frame_after->find("\"selection\":{\"trail\":[1]"), std::string::npos);
-        EXPECT_EQ(frame_before->substr(0, 60), frame_after->substr(0, 60));
+        const std::string frame_after(frame_text(session));
+        EXPECT_NE(frame_after.find("\"selection\":{\"trail\":[1]"), std::string::npos);
+        EXPECT_EQ(frame_before.substr(0, 60), frame_after.substr(0, 60));
     }
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+// The text of one document, written straight into memory obtained from malloc so that the
+// finished text is handed to the C caller without a copy (pm_string_free releases it with
+// free). Growth doubles the capacity; an allocation failure throws std::bad_alloc like any
+// standard container, and the C interface turns that into NULL.
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace plotmere::bridge {
+
+class OutputBuffer {
+public:
+    OutputBuffer() = default;
+    ~OutputBuffer() { std::free(data_); }
+    OutputBuffer(OutputBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    OutputBuffer& operator=(OutputBuffer&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char back() const { return data_[size_ - 1]; }
+    std::string_view view() const { return {data_, size_}; }
+
+    // Room for `capacity` bytes of text (one more is kept for the final NUL).
+    void reserve(std::size_t capacity) {
+        if (capacity + 1 > capacity_) {
+            grow_to(capacity + 1);
+        }
+    }
+    void push_back(char c) {
+        if (size_ + 2 > capacity_) {
+            grow_to(size_ + 2);
+        }
+        data_[size_++] = c;
+    }
+    void append(const char* text, std::size_t length) {
+        if (size_ + length + 1 > capacity_) {
+            grow_to(size_ + length + 1);
+        }
+        std::memcpy(data_ + size_, text, length);
+        size_ += length;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
+
+    // The NUL-terminated text, now owned by the caller (free it with std::free); the buffer is
+    // left empty.
+    char* release() {
+        reserve(size_);
+        data_[size_] = '\0';
+        size_ = 0;
+        capacity_ = 0;
+        return std::exchange(data_, nullptr);
+    }
+
+private:
+    void grow_to(std::size_t needed) {
+        std::size_t capacity = needed > 2 * capacity_ ? needed : 2 * capacity_;
+        if (capacity < 64) {
+            capacity = 64;
+        }
+        void* grown = std::realloc(data_, capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace plotmere::bridge
