@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -29,6 +30,7 @@
 #include <unordered_set>
 
 #include "folder_listing.h"
+#include "scan_observer.h"
 #include "unique_fd.h"
 
 namespace plotmere::scan {
@@ -64,14 +66,21 @@ std::string full_path(const PathLink* link) {
 
 class Context {
 public:
-    Context(const ScanOptions& options, const ScanControl& control, std::uint64_t root_device)
-        : control_(control), root_device_(root_device), stop_at_mounts_(options.stop_at_mounts),
+    Context(const ScanOptions& options, const ScanControl& control, std::uint64_t root_device,
+            const detail::EntryObserver& observer)
+        : control_(control), observer_(observer), root_device_(root_device), stop_at_mounts_(options.stop_at_mounts),
           filter_(options.mark_ignored   ? IgnoreFilter::Mark
                   : options.skip_ignored ? IgnoreFilter::Skip
                                          : IgnoreFilter::Off) {}
 
     const ScanControl& control() const { return control_; }
     bool cancelled() const { return control_.is_cancelled(); }
+    void count_entry(const PathLink* link) const {
+        control_.count_entry();
+        if (observer_) {
+            observer_(full_path(link));
+        }
+    }
     std::uint64_t root_device() const { return root_device_; }
     bool stop_at_mounts() const { return stop_at_mounts_; }
     IgnoreFilter filter() const { return filter_; }
@@ -90,6 +99,7 @@ public:
 
 private:
     ScanControl control_;
+    const detail::EntryObserver& observer_;
     std::uint64_t root_device_;
     bool stop_at_mounts_;
     IgnoreFilter filter_;
@@ -133,7 +143,7 @@ bool measure(const Context& ctx, const struct stat& st, Node& node) {
 // Counts and measures one entry of the folder `dir_fd`. Returns whether it is a folder to
 // descend into; an unreadable entry becomes an issue and the unavailable shape.
 bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, Node& node) {
-    ctx.control().count_entry();
+    ctx.count_entry(&link);
     struct stat st;
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         ctx.os_issue(&link, errno);
@@ -228,7 +238,7 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         Node& child = children[i];
         const PathLink child_link{&frame.link, frame.folder.listing.name(i)};
         if (!frame.folder.fd.valid()) {
-            ctx.control().count_entry();
+            ctx.count_entry(&child_link);
             ctx.os_issue(&child_link, frame.lost_error);
             mark_unavailable(child);
             apply_included(ctx, frame.folder.listing, i, child);
@@ -425,9 +435,13 @@ void sort_issues(std::vector<ScanIssue>& issues) {
 
 ScanError cancelled_error() { return ScanError{ScanError::Case::Cancelled, {}, {}}; }
 
+
 }  // namespace
 
-ScanResult scan_tree(const std::string& root, const ScanOptions& options, const ScanControl& control) {
+namespace detail {
+
+ScanResult scan_tree_observed(const std::string& root, const ScanOptions& options, const ScanControl& control,
+                              const EntryObserver& observer) {
     if (control.is_cancelled()) {
         return cancelled_error();
     }
@@ -436,16 +450,20 @@ ScanResult scan_tree(const std::string& root, const ScanOptions& options, const 
         const int error = errno;
         return ScanError{ScanError::Case::Io, root, os_error_text(error)};
     }
-    const unsigned threads = options.threads.value_or(0);
+    // More workers than the machine offers would only be refused by the pool.
+    const int available = tbb::info::default_concurrency();
+    const unsigned requested = options.threads.value_or(0);
+    const int threads = requested == 0 ? tbb::task_arena::automatic
+                                       : static_cast<int>(std::min<unsigned>(requested, static_cast<unsigned>(available)));
     std::optional<tbb::task_arena> arena;
     try {
-        arena.emplace(threads == 0 ? tbb::task_arena::automatic : static_cast<int>(threads));
+        arena.emplace(threads);
         arena->initialize();
     } catch (const std::exception& e) {
         return ScanError{ScanError::Case::Workers, {}, e.what()};
     }
 
-    Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev));
+    Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev), observer);
     Node tree;
     arena->execute([&] {
         std::string root_scope_name;
@@ -453,10 +471,10 @@ ScanResult scan_tree(const std::string& root, const ScanOptions& options, const 
         if (ctx.filter() != IgnoreFilter::Off) {
             above = ancestor_scopes(ctx, root, root_scope_name);
         }
-        ctx.control().count_entry();
+        const PathLink link{nullptr, root};
+        ctx.count_entry(&link);
         tree.set_name(root);
         if (measure(ctx, st, tree)) {
-            const PathLink link{nullptr, root};
             visit_folder(ctx, AT_FDCWD, root.c_str(), link, tree, 0, above.empty() ? nullptr : &above.back(),
                          root_scope_name);
         }
@@ -474,6 +492,12 @@ ScanResult scan_tree(const std::string& root, const ScanOptions& options, const 
     sort_issues(report.issues);
     report.entries = control.entries_scanned();
     return report;
+}
+
+}  // namespace detail
+
+ScanResult scan_tree(const std::string& root, const ScanOptions& options, const ScanControl& control) {
+    return detail::scan_tree_observed(root, options, control, {});
 }
 
 Node build_tree(const std::string& root, bool skip_ignored, bool mark_ignored) {
