@@ -158,6 +158,8 @@ Q_SIGNALS:
     void visualsChanged();
 
 private:
+    friend struct CoreModelTestAccess; // the tests reach startScan through it
+
     // Starts a scan of `folder`; after the new snapshot arrives the view returns to
     // `restorePath` when it still exists; the final status line is prefixed with `note`.
     void startScan(const QUrl& folder, const std::optional<QString>& restorePath = std::nullopt,

@@ -1,53 +1,21 @@
 #pragma once
-// The vocabulary of the model's entry actions and Move to Trash, as coremodel.h uses it.
-//
-// PLACEHOLDER, owned by the entry-actions subsystem (main/EntryActions, library
-// plotmere_entry_actions, linked by plotmere_model when present): replace the definitions below
-// with includes of that subsystem's headers plus the aliases. coremodel.h relies only on:
-//   EntryAction          enum: openFolder, showInFinder, copyPath, trash
-//   ActionFailure        a failure with description() (the alert text)
-//   ActionTargetResult   ActionTarget or ActionFailure; ok(), value(), error()
-//   TrashRequest         with `id`
-//   TrashExecutor        callable: item URL -> its URL in the Trash, or a failure
-//   defaultTrashExecutor()
+// The vocabulary of the model's entry actions and Move to Trash, from the entry-actions
+// subsystem (main/EntryActions), as coremodel.h uses it.
 
-#include "corerecords.h"
-#include "expected.h"
+#include <actionfailure.h>
+#include <actionresult.h>
+#include <entryaction.h>
+#include <trashrequest.h>
 
-#include <QString>
 #include <QUrl>
-#include <QUuid>
 
 #include <functional>
 
-enum class EntryAction { openFolder = 0, showInFinder = 1, copyPath = 2, trash = 3 };
+using ActionTargetResult = ActionResult<ActionTarget>;
 
-struct ActionFailure {
-    QString text;
-    QString description() const { return text; }
-};
+// Moves the item to the Trash and returns its new location. Runs on a background thread with
+// nothing but its argument: it must not touch the model.
+using TrashExecutor = std::function<ActionResult<QUrl>(const QUrl& item)>;
 
-class ActionTargetResult {
-public:
-    ActionTargetResult(ActionTarget target) : result_(std::move(target)) {}
-    ActionTargetResult(ActionFailure failure) : result_(unexpected(std::move(failure))) {}
-    bool ok() const { return result_.hasValue(); }
-    explicit operator bool() const { return ok(); }
-    const ActionTarget& value() const { return result_.value(); }
-    const ActionFailure& error() const { return result_.error(); }
-
-private:
-    Expected<ActionTarget, ActionFailure> result_;
-};
-
-struct TrashRequest {
-    QUuid id;
-    ActionTarget target;
-    QString canonicalRoot; // the scan root with links resolved, at request time
-    QString viewedPath;    // the folder viewed at request time, to return to after the refresh
-};
-
-using TrashExecutor = std::function<Expected<QUrl, ActionFailure>(const QUrl& item)>;
-
-// Moves the item to the desktop's Trash and returns its new location.
+// The desktop Trash (NativeFileActions::trash).
 TrashExecutor defaultTrashExecutor();

@@ -3,8 +3,15 @@
 #include <cmath>
 
 std::shared_ptr<PreferenceStore> PreferenceStore::standard() {
-    return std::make_shared<PreferenceStore>(std::make_unique<QSettings>(
-        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlework"), QStringLiteral("Plotmere")));
+    // Made on first use, so a process (or a test) can point QSettings' user folder elsewhere
+    // before anything reads the preferences.
+    static const std::shared_ptr<PreferenceStore> store = [] {
+        auto made = std::make_shared<PreferenceStore>(std::make_unique<QSettings>(
+            QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlework"), QStringLiteral("Plotmere")));
+        made->standard_ = true;
+        return made;
+    }();
+    return store;
 }
 
 std::shared_ptr<PreferenceStore> PreferenceStore::earlierBuild() {

@@ -13,7 +13,8 @@
 
 class PreferenceStore {
 public:
-    // The user's standard store (organisation "Brindlework", application "Plotmere").
+    // The user's standard store (organisation "Brindlework", application "Plotmere"): one
+    // object for the whole process, so `isStandard()` and identity comparisons hold.
     static std::shared_ptr<PreferenceStore> standard();
     // The earlier build's store ("Brindlework" / "Plotmere Preview"), read for a one-time copy.
     static std::shared_ptr<PreferenceStore> earlierBuild();
@@ -37,7 +38,10 @@ public:
     // Writes pending changes to disk now (every change is saved at once anyway).
     void sync();
     QString fileName() const;
+    // Whether this is the object standard() hands out (not merely a store on the same file).
+    bool isStandard() const { return standard_; }
 
 private:
     std::unique_ptr<QSettings> settings_;
+    bool standard_ = false;
 };

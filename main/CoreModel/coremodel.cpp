@@ -1,0 +1,437 @@
+#include "coremodel.h"
+
+#include <preferencestore.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+const QString separator = QStringLiteral(" · ");
+
+// The value under `key` when it reads as one of `allowed`, otherwise `fallback`. Nothing is
+// written back: a repaired value stays in the store until the user next changes it.
+double allowedDouble(const PreferenceStore& store, const char* key, std::initializer_list<double> allowed,
+                     double fallback) {
+    const auto value = store.doubleValue(QString::fromLatin1(key));
+    if (value) {
+        for (double candidate : allowed) {
+            if (*value == candidate) {
+                return candidate;
+            }
+        }
+    }
+    return fallback;
+}
+
+double lineHeight(double pointSize) {
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(pointSize);
+    const QFontMetricsF metrics(font);
+    // Qt's descent is positive, so the line is ascent + descent + leading.
+    return std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
+}
+
+QByteArray trailJson(const QList<qint64>& trail) {
+    QByteArray json("[");
+    for (qsizetype i = 0; i < trail.size(); ++i) {
+        if (i > 0) {
+            json += ',';
+        }
+        json += QByteArray::number(trail[i]);
+    }
+    json += ']';
+    return json;
+}
+
+// The window the folder chooser attaches to: the active window, else the first visible
+// top-level window that is not a dialog, tool window or popup.
+QWidget* chooserParent() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isVisible() && (type == Qt::Window)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// A typed location as an absolute, standardised folder path; "~" stands for the home folder.
+QString folderPathFromText(const QString& text) {
+    QString path = text;
+    if (path == QLatin1String("~")) {
+        path = QDir::homePath();
+    } else if (path.startsWith(QLatin1String("~/"))) {
+        path = QDir::homePath() + path.mid(1);
+    }
+    if (!QDir::isAbsolutePath(path)) {
+        path = QDir::currentPath() + QLatin1Char('/') + path;
+    }
+    return FolderAccess::standardizedPath(path);
+}
+
+} // namespace
+
+CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor trashExecutor, QObject* parent)
+    : QObject(parent),
+      defaults_(defaults ? std::move(defaults) : PreferenceStore::standard()),
+      path_(QDir::homePath()),
+      message_(QStringLiteral("Choose a folder, then Scan.")),
+      trashExecutor_(trashExecutor ? std::move(trashExecutor) : defaultTrashExecutor()) {
+    if constexpr (scopedBookmarks) {
+        path_.clear();
+        message_ = QStringLiteral("Choose a folder with Browse, then Scan.");
+    }
+    folderAccess_ = std::make_unique<FolderAccess>(defaults_, scopedBookmarks);
+    rememberedFolder_ = folderAccess_->remembered();
+    if (const auto& chosen = folderAccess_->chosenURL()) {
+        path_ = chosen->toLocalFile();
+    }
+    if (folderAccess_->restoreFailed()) {
+        message_ = QStringLiteral("Saved folder unavailable. Choose it again with Browse.");
+    }
+    if (defaults_->isStandard()) {
+        migrateEarlierPreferences();
+    }
+    textSize_ = allowedDouble(*defaults_, textSizeKey, {14, 17, 22}, defaultTextSize);
+    gap_ = allowedDouble(*defaults_, gapKey, {1, 2, 3}, defaultGap);
+    visuals_ = NativeVisuals::load(*defaults_);
+    headerHeight_ = headerHeightFor(textSize_);
+
+    handle_ = pm_create();
+    if (handle_ == nullptr) {
+        qFatal("Could not create scanner session");
+    }
+    pollTimer_.setInterval(100);
+    pollTimer_.setTimerType(Qt::CoarseTimer);
+    // The timer is the model's own member: it cannot outlive the model or tick after it.
+    connect(&pollTimer_, &QTimer::timeout, this, &CoreModel::poll);
+}
+
+CoreModel::~CoreModel() {
+    pollTimer_.stop();
+    folderAccess_->end();
+    pm_destroy(handle_);
+}
+
+void CoreModel::migrateEarlierPreferences() {
+    const auto earlier = PreferenceStore::earlierBuild();
+    for (const char* key : {textSizeKey, gapKey, NativeVisuals::preferenceKey}) {
+        const QString name = QString::fromLatin1(key);
+        if (!defaults_->contains(name) && earlier->contains(name)) {
+            defaults_->setValue(name, earlier->value(name));
+        }
+    }
+}
+
+double CoreModel::headerHeightFor(double textSize) {
+    return lineHeight(textSize) + lineHeight(std::max(textSize - 3, 12.0)) + 12;
+}
+
+// --- observed state ---
+
+void CoreModel::setPath(const QString& path) {
+    if (path_ == path) {
+        return;
+    }
+    path_ = path;
+    Q_EMIT pathChanged();
+}
+
+void CoreModel::setRunning(bool running) {
+    if (running_ == running) {
+        return;
+    }
+    running_ = running;
+    Q_EMIT runningChanged();
+    if (!mutationRunning_) {
+        Q_EMIT busyChanged();
+    }
+}
+
+void CoreModel::setMutationRunning(bool running) {
+    if (mutationRunning_ == running) {
+        return;
+    }
+    mutationRunning_ = running;
+    Q_EMIT mutationRunningChanged();
+    if (!running_) {
+        Q_EMIT busyChanged();
+    }
+}
+
+void CoreModel::setMessage(const QString& message) {
+    if (message_ == message) {
+        return;
+    }
+    message_ = message;
+    Q_EMIT messageChanged();
+}
+
+void CoreModel::setPendingTrash(const std::optional<TrashRequest>& request) {
+    if (!pendingTrash_ && !request) {
+        return;
+    }
+    pendingTrash_ = request;
+    Q_EMIT pendingTrashChanged();
+}
+
+void CoreModel::setTrashPresented(bool presented) {
+    if (trashPresented_ == presented) {
+        return;
+    }
+    trashPresented_ = presented;
+    Q_EMIT trashPresentedChanged();
+}
+
+void CoreModel::setActionError(const std::optional<QString>& error) {
+    if (actionError_ == error) {
+        return;
+    }
+    actionError_ = error;
+    Q_EMIT actionErrorChanged();
+}
+
+void CoreModel::setRememberedFolder(bool remembered) {
+    if (rememberedFolder_ == remembered) {
+        return;
+    }
+    rememberedFolder_ = remembered;
+    Q_EMIT rememberedFolderChanged();
+}
+
+void CoreModel::setApparent(bool apparent) {
+    if (apparent_ == apparent) {
+        return;
+    }
+    apparent_ = apparent;
+    Q_EMIT apparentChanged();
+    reloadFrame();
+}
+
+void CoreModel::setTextSize(double textSize) {
+    if (!std::isfinite(textSize) || textSize <= 0) {
+        return;
+    }
+    defaults_->setDouble(QString::fromLatin1(textSizeKey), textSize);
+    if (textSize_ == textSize) {
+        return;
+    }
+    textSize_ = textSize;
+    headerHeight_ = headerHeightFor(textSize_);
+    Q_EMIT textSizeChanged();
+    reloadFrame();
+}
+
+void CoreModel::setGap(double gap) {
+    if (!std::isfinite(gap) || gap < 0) {
+        return;
+    }
+    defaults_->setDouble(QString::fromLatin1(gapKey), gap);
+    if (gap_ == gap) {
+        return;
+    }
+    gap_ = gap;
+    Q_EMIT gapChanged();
+}
+
+void CoreModel::setVisuals(const NativeVisuals& visuals) {
+    visuals.save(*defaults_);
+    if (visuals_ == visuals) {
+        return;
+    }
+    visuals_ = visuals;
+    Q_EMIT visualsChanged();
+}
+
+void CoreModel::setTrashExecutor(TrashExecutor executor) {
+    trashExecutor_ = executor ? std::move(executor) : defaultTrashExecutor();
+}
+
+void CoreModel::restoreAppearance() {
+    setVisuals(NativeVisuals{});
+    setTextSize(defaultTextSize);
+    setGap(defaultGap);
+}
+
+// --- folders ---
+
+void CoreModel::browse() {
+    if (busy()) {
+        return;
+    }
+    QWidget* parent = chooserParent();
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Choose a folder or volume"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    if (!path_.isEmpty()) {
+        dialog->setDirectory(folderPathFromText(path_));
+    }
+    if (parent != nullptr) {
+        parent->raise();
+        parent->activateWindow();
+        dialog->setWindowModality(Qt::WindowModal);
+    } else {
+        dialog->setWindowModality(Qt::NonModal);
+    }
+    // `this` as the context: once the model is gone the choice is dropped.
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QList<QUrl> urls = dialog->selectedUrls();
+        if (urls.size() == 1 && urls.front().isLocalFile()) {
+            chooseFolder(urls.front());
+        }
+    });
+    dialog->open();
+}
+
+void CoreModel::chooseFolder(const QUrl& folder) {
+    if (busy()) {
+        return;
+    }
+    setPath(folder.toLocalFile());
+    if (const auto error = folderAccess_->remember(folder)) {
+        setActionError(QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
+                       error->description);
+    }
+    setRememberedFolder(folderAccess_->remembered());
+}
+
+void CoreModel::forgetFolder() {
+    if (busy()) {
+        return;
+    }
+    folderAccess_->forget();
+    setRememberedFolder(false);
+}
+
+// --- scanning ---
+
+void CoreModel::scan() {
+    if (busy() || path_.isEmpty()) {
+        return;
+    }
+    const QUrl folder = QUrl::fromLocalFile(folderPathFromText(path_));
+    if (!folderAccess_->canScan(folder)) {
+        setActionError(QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
+                                      "Typing a location does not grant permission."));
+        return;
+    }
+    startScan(folder);
+}
+
+void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& restorePath,
+                          const std::optional<QString>& note) {
+    if (running_) {
+        return;
+    }
+    // A confirmation never outlives the snapshot it was made for.
+    setPendingTrash(std::nullopt);
+    setTrashPresented(false);
+    restoreViewPath_ = restorePath;
+    refreshNote_ = note;
+    folderAccess_->begin(folder);
+    const QByteArray root = QFile::encodeName(folder.toLocalFile());
+    if (pm_start(handle_, root.constData())) {
+        setRunning(true);
+        setMessage(QStringLiteral("Scanning…"));
+        pollTimer_.start();
+        return;
+    }
+    folderAccess_->end();
+    const QString refused = QStringLiteral("Could not start the scan.");
+    setMessage(note ? *note + separator + refused : refused);
+    restoreViewPath_.reset();
+    refreshNote_.reset();
+}
+
+void CoreModel::cancel() { pm_cancel(handle_); }
+
+void CoreModel::poll() {
+    const auto status = decodeCore<CoreStatus>(pm_status_json(handle_));
+    if (!status) {
+        // The scan cannot be followed without a status: stop it, and keep polling until a
+        // readable status reports its end.
+        pm_cancel(handle_);
+        setMessage(QStringLiteral("Could not read scan status: ") + status.error().description());
+        return;
+    }
+    setRunning(status->running);
+    const QString line = status->running ? QStringLiteral("Scanning… ") +
+                                               QLocale().toString(qulonglong(status->entries)) +
+                                               QStringLiteral(" entries")
+                                         : status->message;
+    setMessage(line);
+    if (status->revision != revision_) {
+        revision_ = status->revision;
+        if (restoreViewPath_) {
+            const QByteArray restore = QFile::encodeName(*restoreViewPath_);
+            pm_focus_path(handle_, restore.constData());
+        }
+        reloadFrame();
+    }
+    if (!status->running) {
+        if (refreshNote_) {
+            setMessage(*refreshNote_ + separator + line);
+        }
+        refreshNote_.reset();
+        restoreViewPath_.reset();
+        stopFollowing();
+        folderAccess_->end();
+    }
+}
+
+void CoreModel::stopFollowing() { pollTimer_.stop(); }
+
+// --- the map ---
+
+bool CoreModel::navigate(std::uint32_t code, const std::optional<QList<qint64>>& trail) {
+    if (mutationRunning_) {
+        return false;
+    }
+    const QByteArray json = trail ? trailJson(*trail) : QByteArray();
+    if (!pm_navigate(handle_, std::int32_t(code), trail ? json.constData() : nullptr)) {
+        return false;
+    }
+    reloadFrame();
+    return true;
+}
+
+void CoreModel::resizeMap(const QSizeF& size) {
+    const double width = size.width();
+    const double height = size.height();
+    if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
+        return;
+    }
+    if (width == mapSize_.width() && height == mapSize_.height()) {
+        return;
+    }
+    mapSize_ = QSizeF(width, height);
+    reloadFrame();
+}
+
+void CoreModel::reloadFrame() {
+    auto decoded = decodeCore<CoreFrame>(pm_frame_json(handle_, apparent_, float(mapSize_.width()),
+                                                       float(mapSize_.height()), float(headerHeight_)));
+    if (!decoded) {
+        setMessage(QStringLiteral("Could not read the map: ") + decoded.error().description());
+        return;
+    }
+    ++frameVersion_;
+    frame_ = std::move(decoded).value();
+    Q_EMIT frameChanged();
+}

@@ -1,0 +1,333 @@
+#include <coremodel.h>
+#include <preferencestore.h>
+
+#include <temp_tree.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct CoreModelTestAccess {
+    static void startScan(CoreModel& model, const QString& root, const std::optional<QString>& restorePath,
+                          const std::optional<QString>& note) {
+        model.startScan(QUrl::fromLocalFile(root), restorePath, note);
+    }
+};
+
+namespace {
+
+using plotmere::testing::TempTree;
+
+constexpr int scanTimeoutMs = 30000;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+class CoreModelTest : public ::testing::Test {
+protected:
+    std::shared_ptr<PreferenceStore> store() const { return PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))); }
+    std::unique_ptr<CoreModel> makeModel() { return std::make_unique<CoreModel>(prefs); }
+
+    // Starts a scan of `path` and waits (event loop running) until the model saw it end.
+    static void scanToEnd(CoreModel& model, const QString& path) {
+        model.setPath(path);
+        model.scan();
+        ASSERT_TRUE(model.running());
+        ASSERT_TRUE(model.following());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.running(); }, scanTimeoutMs)) << "scan did not end";
+    }
+
+    // root/ { big (folder) { inner.bin }, small.txt }
+    void buildTree() {
+        tree.mkdir("big");
+        tree.file("big/inner.bin", 64 * 1024);
+        tree.file("small.txt", 100);
+    }
+
+    QTemporaryDir prefsDir;
+    std::shared_ptr<PreferenceStore> prefs = store();
+    TempTree tree;
+};
+
+TEST_F(CoreModelTest, StartsIdleWithDefaults) {
+    auto model = makeModel();
+    EXPECT_EQ(model->path(), QDir::homePath());
+    EXPECT_EQ(model->message(), QStringLiteral("Choose a folder, then Scan."));
+    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->busy());
+    EXPECT_FALSE(model->following());
+    EXPECT_EQ(model->frame(), CoreFrame::empty());
+    EXPECT_EQ(model->frameVersion(), 0u);
+    EXPECT_EQ(model->snapshotRevision(), 0u);
+    EXPECT_EQ(model->textSize(), 17);
+    EXPECT_EQ(model->gap(), 1);
+    EXPECT_FALSE(model->apparent());
+    EXPECT_EQ(model->visuals(), NativeVisuals{});
+    EXPECT_EQ(model->mapSize(), QSizeF(900, 600));
+    EXPECT_FALSE(model->rememberedFolder());
+    EXPECT_EQ(model->headerHeight(), CoreModel::headerHeightFor(17));
+    EXPECT_GT(CoreModel::headerHeightFor(22), CoreModel::headerHeightFor(14));
+    EXPECT_GT(model->headerHeight(), 12 + 2 * 12);
+    EXPECT_FALSE(store()->contains(QStringLiteral("native.textSize"))) << "construction writes nothing";
+}
+
+TEST_F(CoreModelTest, ScansATemporaryFolderToItsFirstFrame) {
+    buildTree();
+    auto model = makeModel();
+    QSignalSpy frames(model.get(), &CoreModel::frameChanged);
+    scanToEnd(*model, qs(tree.root()));
+
+    EXPECT_EQ(model->snapshotRevision(), 1u);
+    EXPECT_EQ(model->frameVersion(), 1u);
+    EXPECT_EQ(frames.count(), 1);
+    const CoreFrame& frame = model->frame();
+    EXPECT_EQ(frame.rootPath, qs(tree.root()));
+    EXPECT_EQ(frame.path, qs(tree.root()));
+    EXPECT_FALSE(frame.canUp);
+    ASSERT_EQ(frame.entries.size(), 2);
+    EXPECT_EQ(frame.entries[0].name, QStringLiteral("big")) << "largest first";
+    EXPECT_FALSE(frame.tiles.isEmpty());
+    for (const CoreTile& tile : frame.tiles) {
+        EXPECT_TRUE(QRectF(0, 0, 900, 600).adjusted(-1, -1, 1, 1).contains(tile.rect()));
+    }
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("4 entries · "))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().endsWith(QStringLiteral("s")));
+    EXPECT_FALSE(model->following()) << "polling stops with the scan";
+    EXPECT_FALSE(model->folderAccess().activeURL());
+
+    // Zooming into a file is refused and keeps the frame; into a folder makes a new frame.
+    const CoreEntry small = frame.entries[1];
+    EXPECT_FALSE(model->navigate(1, small.trail));
+    EXPECT_EQ(model->frameVersion(), 1u);
+    EXPECT_TRUE(model->navigate(0, small.trail));
+    ASSERT_TRUE(model->frame().selection);
+    EXPECT_EQ(model->frame().selection->path, small.path);
+    EXPECT_TRUE(model->navigate(1, model->frame().entries[0].trail));
+    EXPECT_EQ(model->frame().path, qs(tree.path("big")));
+    EXPECT_TRUE(model->frame().canUp);
+    EXPECT_TRUE(model->navigate(2));
+    EXPECT_EQ(model->frame().path, qs(tree.root()));
+    EXPECT_EQ(model->frameVersion(), 4u);
+}
+
+TEST_F(CoreModelTest, FailedScanRetainsTheSnapshot) {
+    buildTree();
+    auto model = makeModel();
+    scanToEnd(*model, qs(tree.root()));
+    const CoreFrame before = model->frame();
+
+    scanToEnd(*model, qs(tree.path("missing")));
+    EXPECT_TRUE(model->message().contains(QStringLiteral("previous map retained"))) << model->message().toStdString();
+    EXPECT_EQ(model->frame(), before);
+    EXPECT_EQ(model->frameVersion(), 1u);
+    EXPECT_EQ(model->snapshotRevision(), 1u);
+}
+
+TEST_F(CoreModelTest, RefreshNotePrefixesTheOutcomeAndRestoresTheView) {
+    buildTree();
+    auto model = makeModel();
+    CoreModelTestAccess::startScan(*model, qs(tree.root()), qs(tree.path("big")), QStringLiteral("Moved to Trash"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · 4 entries · ")))
+        << model->message().toStdString();
+    EXPECT_EQ(model->frame().path, qs(tree.path("big")));
+
+    // A start the core refuses (it is already scanning) shows the note and keeps the map.
+    ASSERT_TRUE(pm_start(model->handle(), tree.root().c_str()));
+    CoreModelTestAccess::startScan(*model, qs(tree.root()), std::nullopt, QStringLiteral("Moved to Trash"));
+    EXPECT_EQ(model->message(), QStringLiteral("Moved to Trash · Could not start the scan."));
+    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->following());
+    EXPECT_EQ(model->frame().path, qs(tree.path("big")));
+}
+
+TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
+    buildTree();
+    auto model = makeModel();
+    model->setPath(QString());
+    model->scan();
+    EXPECT_FALSE(model->running());
+
+    model->setPath(qs(tree.root()));
+    model->scan();
+    ASSERT_TRUE(model->running());
+    QSignalSpy messages(model.get(), &CoreModel::messageChanged);
+    model->chooseFolder(QUrl::fromLocalFile(qs(tree.path("big"))));
+    model->forgetFolder();
+    model->scan();
+    EXPECT_EQ(model->path(), qs(tree.root())) << "chooseFolder is ignored while busy";
+    EXPECT_FALSE(model->rememberedFolder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
+    EXPECT_EQ(model->snapshotRevision(), 1u);
+}
+
+TEST_F(CoreModelTest, FrameFetchesFollowSizeMetricAndTextSize) {
+    auto model = makeModel();
+    model->resizeMap(QSizeF(0, 300));
+    model->resizeMap(QSizeF(900, 600));
+    EXPECT_EQ(model->frameVersion(), 0u) << "zero width or the same size fetch nothing";
+    model->resizeMap(QSizeF(640, 480));
+    EXPECT_EQ(model->frameVersion(), 1u);
+    EXPECT_EQ(model->mapSize(), QSizeF(640, 480));
+
+    model->setGap(2);
+    EXPECT_EQ(model->frameVersion(), 1u);
+    EXPECT_EQ(store()->doubleValue(QStringLiteral("native.gap")), 2.0);
+
+    const double header = model->headerHeight();
+    model->setTextSize(22);
+    EXPECT_EQ(model->frameVersion(), 2u);
+    EXPECT_GT(model->headerHeight(), header);
+    EXPECT_EQ(store()->doubleValue(QStringLiteral("native.textSize")), 22.0);
+
+    model->setApparent(true);
+    EXPECT_EQ(model->frameVersion(), 3u);
+
+    NativeVisuals visuals;
+    visuals.colours = NativeColours::depth;
+    model->setVisuals(visuals);
+    EXPECT_EQ(NativeVisuals::load(*store()), visuals);
+
+    model->restoreAppearance();
+    EXPECT_EQ(model->textSize(), 17);
+    EXPECT_EQ(model->gap(), 1);
+    EXPECT_EQ(model->visuals(), NativeVisuals{});
+    EXPECT_EQ(store()->doubleValue(QStringLiteral("native.textSize")), 17.0);
+    EXPECT_EQ(store()->doubleValue(QStringLiteral("native.gap")), 1.0);
+    EXPECT_TRUE(store()->bytesValue(QString::fromLatin1(NativeVisuals::preferenceKey)));
+}
+
+struct PreferenceCase {
+    const char* name;
+    QVariant textSize;
+    QVariant gap;
+    double expectedTextSize;
+    double expectedGap;
+};
+
+class PreferenceRepair : public CoreModelTest, public ::testing::WithParamInterface<PreferenceCase> {};
+
+TEST_P(PreferenceRepair, ReadsOnlyAllowedValuesAndLeavesTheStoreAlone) {
+    const PreferenceCase& c = GetParam();
+    prefs->setValue(QStringLiteral("native.textSize"), c.textSize);
+    prefs->setValue(QStringLiteral("native.gap"), c.gap);
+    auto model = makeModel();
+    EXPECT_EQ(model->textSize(), c.expectedTextSize);
+    EXPECT_EQ(model->gap(), c.expectedGap);
+    EXPECT_EQ(store()->value(QStringLiteral("native.textSize")).toString(), c.textSize.toString());
+    EXPECT_EQ(store()->value(QStringLiteral("native.gap")).toString(), c.gap.toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoreModel, PreferenceRepair,
+    ::testing::Values(PreferenceCase{"allowed", 22.0, 3.0, 22, 3}, PreferenceCase{"small", 14.0, 2.0, 14, 2},
+                      PreferenceCase{"notOffered", 15.0, 2.5, 17, 1},
+                      PreferenceCase{"text", QStringLiteral("large"), QStringLiteral("wide"), 17, 1},
+                      PreferenceCase{"bytes", QByteArray("17"), QByteArray("1"), 17, 1},
+                      PreferenceCase{"negative", -17.0, -1.0, 17, 1}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(CoreModelTest, RestoredFolderNeverStartsAScan) {
+    {
+        auto first = makeModel();
+        first->chooseFolder(QUrl::fromLocalFile(qs(tree.root())));
+        EXPECT_TRUE(first->rememberedFolder());
+        EXPECT_EQ(first->path(), qs(tree.root()));
+    }
+    auto model = makeModel();
+    EXPECT_EQ(model->path(), qs(tree.root()));
+    EXPECT_TRUE(model->rememberedFolder());
+    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->following());
+    EXPECT_EQ(model->message(), QStringLiteral("Choose a folder, then Scan."));
+
+    model->forgetFolder();
+    EXPECT_FALSE(model->rememberedFolder());
+    EXPECT_FALSE(store()->contains(QString::fromLatin1(FolderAccess::preferenceKey)));
+    EXPECT_EQ(model->path(), qs(tree.root()));
+}
+
+TEST_F(CoreModelTest, UnavailableSavedFolderIsReportedInTheStatusLine) {
+    prefs->setBytes(QString::fromLatin1(FolderAccess::preferenceKey), QByteArray("abc"));
+    auto model = makeModel();
+    EXPECT_EQ(model->message(), QStringLiteral("Saved folder unavailable. Choose it again with Browse."));
+    EXPECT_FALSE(model->rememberedFolder());
+    EXPECT_EQ(model->path(), QDir::homePath());
+}
+
+TEST_F(CoreModelTest, BrowseOpensAWindowModalChooserWithoutBlocking) {
+    buildTree();
+    auto model = makeModel();
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    model->setPath(qs(tree.root()));
+    model->browse();
+    QFileDialog* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder or volume"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), qs(tree.root()));
+
+    dialog->selectFile(qs(tree.path("big")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
+    EXPECT_EQ(model->path(), qs(tree.path("big")));
+    EXPECT_TRUE(model->rememberedFolder());
+    EXPECT_FALSE(model->running()) << "choosing never scans";
+}
+
+// The one-time copy from the earlier build's store touches only the standard store, which
+// these tests point at a throw-away folder before anything opens it.
+class EarlierBuildCopy : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new QTemporaryDir;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder->path());
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    void SetUp() override {
+        for (const auto& store : {PreferenceStore::standard(), PreferenceStore::earlierBuild()}) {
+            for (const char* key : {"native.textSize", "native.gap", "native.visuals.v1"}) {
+                store->remove(QString::fromLatin1(key));
+            }
+        }
+    }
+    static inline QTemporaryDir* folder = nullptr;
+};
+
+TEST_F(EarlierBuildCopy, FillsOnlyMissingKeysOfTheStandardStore) {
+    ASSERT_TRUE(PreferenceStore::standard()->fileName().startsWith(folder->path()));
+    auto earlier = PreferenceStore::earlierBuild();
+    earlier->setDouble(QStringLiteral("native.gap"), 3);
+    earlier->setDouble(QStringLiteral("native.textSize"), 22);
+    PreferenceStore::standard()->setDouble(QStringLiteral("native.textSize"), 14);
+
+    CoreModel model;
+    EXPECT_EQ(model.gap(), 3);
+    EXPECT_EQ(model.textSize(), 14) << "a value already present wins";
+    EXPECT_EQ(PreferenceStore::standard()->doubleValue(QStringLiteral("native.gap")), 3.0);
+    EXPECT_FALSE(PreferenceStore::standard()->contains(QStringLiteral("native.visuals.v1")));
+    EXPECT_EQ(earlier->doubleValue(QStringLiteral("native.gap")), 3.0) << "the earlier store is only read";
+}
+
+TEST_F(EarlierBuildCopy, OtherStoresNeverCopy) {
+    PreferenceStore::earlierBuild()->setDouble(QStringLiteral("native.gap"), 3);
+    QTemporaryDir dir;
+    auto other = PreferenceStore::file(dir.filePath(QStringLiteral("other.ini")));
+    CoreModel model(other);
+    EXPECT_EQ(model.gap(), 1);
+    EXPECT_FALSE(other->contains(QStringLiteral("native.gap")));
+}
+
+} // namespace
