@@ -1,0 +1,397 @@
+// Entry actions and Move to Trash through the model, end to end with the real core: each guard
+// from the user's request to the item leaving its folder, in order, with a substitute Trash
+// that records what it is asked to move, and the real desktop Trash in a throw-away home.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <coremodel.h>
+#include <preferencestore.h>
+
+#include "temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plotmere::testing::TempTree;
+
+constexpr int waitMs = 30000;
+
+QString qs(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+const QString busyText = QStringLiteral("Wait for the current operation to finish.");
+const QString expiredText = QStringLiteral("The selection belongs to an older scan. Select an item from the current map.");
+const QString unavailableText = QStringLiteral("This item cannot be moved to Trash. Rescan to check its current state.");
+QString changedText(const std::string& path) {
+    return QStringLiteral("The item or its parent changed since the scan: ") + qs(path) +
+           QStringLiteral(". Rescan before trying again.");
+}
+
+// A Trash stand-in: records every item it is asked to move and moves it into a folder of the
+// fixture; `failure` makes it refuse instead, `afterMove` runs once an item has moved.
+struct RecordingTrash {
+    std::string folder;
+    std::mutex mutex;
+    QList<QUrl> asked;
+    std::optional<QString> failure;
+    std::function<void()> afterMove;
+
+    ActionResult<QUrl> operator()(const QUrl& item) {
+        std::lock_guard lock(mutex);
+        asked.append(item);
+        if (failure) return ActionFailure(*failure);
+        const std::string from = QFile::encodeName(item.toLocalFile()).toStdString();
+        const std::string to = folder + "/" + fs::path(from).filename().string();
+        fs::rename(from, to);
+        if (afterMove) afterMove();
+        return QUrl::fromLocalFile(qs(to));
+    }
+    qsizetype askedCount() {
+        std::lock_guard lock(mutex);
+        return asked.size();
+    }
+};
+
+// root/ { docs/ { report.txt, notes/ { a.txt } }, big.bin, link -> docs }, scanned once.
+class ModelActions : public ::testing::Test {
+public:  // the guard tables reach the fixture through a reference
+    void SetUp() override {
+        root = tree.mkdir("root");
+        docs = tree.mkdir("root/docs");
+        report = tree.file("root/docs/report.txt", 8000);
+        notes = tree.mkdir("root/docs/notes");
+        tree.file("root/docs/notes/a.txt", 100);
+        big = tree.file("root/big.bin", 64 * 1024);
+        link = tree.symlink(docs, "root/link");
+        trash->folder = tree.mkdir("stand-in-trash");
+        model = std::make_unique<CoreModel>(PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
+                                            [shared = trash](const QUrl& item) { return (*shared)(item); });
+        scanToEnd();
+        ASSERT_EQ(model->snapshotRevision(), 1u);
+    }
+
+    void scanToEnd() {
+        model->setPath(qs(root));
+        model->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs));
+    }
+
+    bool settles() {
+        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
+    }
+
+    // The listed entry with that path in the current frame.
+    CoreEntry entry(const std::string& path) const {
+        for (const CoreEntry& candidate : model->frame().entries) {
+            if (candidate.path == qs(path)) return candidate;
+        }
+        ADD_FAILURE() << "no entry " << path << " in the frame of " << model->frame().path.toStdString();
+        return {};
+    }
+
+    void zoomInto(const std::string& folder) { ASSERT_TRUE(model->navigate(1, entry(folder).trail)); }
+
+    // A pending request for `path` in the current frame.
+    TrashRequest request(const std::string& path) {
+        EXPECT_TRUE(model->perform(EntryAction::trash, entry(path), model->snapshotRevision()))
+            << model->actionError().value_or(QString()).toStdString();
+        EXPECT_TRUE(model->trashPresented());
+        return model->pendingTrash().value_or(TrashRequest{});
+    }
+
+    QTemporaryDir prefsDir;
+    TempTree tree;
+    std::string root, docs, report, notes, big, link;
+    std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
+    std::unique_ptr<CoreModel> model;
+};
+
+struct RefusedRequest {
+    const char* what;
+    std::function<void(ModelActions&, CoreEntry&, std::uint64_t&)> arrange;
+    std::function<QString(const ModelActions&)> text;
+};
+
+TEST_F(ModelActions, requestGuardsRefuseWithTheirTextAndChangeNothing) {
+    const std::vector<RefusedRequest> cases = {
+        {"older revision", [](ModelActions&, CoreEntry&, std::uint64_t& revision) { revision = 0; },
+         [](const ModelActions&) { return expiredText; }},
+        {"no entry at that trail", [](ModelActions&, CoreEntry& e, std::uint64_t&) { e.trail = {99}; },
+         [](const ModelActions&) { return unavailableText; }},
+        {"another entry at that trail",
+         [](ModelActions& t, CoreEntry& e, std::uint64_t&) { e.path = qs(t.root + "/elsewhere"); },
+         [](const ModelActions&) { return expiredText; }},
+        {"the scan root",
+         [](ModelActions& t, CoreEntry& e, std::uint64_t&) {
+             e.trail = {};
+             e.path = qs(t.root);
+         },
+         [](const ModelActions&) { return unavailableText; }},
+        {"item replaced on disk",
+         [](ModelActions& t, CoreEntry&, std::uint64_t&) {
+             fs::rename(t.tree.file("root/big.new", 5), t.big);
+         },
+         [](const ModelActions& t) { return changedText(t.big); }},
+    };
+    for (const RefusedRequest& refused : cases) {
+        SCOPED_TRACE(refused.what);
+        CoreEntry target = entry(big);
+        std::uint64_t revision = model->snapshotRevision();
+        refused.arrange(*this, target, revision);
+        EXPECT_FALSE(model->perform(EntryAction::trash, target, revision));
+        EXPECT_EQ(model->actionError(), refused.text(*this));
+        EXPECT_FALSE(model->pendingTrash());
+        EXPECT_FALSE(model->trashPresented());
+        EXPECT_EQ(model->snapshotRevision(), 1u);
+        model->setActionError(std::nullopt);
+    }
+    EXPECT_EQ(trash->askedCount(), 0);
+}
+
+TEST_F(ModelActions, actionsWaitWhileAScanRuns) {
+    const CoreEntry file = entry(big);
+    model->scan();
+    ASSERT_TRUE(model->busy());
+    EXPECT_FALSE(model->perform(EntryAction::copyPath, file, 1));
+    EXPECT_EQ(model->actionError(), busyText);
+    ASSERT_TRUE(settles());
+    // The new snapshot makes the old menu's revision stale even though the entry still exists.
+    EXPECT_EQ(model->snapshotRevision(), 2u);
+    EXPECT_FALSE(model->perform(EntryAction::copyPath, file, 1));
+    EXPECT_EQ(model->actionError(), expiredText);
+}
+
+TEST_F(ModelActions, openCopyAndRevealActOnTheCurrentEntry) {
+    const std::uint64_t revision = model->snapshotRevision();
+    const std::uint64_t frames = model->frameVersion();
+    EXPECT_FALSE(model->perform(EntryAction::openFolder, entry(big), revision)) << "a file cannot be opened";
+    EXPECT_EQ(model->frameVersion(), frames);
+    EXPECT_FALSE(model->actionError());
+
+    EXPECT_TRUE(model->perform(EntryAction::copyPath, entry(big), revision));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), qs(big));
+
+    fs::remove(big);
+    EXPECT_FALSE(model->perform(EntryAction::showInFinder, entry(big), revision));
+    EXPECT_EQ(model->actionError(), changedText(big));
+
+    EXPECT_TRUE(model->perform(EntryAction::openFolder, entry(docs), revision));
+    EXPECT_EQ(model->frame().path, qs(docs));
+}
+
+TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder) {
+    zoomInto(docs);
+    const TrashRequest pending = request(report);
+    EXPECT_EQ(pending.viewedPath, qs(docs));
+    EXPECT_TRUE(pending.explanation().startsWith(pending.target.entry.size + QStringLiteral(" – ") + qs(report) +
+                                                 QStringLiteral("\n\nIncludes all contents")));
+
+    model->confirmTrash(pending);
+    EXPECT_TRUE(model->mutationRunning());
+    EXPECT_EQ(model->message(), QStringLiteral("Moving to Trash…"));
+    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(model->trashPresented());
+    // A second confirmation of the same request finds nothing pending.
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+
+    EXPECT_EQ(trash->askedCount(), 1);
+    EXPECT_FALSE(exists(report));
+    EXPECT_EQ(model->snapshotRevision(), 2u);
+    EXPECT_EQ(model->frame().path, qs(docs)) << "the refresh returns to the folder being viewed";
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · "))) << model->message().toStdString();
+    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->folderAccess().activeURL());
+}
+
+TEST_F(ModelActions, confirmationGuards) {
+    // Cancelled: nothing happens.
+    TrashRequest pending = request(big);
+    model->cancelTrash();
+    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(model->trashPresented());
+    model->confirmTrash(pending);
+    EXPECT_FALSE(model->mutationRunning());
+
+    // Another request than the pending one is ignored, and the pending one stays.
+    pending = request(big);
+    TrashRequest other = pending;
+    other.id = QUuid::createUuid();
+    model->confirmTrash(other);
+    EXPECT_FALSE(model->mutationRunning());
+    EXPECT_EQ(model->pendingTrash(), pending);
+
+    // A scan running (started behind the model's back and seen by a poll, so the model is busy
+    // with the request still pending): ignored, still pending.
+    tree.mkdir("bulk");
+    for (int i = 0; i < 3000; ++i) tree.file("bulk/f" + std::to_string(i));
+    const QByteArray bulk = QFile::encodeName(qs(tree.path("bulk")));
+    bool scanning = false;
+    for (int attempt = 0; attempt < 5 && !scanning; ++attempt) {
+        ASSERT_TRUE(pm_start(model->handle(), bulk.constData()));
+        model->poll();
+        scanning = model->running();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scanning || (model->poll(), !model->running()); }, waitMs));
+    }
+    ASSERT_TRUE(scanning) << "every scan ended before the model could see it";
+    model->confirmTrash(pending);
+    EXPECT_FALSE(model->mutationRunning());
+    EXPECT_EQ(model->pendingTrash(), pending);
+
+    // Once that scan has made a new snapshot, the request is stale: refused, the item stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->poll(), !model->running(); }, waitMs));
+    ASSERT_NE(model->snapshotRevision(), pending.target.revision);
+    model->confirmTrash(pending);
+    EXPECT_FALSE(model->mutationRunning());
+    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_EQ(model->actionError(), expiredText);
+    EXPECT_TRUE(exists(big));
+    EXPECT_EQ(trash->askedCount(), 0);
+}
+
+TEST_F(ModelActions, aNewScanClearsThePendingRequest) {
+    const TrashRequest pending = request(big);
+    scanToEnd();
+    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(model->trashPresented());
+    model->confirmTrash(pending);
+    EXPECT_FALSE(model->mutationRunning());
+    EXPECT_TRUE(exists(big));
+    EXPECT_EQ(trash->askedCount(), 0);
+}
+
+TEST_F(ModelActions, replacementAfterTheRequestIsRefusedAndKept) {
+    const TrashRequest pending = request(big);
+    fs::rename(tree.file("root/big.new", 7), big);
+    const CoreFrame before = model->frame();
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->actionError(), changedText(big));
+    EXPECT_EQ(model->message(), QStringLiteral("Could not move to Trash · map retained"));
+    EXPECT_EQ(readBytes(big), "xxxxxxx");
+    EXPECT_EQ(trash->askedCount(), 0);
+    EXPECT_EQ(model->snapshotRevision(), 1u);
+    EXPECT_EQ(model->frame(), before);
+    EXPECT_FALSE(model->folderAccess().activeURL());
+}
+
+TEST_F(ModelActions, replacedAncestorBlocksEvenTheSameItem) {
+    zoomInto(docs);
+    const TrashRequest pending = request(report);
+    fs::rename(docs, tree.path("docs-moved"));
+    fs::create_directory_symlink(tree.path("docs-moved"), docs);
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->actionError(), changedText(docs));
+    EXPECT_TRUE(exists(tree.path("docs-moved/report.txt")));
+}
+
+TEST_F(ModelActions, failingTrashKeepsTheItemAndTheMap) {
+    trash->failure = QStringLiteral("Could not move “big.bin” to Trash: Read-only file system.");
+    const TrashRequest pending = request(big);
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->actionError(), *trash->failure);
+    EXPECT_EQ(model->message(), QStringLiteral("Could not move to Trash · map retained"));
+    EXPECT_TRUE(exists(big));
+    EXPECT_EQ(model->snapshotRevision(), 1u);
+}
+
+TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
+    // The move succeeds, then the root disappears before the refresh can scan it.
+    trash->afterMove = [this] { fs::rename(root, tree.path("root-gone")); };
+    const TrashRequest pending = request(big);
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(trash->askedCount(), 1);
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · "))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().contains(QStringLiteral("previous map retained"))) << model->message().toStdString();
+    EXPECT_EQ(model->snapshotRevision(), 1u);
+}
+
+TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    model->setTrashExecutor([released, shared = trash](const QUrl& item) {
+        released.wait();
+        return (*shared)(item);
+    });
+    const TrashRequest pending = request(big);
+    model->confirmTrash(pending);
+    model.reset();
+    release.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trash->askedCount(), 1);
+    EXPECT_FALSE(exists(big));
+}
+
+// The real desktop Trash, in a home of the fixture's own.
+class ModelWithDesktopTrash : public ModelActions {
+protected:
+    void SetUp() override {
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        dataHome = tree.path("home/.local/share");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+        ModelActions::SetUp();
+        model->setTrashExecutor({});
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", savedDataHome); }
+
+    QByteArray savedDataHome;
+    std::string dataHome;
+};
+
+TEST_F(ModelWithDesktopTrash, folderMovesToTheTrashAndTheMapRefreshes) {
+    zoomInto(docs);
+    const TrashRequest pending = request(notes);
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(exists(notes));
+    EXPECT_TRUE(exists(dataHome + "/Trash/files/notes/a.txt"));
+    EXPECT_TRUE(exists(dataHome + "/Trash/info/notes.trashinfo"));
+    EXPECT_EQ(model->frame().path, qs(docs));
+    EXPECT_EQ(model->snapshotRevision(), 2u);
+}
+
+TEST_F(ModelWithDesktopTrash, onlyTheLinkMoves) {
+    const TrashRequest pending = request(link);
+    EXPECT_TRUE(pending.explanation().contains(
+        QStringLiteral("\n\nOnly the link will move; its destination stays where it is. You can recover")));
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(exists(link));
+    EXPECT_TRUE(fs::is_symlink(dataHome + "/Trash/files/link"));
+    EXPECT_EQ(readBytes(report), std::string(8000, 'x'));
+}
+
+}  // namespace
