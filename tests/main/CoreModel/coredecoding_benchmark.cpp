@@ -2,6 +2,8 @@
 // largest folder the benchmark fixture holds. Prints the median of several runs.
 #include <coredecoding.h>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,8 +47,23 @@ int main() {
         }
         runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
+    // The JSON parse alone, for comparison: the rest is building the records.
+    std::vector<double> parses;
+    simdjson::dom::parser parser;
+    for (int i = 0; i < 15; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        simdjson::dom::element root;
+        if (parser.parse(json.data(), json.size(), true).get(root) != simdjson::SUCCESS) {
+            return 1;
+        }
+        parses.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
     std::sort(runs.begin(), runs.end());
-    std::printf("frame of %d entries and %d tiles, %.1f MB: median %.2f ms, best %.2f ms\n", count, count,
-                double(json.size()) / 1e6, runs[runs.size() / 2], runs.front());
+    std::sort(parses.begin(), parses.end());
+    std::printf("frame of %d entries and %d tiles, %.1f MB: decode median %.2f ms (best %.2f ms); "
+                "JSON parse alone median %.2f ms\n",
+                count, count, double(json.size()) / 1e6, runs[runs.size() / 2], runs.front(),
+                parses[parses.size() / 2]);
     return 0;
 }

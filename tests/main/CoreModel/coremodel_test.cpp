@@ -114,6 +114,15 @@ TEST_F(CoreModelTest, ScansATemporaryFolderToItsFirstFrame) {
     EXPECT_TRUE(model->navigate(2));
     EXPECT_EQ(model->frame().path, qs(tree.root()));
     EXPECT_EQ(model->frameVersion(), 4u);
+
+    // A size the core refuses to lay out gives no document: the status line says so and the
+    // frame stays as it was.
+    const CoreFrame before = model->frame();
+    model->resizeMap(QSizeF(40000, 600));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Could not read the map: The data couldn’t be read because it isn’t in the correct format."));
+    EXPECT_EQ(model->frame(), before);
+    EXPECT_EQ(model->frameVersion(), 4u);
 }
 
 TEST_F(CoreModelTest, FailedScanRetainsTheSnapshot) {
