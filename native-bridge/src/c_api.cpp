@@ -56,6 +56,7 @@ bool pm_start(pm_session* session, const char* root) {
 }
 
 void pm_cancel(pm_session* session) {
+    // An atomic store: nothing to catch.
     if (session != nullptr) {
         session->session.cancel();
     }
@@ -72,6 +73,7 @@ char* pm_status_json(pm_session* session) {
     }
 }
 
+// Every document is handed out by OutputBuffer::release, which allocates with malloc.
 void pm_string_free(char* text) { std::free(text); }
 
 char* pm_frame_json(pm_session* session, bool apparent, float width, float height, float header_height) {

@@ -56,7 +56,7 @@ bool Session::start(std::string_view root) {
     return false;
 }
 
-void Session::cancel() { control_.cancel(); }
+void Session::cancel() noexcept { control_.cancel(); }
 
 OutputBuffer Session::status_json() const {
     bool running = false;

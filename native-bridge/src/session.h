@@ -41,7 +41,7 @@ public:
 
     // False when a scan is already running or the worker thread cannot be started.
     bool start(std::string_view root);
-    void cancel();
+    void cancel() noexcept;
     OutputBuffer status_json() const;
 
     // Nothing when a size is not a finite number in [0, 32768]; the session is then untouched.

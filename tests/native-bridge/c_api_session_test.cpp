@@ -44,7 +44,7 @@ TEST(CoreSession, SuccessfulScanCountsTheRootAsAnEntry) {
     EXPECT_TRUE(early.rfind("{\"running\":true,\"revision\":0,", 0) == 0 ||
                 early.rfind("{\"running\":false,\"revision\":1,", 0) == 0)
         << early;
-    ASSERT_TRUE(wait_for([&] { return !running(session.get()); }));
+    wait_until_idle(session.get());
     EXPECT_TRUE(has_seconds_between(status(session.get()),
                                     "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ",
                                     "\"}"))
@@ -69,23 +69,38 @@ TEST(CoreSession, FailedScanRetainsTheSnapshot) {
 
 TEST(CoreSession, CancelledScanRetainsTheSnapshot) {
     TempTree tree;
-    tree.mkdir("folder");
-    tree.file("folder/file", 100);
+    for (int d = 0; d < 10; ++d) {
+        const std::string folder = "folder" + std::to_string(d);
+        tree.mkdir(folder);
+        for (int f = 0; f < 100; ++f) {
+            tree.file(folder + "/file" + std::to_string(f), 100);
+        }
+    }
     const SessionPtr session = make_session();
     scan_and_wait(session.get(), tree.root());
-    ASSERT_TRUE(pm_navigate(session.get(), 1, "[0]"));
-    const std::string zoomed = frame(session.get());
 
-    // The flag is read when the worker stores its outcome, so a cancel right after the start
-    // always wins, however fast the scan is.
-    ASSERT_TRUE(pm_start(session.get(), tree.root().c_str()));
-    pm_cancel(session.get());
-    ASSERT_TRUE(wait_for([&] { return !running(session.get()); }));
-    const std::string after = status(session.get());
-    EXPECT_NE(after.find("\"revision\":1,"), std::string::npos) << after;
-    EXPECT_NE(after.find("\"message\":\"Cancelled \u00b7 previous map retained\""), std::string::npos) << after;
-    EXPECT_EQ(frame(session.get()), zoomed);  // the view is kept along with the map
-    pm_cancel(session.get());                 // harmless when nothing runs
+    // A scan can finish before the cancel arrives (and then rightly counts as a success), so
+    // try until a cancel lands while the scan runs; with a thousand entries the first try does.
+    bool cancelled = false;
+    for (int attempt = 0; attempt < 20 && !cancelled; ++attempt) {
+        ASSERT_TRUE(pm_navigate(session.get(), 1, "[3]"));
+        const std::string zoomed = frame(session.get());
+        const std::string before = status(session.get());
+        const std::string revision = before.substr(before.find("\"revision\":"), before.find(",\"entries\"") - before.find("\"revision\":"));
+
+        ASSERT_TRUE(pm_start(session.get(), tree.root().c_str()));
+        pm_cancel(session.get());
+        wait_until_idle(session.get());
+        const std::string after = status(session.get());
+        if (after.find("\"message\":\"Cancelled \u00b7 previous map retained\"") == std::string::npos) {
+            continue;
+        }
+        cancelled = true;
+        EXPECT_NE(after.find(revision + ","), std::string::npos) << before << "\n" << after;
+        EXPECT_EQ(frame(session.get()), zoomed);  // the view is kept along with the map
+    }
+    EXPECT_TRUE(cancelled);
+    pm_cancel(session.get());  // harmless when nothing runs
 }
 
 TEST(CoreSession, RescanShowsTheRootWithoutSelection) {

@@ -1,6 +1,8 @@
 /* Drives the core through its public header from C: every function, one small scan. */
 #include "plotmere.h"
 
+#include <dirent.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +15,30 @@ static void check(int ok, const char* what) {
         fprintf(stderr, "FAILED: %s\n", what);
         ++failures;
     }
+}
+
+/* Whether a thread named "plotmere-scan" still exists in this process. */
+static int scan_thread_alive(void) {
+    int alive = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == NULL) {
+        return 0;
+    }
+    struct dirent* task;
+    while ((task = readdir(tasks)) != NULL) {
+        char path[300];
+        char name[32] = {0};
+        snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+        FILE* comm = fopen(path, "r");
+        if (comm != NULL) {
+            if (fgets(name, sizeof name, comm) != NULL && strcmp(name, "plotmere-scan\n") == 0) {
+                alive = 1;
+            }
+            fclose(comm);
+        }
+    }
+    closedir(tasks);
+    return alive;
 }
 
 static int contains(const char* text, const char* part) { return text != NULL && strstr(text, part) != NULL; }
@@ -60,6 +86,11 @@ int main(void) {
 
     pm_cancel(session);
     pm_destroy(session);
+    /* Let the detached worker finish exiting before the process does. */
+    for (int i = 0; i < 30000 && scan_thread_alive(); ++i) {
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, NULL);
+    }
     if (failures == 0) {
         puts("C interface check passed");
     }

@@ -33,10 +33,17 @@ inline std::string status(pm_session* session) { return take(pm_status_json(sess
 
 inline bool running(pm_session* session) { return status(session).find("\"running\":true") != std::string::npos; }
 
+// Waits until the scan has ended and its detached thread has exited too, so no test ends
+// while a worker still tears down its thread-local state.
+inline void wait_until_idle(pm_session* session) {
+    EXPECT_TRUE(wait_for([&] { return !running(session); })) << "scan did not end";
+    EXPECT_TRUE(wait_for([] { return threads_named("plotmere-scan") == 0; })) << "scan thread did not exit";
+}
+
 // The status text once the scan started on `root` has ended.
 inline std::string scan_and_wait(pm_session* session, const std::string& root) {
     EXPECT_TRUE(pm_start(session, root.c_str())) << root;
-    EXPECT_TRUE(wait_for([&] { return !running(session); })) << "scan did not end";
+    wait_until_idle(session);
     return status(session);
 }
 
