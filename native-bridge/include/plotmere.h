@@ -48,8 +48,9 @@ PM_API char* pm_status_json(pm_session* session);
 PM_API void pm_string_free(char* text);
 
 /* The frame of the viewed folder laid out in (0, 0, width, height). `apparent` chooses byte
- * lengths (true) or allocated blocks (false). NULL when any size is not a finite number in
- * [0, 32768]; the session is then left untouched. */
+ * lengths (true) or allocated blocks (false) and becomes the measure of later navigation and
+ * action targets. NULL when any size is not a finite number in [0, 32768]; the session is then
+ * left untouched. Before the first successful scan the frame is empty. */
 PM_API char* pm_frame_json(pm_session* session, bool apparent, float width, float height,
                            float header_height);
 
@@ -62,8 +63,11 @@ PM_API bool pm_navigate(pm_session* session, int32_t command, const char* trail_
  * outside the root, names no folder of the snapshot or goes through "..". */
 PM_API bool pm_focus_path(pm_session* session, const char* path);
 
-/* The identity-carrying action target of the entry at `trail_json`, or the text "null" when the
- * trail does not resolve in the current snapshot. NULL for a NULL trail or on failure. */
+/* The identity-carrying action target of the entry at `trail_json`:
+ * {"revision":u64,"root_path":string,"entry":Entry,"chain":[ActionNode…]}, measured with the
+ * size measure of the last frame. The text "null" when the trail does not parse, there is no
+ * snapshot yet, the trail does not resolve, or a path along it is not valid UTF-8 (such a path
+ * could not be named exactly). NULL for a NULL trail or on failure. */
 PM_API char* pm_action_target_json(pm_session* session, const char* trail_json);
 
 #ifdef __cplusplus
