@@ -1,0 +1,74 @@
+// The document writers on hand-built trees: roots the disk cannot easily provide.
+
+#include "documents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace plotmere::bridge {
+namespace {
+
+scan::Node folder_named(std::string_view name, std::vector<scan::Node> children = {}) {
+    scan::Node node;
+    node.set_name(name);
+    node.set_entry_type(scan::EntryType::Dir);
+    std::uint64_t total = 0;
+    for (const auto& child : children) {
+        total += child.total_bytes();
+    }
+    node.set_total_bytes(total);
+    node.set_children(std::move(children));
+    return node;
+}
+
+scan::Node file_named(std::string_view name, std::uint64_t bytes) {
+    scan::Node node;
+    node.set_name(name);
+    node.set_total_bytes(bytes);
+    return node;
+}
+
+TEST(Documents, EntryNameIsTheLastComponentOrTheWholePath) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/", "/"},          {"/a/b", "b"},     {"/a/b/", "b"}, {"a/.", "a"},
+        {"a/..", "a/.."},    {".", "."},        {"", ""},       {"rel", "rel"},
+        {"/x/\xff", "\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        OutputBuffer out;
+        JsonWriter json(out);
+        write_entry(json, file_named("ignored", 0), {}, c.path, true);
+        const std::string expected = std::string("{\"trail\":[],\"name\":\"") + c.name + "\"";
+        EXPECT_EQ(out.view().substr(0, expected.size()), expected) << c.path;
+    }
+}
+
+TEST(Documents, ChildPathsOfTheFileSystemRoot) {
+    const scan::Node root = folder_named("/", {file_named("usr", 2048), file_named("bin", 1024)});
+    const OutputBuffer frame = frame_json(&root, {}, std::nullopt, true, 100, 100, 0);
+    const std::string text(frame.view());
+    EXPECT_EQ(text.substr(0, 82), R"({"root_path":"/","path":"/","size":"3.0 KiB","can_up":false,"selection":null,"entr)");
+    EXPECT_NE(text.find(R"({"trail":[0],"name":"usr","path":"/usr","size":"2.0 KiB")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"({"entry":{"trail":[1],"name":"bin","path":"/bin","size":"1.0 KiB")"), std::string::npos)
+        << text;
+}
+
+TEST(Documents, ActionTargetRefusesARootThatIsNotValidUtf8) {
+    const scan::Node root = folder_named("/bad\xff", {file_named("f", 1)});
+    EXPECT_EQ(action_target_json(root, {}, 1, true).view(), "null");
+    EXPECT_EQ(action_target_json(root, {0}, 1, true).view(), "null");
+    const scan::Node good = folder_named("/good", {file_named("f", 1)});
+    EXPECT_EQ(action_target_json(good, {0}, 7, true).view().substr(0, 36), R"({"revision":7,"root_path":"/good","e)");
+}
+
+TEST(Documents, StatusKeepsKeyOrderAndEscapesTheMessage) {
+    EXPECT_EQ(status_json(true, 18446744073709551615ull, 5, "a\"b\\c\n").view(),
+              R"({"running":true,"revision":18446744073709551615,"entries":5,"message":"a\"b\\c\n"})");
+}
+
+}  // namespace
+}  // namespace plotmere::bridge
