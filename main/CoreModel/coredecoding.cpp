@@ -52,17 +52,17 @@ bool readText(element value, QString& out, Failure& failure) {
 
 bool readDouble(element value, double& out, Failure& failure) {
     switch (value.type()) {
-    case element_type::DOUBLE:
-        out = value.get_double().value_unsafe();
-        return true;
-    case element_type::INT64:
-        out = double(value.get_int64().value_unsafe());
-        return true;
-    case element_type::UINT64:
-        out = double(value.get_uint64().value_unsafe());
-        return true;
-    default:
-        return wrongType(failure);
+        case element_type::DOUBLE:
+            out = value.get_double().value_unsafe();
+            return true;
+        case element_type::INT64:
+            out = double(value.get_int64().value_unsafe());
+            return true;
+        case element_type::UINT64:
+            out = double(value.get_uint64().value_unsafe());
+            return true;
+        default:
+            return wrongType(failure);
     }
 }
 
@@ -74,48 +74,48 @@ bool wholeDoubleInRange(double d, double low, double highExclusive) {
 
 bool readU64(element value, std::uint64_t& out, Failure& failure) {
     switch (value.type()) {
-    case element_type::UINT64:
-        out = value.get_uint64().value_unsafe();
-        return true;
-    case element_type::INT64: {
-        const std::int64_t v = value.get_int64().value_unsafe();
-        if (v < 0) {
-            return wrongType(failure);
+        case element_type::UINT64:
+            out = value.get_uint64().value_unsafe();
+            return true;
+        case element_type::INT64: {
+            const std::int64_t v = value.get_int64().value_unsafe();
+            if (v < 0) {
+                return wrongType(failure);
+            }
+            out = std::uint64_t(v);
+            return true;
         }
-        out = std::uint64_t(v);
-        return true;
-    }
-    case element_type::DOUBLE: {
-        const double d = value.get_double().value_unsafe();
-        if (!wholeDoubleInRange(d, 0.0, 18446744073709551616.0)) {
-            return wrongType(failure);
+        case element_type::DOUBLE: {
+            const double d = value.get_double().value_unsafe();
+            if (!wholeDoubleInRange(d, 0.0, 18446744073709551616.0)) {
+                return wrongType(failure);
+            }
+            out = std::uint64_t(d);
+            return true;
         }
-        out = std::uint64_t(d);
-        return true;
-    }
-    default:
-        return wrongType(failure);
+        default:
+            return wrongType(failure);
     }
 }
 
 bool readI64(element value, std::int64_t& out, Failure& failure) {
     switch (value.type()) {
-    case element_type::INT64:
-        out = value.get_int64().value_unsafe();
-        return true;
-    case element_type::UINT64:
-        // simdjson uses this type only for values above INT64_MAX.
-        return wrongType(failure);
-    case element_type::DOUBLE: {
-        const double d = value.get_double().value_unsafe();
-        if (!wholeDoubleInRange(d, -9223372036854775808.0, 9223372036854775808.0)) {
+        case element_type::INT64:
+            out = value.get_int64().value_unsafe();
+            return true;
+        case element_type::UINT64:
+            // simdjson uses this type only for values above INT64_MAX.
             return wrongType(failure);
+        case element_type::DOUBLE: {
+            const double d = value.get_double().value_unsafe();
+            if (!wholeDoubleInRange(d, -9223372036854775808.0, 9223372036854775808.0)) {
+                return wrongType(failure);
+            }
+            out = std::int64_t(d);
+            return true;
         }
-        out = std::int64_t(d);
-        return true;
-    }
-    default:
-        return wrongType(failure);
+        default:
+            return wrongType(failure);
     }
 }
 
@@ -219,7 +219,8 @@ bool readStatus(element value, CoreStatus& out, Failure& failure) {
     static constexpr std::array<std::string_view, 4> names{"running", "revision", "entries", "message"};
     Members members(names);
     return members.collect(value, failure) && field(members, 0, out.running, failure, readBool) &&
-           field(members, 1, out.revision, failure, readU64) && field(members, 2, out.entries, failure, readU64) &&
+           field(members, 1, out.revision, failure, readU64) &&
+           field(members, 2, out.entries, failure, readU64) &&
            field(members, 3, out.message, failure, readText);
 }
 
@@ -233,14 +234,16 @@ bool readTrailIndex(element value, qint64& out, Failure& failure) {
 }
 
 bool readEntry(element value, CoreEntry& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 6> names{"trail", "name", "path", "size", "folder", "complete"};
+    static constexpr std::array<std::string_view, 6> names{"trail", "name",   "path",
+                                                           "size",  "folder", "complete"};
     Members members(names);
     const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
         return readList(v, trail, f, readTrailIndex);
     };
     return members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
            field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
-           field(members, 3, out.size, failure, readText) && field(members, 4, out.folder, failure, readBool) &&
+           field(members, 3, out.size, failure, readText) &&
+           field(members, 4, out.folder, failure, readBool) &&
            field(members, 5, out.complete, failure, readBool);
 }
 
@@ -251,11 +254,12 @@ bool readTile(element value, CoreTile& out, Failure& failure) {
     return members.collect(value, failure) && field(members, 0, out.entry, failure, readEntry) &&
            field(members, 1, out.x, failure, readDouble) && field(members, 2, out.y, failure, readDouble) &&
            field(members, 3, out.w, failure, readDouble) && field(members, 4, out.h, failure, readDouble) &&
-           field(members, 5, out.depth, failure, readDepth) && field(members, 6, out.aggregate, failure, readBool);
+           field(members, 5, out.depth, failure, readDepth) &&
+           field(members, 6, out.aggregate, failure, readBool);
 }
 
 bool readFrame(element value, CoreFrame& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 7> names{"rootPath", "path",    "size", "canUp",
+    static constexpr std::array<std::string_view, 7> names{"rootPath",  "path",    "size", "canUp",
                                                            "selection", "entries", "tiles"};
     Members members(names);
     if (!members.collect(value, failure) || !field(members, 0, out.rootPath, failure, readText) ||
@@ -272,9 +276,14 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
         }
         out.selection = std::move(entry);
     }
-    const auto readEntries = [](element v, QList<CoreEntry>& list, Failure& f) { return readList(v, list, f, readEntry); };
-    const auto readTiles = [](element v, QList<CoreTile>& list, Failure& f) { return readList(v, list, f, readTile); };
-    return field(members, 5, out.entries, failure, readEntries) && field(members, 6, out.tiles, failure, readTiles);
+    const auto readEntries = [](element v, QList<CoreEntry>& list, Failure& f) {
+        return readList(v, list, f, readEntry);
+    };
+    const auto readTiles = [](element v, QList<CoreTile>& list, Failure& f) {
+        return readList(v, list, f, readTile);
+    };
+    return field(members, 5, out.entries, failure, readEntries) &&
+           field(members, 6, out.tiles, failure, readTiles);
 }
 
 bool readIdentity(element value, ScannedIdentity& out, Failure& failure) {
@@ -300,16 +309,21 @@ bool readNode(element value, ActionNode& out, Failure& failure) {
         }
         out.identity = decoded;
     }
-    return field(members, 2, out.folder, failure, readBool) && field(members, 3, out.symlink, failure, readBool) &&
-           field(members, 4, out.regular, failure, readBool) && field(members, 5, out.skippedMount, failure, readBool);
+    return field(members, 2, out.folder, failure, readBool) &&
+           field(members, 3, out.symlink, failure, readBool) &&
+           field(members, 4, out.regular, failure, readBool) &&
+           field(members, 5, out.skippedMount, failure, readBool);
 }
 
 bool readTarget(element value, ActionTarget& out, Failure& failure) {
     static constexpr std::array<std::string_view, 4> names{"revision", "rootPath", "entry", "chain"};
     Members members(names);
-    const auto readChain = [](element v, QList<ActionNode>& list, Failure& f) { return readList(v, list, f, readNode); };
+    const auto readChain = [](element v, QList<ActionNode>& list, Failure& f) {
+        return readList(v, list, f, readNode);
+    };
     return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
-           field(members, 1, out.rootPath, failure, readText) && field(members, 2, out.entry, failure, readEntry) &&
+           field(members, 1, out.rootPath, failure, readText) &&
+           field(members, 2, out.entry, failure, readEntry) &&
            field(members, 3, out.chain, failure, readChain);
 }
 
@@ -365,17 +379,17 @@ CoreDecodeError toError(const Failure& failure) {
     return CoreDecodeError{failure.kind, QString::fromStdString(failure.where)};
 }
 
-} // namespace
+}  // namespace
 
 QString CoreDecodeError::description() const {
     // The same sentences the platform's JSON reader uses, so users see familiar wording.
     switch (kind) {
-    case Kind::missing:
-        return QStringLiteral("The data couldn’t be read because it is missing.");
-    case Kind::noDocument:
-    case Kind::malformed:
-    case Kind::wrongType:
-        break;
+        case Kind::missing:
+            return QStringLiteral("The data couldn’t be read because it is missing.");
+        case Kind::noDocument:
+        case Kind::malformed:
+        case Kind::wrongType:
+            break;
     }
     return QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
 }
@@ -419,7 +433,8 @@ CoreDecoded<T> decodeCoreText(std::string_view json) {
 
 template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
 template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
-template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(std::string_view);
+template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
+    std::string_view);
 template CoreDecoded<ActionTarget> decodeCoreText<ActionTarget>(std::string_view);
 template CoreDecoded<CoreEntry> decodeCoreText<CoreEntry>(std::string_view);
 template CoreDecoded<CoreTile> decodeCoreText<CoreTile>(std::string_view);

@@ -10,28 +10,27 @@
 // Unsigned fields take whole numbers 0..2^64-1, signed ones the signed 64-bit range, floating
 // ones any JSON number.
 
-#include "corerecords.h"
-#include "expected.h"
+#include <plotmere.h>
 
 #include <QString>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <plotmere.h>
+#include "corerecords.h"
+#include "expected.h"
 
 // Why a document could not be read. `description()` is the sentence the user sees after the
 // caller's prefix ("Could not read the map: ...").
 struct CoreDecodeError {
     enum class Kind {
-        noDocument, // the core returned a null pointer
-        malformed,  // not JSON, truncated, invalid UTF-8
-        missing,    // a required member is absent or null
-        wrongType,  // a member has another JSON type, or a number out of range / not whole
+        noDocument,  // the core returned a null pointer
+        malformed,   // not JSON, truncated, invalid UTF-8
+        missing,     // a required member is absent or null
+        wrongType,   // a member has another JSON type, or a number out of range / not whole
     };
     Kind kind = Kind::malformed;
-    QString where; // the member concerned, e.g. "tiles[3].aggregate" (empty when none)
+    QString where;  // the member concerned, e.g. "tiles[3].aggregate" (empty when none)
 
     QString description() const;
 

@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
-
 #include <cmath>
 
 namespace {
@@ -82,7 +81,7 @@ QString folderPathFromText(const QString& text) {
     return FolderAccess::standardizedPath(path);
 }
 
-} // namespace
+}  // namespace
 
 CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor trashExecutor, QObject* parent)
     : QObject(parent),
@@ -305,8 +304,9 @@ void CoreModel::chooseFolder(const QUrl& folder) {
     }
     setPath(folder.toLocalFile());
     if (const auto error = folderAccess_->remember(folder)) {
-        setActionError(QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
-                       error->description);
+        setActionError(
+            QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
+            error->description);
     }
     setRememberedFolder(folderAccess_->remembered());
 }
@@ -327,8 +327,9 @@ void CoreModel::scan() {
     }
     const QUrl folder = QUrl::fromLocalFile(folderPathFromText(path_));
     if (!folderAccess_->canScan(folder)) {
-        setActionError(QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
-                                      "Typing a location does not grant permission."));
+        setActionError(
+            QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
+                           "Typing a location does not grant permission."));
         return;
     }
     startScan(folder);
@@ -359,7 +360,9 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     refreshNote_.reset();
 }
 
-void CoreModel::cancel() { pm_cancel(handle_); }
+void CoreModel::cancel() {
+    pm_cancel(handle_);
+}
 
 void CoreModel::poll() {
     const auto status = decodeCore<CoreStatus>(pm_status_json(handle_));
@@ -395,7 +398,9 @@ void CoreModel::poll() {
     }
 }
 
-void CoreModel::stopFollowing() { pollTimer_.stop(); }
+void CoreModel::stopFollowing() {
+    pollTimer_.stop();
+}
 
 // --- the map ---
 

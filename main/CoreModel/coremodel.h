@@ -6,24 +6,22 @@
 // Main thread only: construction, every operation, the poll timer and destruction. Calls into
 // the core return quickly; the model never waits on a scan.
 
-#include "coredecoding.h"
-#include "coremodel_actions.h"
-#include "corerecords.h"
-
 #include <folderaccess.h>
 #include <nativevisuals.h>
+#include <plotmere.h>
 
 #include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include <plotmere.h>
+#include "coredecoding.h"
+#include "coremodel_actions.h"
+#include "corerecords.h"
 
 class PreferenceStore;
 
@@ -59,25 +57,25 @@ public:
 
     // --- observed state (each has a change signal, emitted after the value changed) ---
     const QString& path() const { return path_; }
-    void setPath(const QString& path); // the location text; what scan() scans
+    void setPath(const QString& path);  // the location text; what scan() scans
     bool running() const { return running_; }
     const QString& message() const { return message_; }
     const CoreFrame& frame() const { return frame_; }
     bool mutationRunning() const { return mutationRunning_; }
     const std::optional<TrashRequest>& pendingTrash() const { return pendingTrash_; }
     bool trashPresented() const { return trashPresented_; }
-    void setTrashPresented(bool presented); // the alert sets it false when dismissed
+    void setTrashPresented(bool presented);  // the alert sets it false when dismissed
     const std::optional<QString>& actionError() const { return actionError_; }
-    void setActionError(const std::optional<QString>& error); // the alert clears it
+    void setActionError(const std::optional<QString>& error);  // the alert clears it
     bool rememberedFolder() const { return rememberedFolder_; }
     bool apparent() const { return apparent_; }
-    void setApparent(bool apparent);   // fetches a new frame
+    void setApparent(bool apparent);  // fetches a new frame
     double textSize() const { return textSize_; }
-    void setTextSize(double textSize); // saved under "native.textSize"; fetches a new frame
+    void setTextSize(double textSize);  // saved under "native.textSize"; fetches a new frame
     double gap() const { return gap_; }
-    void setGap(double gap);           // saved under "native.gap"; no new frame
+    void setGap(double gap);  // saved under "native.gap"; no new frame
     const NativeVisuals& visuals() const { return visuals_; }
-    void setVisuals(const NativeVisuals& visuals); // saved under "native.visuals.v1"
+    void setVisuals(const NativeVisuals& visuals);  // saved under "native.visuals.v1"
 
     // --- derived and unobserved state ---
     bool busy() const { return running_ || mutationRunning_; }
@@ -90,7 +88,7 @@ public:
     // max(textSize - 3, 12): the two line heights (rounded up) plus 12.
     double headerHeight() const { return headerHeight_; }
     QSizeF mapSize() const { return mapSize_; }
-    bool following() const { return pollTimer_.isActive(); } // a scan is being polled
+    bool following() const { return pollTimer_.isActive(); }  // a scan is being polled
     FolderAccess& folderAccess() { return *folderAccess_; }
     const FolderAccess& folderAccess() const { return *folderAccess_; }
     PreferenceStore& defaults() { return *defaults_; }
@@ -145,7 +143,7 @@ Q_SIGNALS:
     void pathChanged();
     void runningChanged();
     void messageChanged();
-    void frameChanged(); // after every successful frame fetch (frameVersion raised)
+    void frameChanged();  // after every successful frame fetch (frameVersion raised)
     void mutationRunningChanged();
     void busyChanged();
     void pendingTrashChanged();
@@ -153,12 +151,12 @@ Q_SIGNALS:
     void actionErrorChanged();
     void rememberedFolderChanged();
     void apparentChanged();
-    void textSizeChanged(); // headerHeight changes with it
+    void textSizeChanged();  // headerHeight changes with it
     void gapChanged();
     void visualsChanged();
 
 private:
-    friend struct CoreModelTestAccess; // the tests reach startScan through it
+    friend struct CoreModelTestAccess;  // the tests reach startScan through it
 
     // Starts a scan of `folder`; after the new snapshot arrives the view returns to
     // `restorePath` when it still exists; the final status line is prefixed with `note`.

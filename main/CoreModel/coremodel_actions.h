@@ -8,7 +8,6 @@
 #include <trashrequest.h>
 
 #include <QUrl>
-
 #include <functional>
 
 using ActionTargetResult = ActionResult<ActionTarget>;

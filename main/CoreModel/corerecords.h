@@ -9,7 +9,6 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -17,8 +16,8 @@
 // core's status line.
 struct CoreStatus {
     bool running = false;
-    std::uint64_t revision = 0; // number of successful scans; changes exactly with a new snapshot
-    std::uint64_t entries = 0;  // entries visited by the current or last scan
+    std::uint64_t revision = 0;  // number of successful scans; changes exactly with a new snapshot
+    std::uint64_t entries = 0;   // entries visited by the current or last scan
     QString message;
 
     friend bool operator==(const CoreStatus&, const CoreStatus&) = default;
@@ -26,12 +25,12 @@ struct CoreStatus {
 
 // One listed entry of a frame, tile or action target.
 struct CoreEntry {
-    QList<qint64> trail; // child indices from the scan root; empty for the root itself
+    QList<qint64> trail;  // child indices from the scan root; empty for the root itself
     QString name;
     QString path;
-    QString size; // already formatted by the core
+    QString size;  // already formatted by the core
     bool folder = false;
-    bool complete = true; // the entry and everything under it could be read
+    bool complete = true;  // the entry and everything under it could be read
 
     // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
     // accessibility label of the entry.
@@ -42,7 +41,7 @@ struct CoreEntry {
 
 // One rectangle of the map, in the map view's coordinates.
 struct CoreTile {
-    CoreEntry entry; // for an aggregate tile: the group of small entries of one folder
+    CoreEntry entry;  // for an aggregate tile: the group of small entries of one folder
     double x = 0;
     double y = 0;
     double w = 0;
@@ -58,12 +57,12 @@ struct CoreTile {
 // One laid-out view of the map.
 struct CoreFrame {
     QString rootPath;
-    QString path; // the viewed folder
+    QString path;  // the viewed folder
     QString size;
     bool canUp = false;
     std::optional<CoreEntry> selection;
-    QList<CoreEntry> entries; // every child of the viewed folder, in the core's order
-    QList<CoreTile> tiles;    // in drawing order
+    QList<CoreEntry> entries;  // every child of the viewed folder, in the core's order
+    QList<CoreTile> tiles;     // in drawing order
 
     // Empty texts, canUp false, no selection, no entries, no tiles: the frame before the first
     // successful fetch.
@@ -83,10 +82,10 @@ struct ScannedIdentity {
 // One node of an action target's chain, from the scan root down to the entry.
 struct ActionNode {
     QString path;
-    std::optional<ScannedIdentity> identity; // none when the scan could not read it
+    std::optional<ScannedIdentity> identity;  // none when the scan could not read it
     bool folder = false;
     bool symlink = false;
-    bool regular = false; // a file-kind entry: regular file or symbolic link
+    bool regular = false;  // a file-kind entry: regular file or symbolic link
     bool skippedMount = false;
 
     friend bool operator==(const ActionNode&, const ActionNode&) = default;
@@ -94,10 +93,10 @@ struct ActionNode {
 
 // Everything needed to act on one entry safely.
 struct ActionTarget {
-    std::uint64_t revision = 0; // the snapshot revision the core answered from
+    std::uint64_t revision = 0;  // the snapshot revision the core answered from
     QString rootPath;
     CoreEntry entry;
-    QList<ActionNode> chain; // scan root first, the entry itself last
+    QList<ActionNode> chain;  // scan root first, the entry itself last
 
     // Whether the entry may be moved to the Trash: not the scan root; one chain node per trail
     // step plus the root; every node has an identity and none is a skipped mount; every node

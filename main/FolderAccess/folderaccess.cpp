@@ -9,9 +9,13 @@
 
 namespace {
 
-QString key() { return QString::fromLatin1(FolderAccess::preferenceKey); }
+QString key() {
+    return QString::fromLatin1(FolderAccess::preferenceKey);
+}
 
-QStringList components(const QString& standardized) { return standardized.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+QStringList components(const QString& standardized) {
+    return standardized.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
 
 bool componentsBeginWith(const QStringList& path, const QStringList& prefix) {
     if (prefix.size() > path.size()) {
@@ -25,9 +29,11 @@ bool componentsBeginWith(const QStringList& path, const QStringList& prefix) {
     return true;
 }
 
-QString urlPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.path(); }
+QString urlPath(const QUrl& url) {
+    return url.isLocalFile() ? url.toLocalFile() : url.path();
+}
 
-} // namespace
+}  // namespace
 
 FolderAccess::FolderAccess(std::shared_ptr<PreferenceStore> defaults, bool scoped, FolderBookmarkIO io)
     : defaults_(std::move(defaults)), io_(std::move(io)), scoped_(scoped) {
@@ -67,9 +73,13 @@ FolderAccess::FolderAccess(std::shared_ptr<PreferenceStore> defaults, bool scope
     }
 }
 
-FolderAccess::~FolderAccess() { end(); }
+FolderAccess::~FolderAccess() {
+    end();
+}
 
-bool FolderAccess::remembered() const { return defaults_->bytesValue(key()).has_value(); }
+bool FolderAccess::remembered() const {
+    return defaults_->bytesValue(key()).has_value();
+}
 
 bool FolderAccess::canScan(const QUrl& folder) const {
     if (!scoped_) {
@@ -177,7 +187,8 @@ std::optional<FolderAccess::Saved> FolderAccess::decodeSaved(const QByteArray& j
     if (!data.isString() || !scoped.isBool()) {
         return std::nullopt;
     }
-    auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         return std::nullopt;
     }

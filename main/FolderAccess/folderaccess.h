@@ -6,15 +6,14 @@
 // Main thread only. Every access that `begin` starts is stopped exactly once, by the next
 // `end`, `begin`, `remember`, `forget` or the destructor.
 
-#include "folderbookmarkio.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include "folderbookmarkio.h"
 
 class PreferenceStore;
 

@@ -1,18 +1,19 @@
 #include "folderbookmarkio.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
 FolderAccessError systemError(const QString& path, int code) {
-    return FolderAccessError{QStringLiteral("“") + path + QStringLiteral("”: ") + QString::fromLocal8Bit(std::strerror(code))};
+    return FolderAccessError{QStringLiteral("“") + path + QStringLiteral("”: ") +
+                             QString::fromLocal8Bit(std::strerror(code))};
 }
 
 // Linux bookmark bytes: a JSON object naming the folder by its absolute path (the raw file-name
@@ -35,21 +36,23 @@ std::optional<QByteArray> decodeBookmarkPath(const QByteArray& bookmark) {
     if (!path.isString()) {
         return std::nullopt;
     }
-    auto decoded = QByteArray::fromBase64Encoding(path.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(path.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty() || !decoded.decoded.startsWith('/')) {
         return std::nullopt;
     }
     return decoded.decoded;
 }
 
-} // namespace
+}  // namespace
 
 FolderBookmarkIO FolderBookmarkIO::system() {
     FolderBookmarkIO io;
     io.create = [](const QUrl& folder, bool, FolderAccessError& error) -> std::optional<QByteArray> {
         const QString path = folder.toLocalFile();
         if (!folder.isLocalFile() || !QFileInfo(path).isAbsolute()) {
-            error = FolderAccessError{QStringLiteral("“") + folder.toString() + QStringLiteral("” is not a local folder.")};
+            error = FolderAccessError{QStringLiteral("“") + folder.toString() +
+                                      QStringLiteral("” is not a local folder.")};
             return std::nullopt;
         }
         const QByteArray encoded = QFile::encodeName(path);
@@ -64,7 +67,8 @@ FolderBookmarkIO FolderBookmarkIO::system() {
         }
         return encodeBookmark(encoded, info);
     };
-    io.resolve = [](const QByteArray& bookmark, bool, FolderAccessError& error) -> std::optional<ResolvedBookmark> {
+    io.resolve = [](const QByteArray& bookmark, bool,
+                    FolderAccessError& error) -> std::optional<ResolvedBookmark> {
         const auto path = decodeBookmarkPath(bookmark);
         if (!path) {
             error = FolderAccessError{QStringLiteral("The saved folder could not be read.")};

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 
@@ -18,16 +17,17 @@ struct FolderAccessError {
 
 struct ResolvedBookmark {
     QUrl url;
-    bool stale = false; // the bookmark still resolves but should be saved afresh
+    bool stale = false;  // the bookmark still resolves but should be saved afresh
 };
 
 struct FolderBookmarkIO {
     // Bookmark bytes for a folder URL; `scoped` asks for a security-scoped bookmark.
-    std::function<std::optional<QByteArray>(const QUrl& folder, bool scoped, FolderAccessError& error)> create;
+    std::function<std::optional<QByteArray>(const QUrl& folder, bool scoped, FolderAccessError& error)>
+        create;
     // The folder a bookmark names, or nothing (with `error` set) when it no longer resolves.
     // Never asks the user anything and never mounts a volume.
     std::function<std::optional<ResolvedBookmark>(const QByteArray& bookmark, bool scoped,
-                                                   FolderAccessError& error)>
+                                                  FolderAccessError& error)>
         resolve;
     // Starts access to the folder; true when granted.
     std::function<bool(const QUrl& folder)> start;

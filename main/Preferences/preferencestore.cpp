@@ -6,8 +6,9 @@ std::shared_ptr<PreferenceStore> PreferenceStore::standard() {
     // Made on first use, so a process (or a test) can point QSettings' user folder elsewhere
     // before anything reads the preferences.
     static const std::shared_ptr<PreferenceStore> store = [] {
-        auto made = std::make_shared<PreferenceStore>(std::make_unique<QSettings>(
-            QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlework"), QStringLiteral("Plotmere")));
+        auto made = std::make_shared<PreferenceStore>(
+            std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                        QStringLiteral("Brindlework"), QStringLiteral("Plotmere")));
         made->standard_ = true;
         return made;
     }();
@@ -15,9 +16,9 @@ std::shared_ptr<PreferenceStore> PreferenceStore::standard() {
 }
 
 std::shared_ptr<PreferenceStore> PreferenceStore::earlierBuild() {
-    return std::make_shared<PreferenceStore>(std::make_unique<QSettings>(
-        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlework"),
-        QStringLiteral("Plotmere Preview")));
+    return std::make_shared<PreferenceStore>(
+        std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brindlework"),
+                                    QStringLiteral("Plotmere Preview")));
 }
 
 std::shared_ptr<PreferenceStore> PreferenceStore::file(const QString& path) {
@@ -26,9 +27,13 @@ std::shared_ptr<PreferenceStore> PreferenceStore::file(const QString& path) {
 
 PreferenceStore::PreferenceStore(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
 
-bool PreferenceStore::contains(const QString& key) const { return settings_->contains(key); }
+bool PreferenceStore::contains(const QString& key) const {
+    return settings_->contains(key);
+}
 
-QVariant PreferenceStore::value(const QString& key) const { return settings_->value(key); }
+QVariant PreferenceStore::value(const QString& key) const {
+    return settings_->value(key);
+}
 
 std::optional<double> PreferenceStore::doubleValue(const QString& key) const {
     const QVariant v = settings_->value(key);
@@ -61,15 +66,23 @@ void PreferenceStore::setValue(const QString& key, const QVariant& value) {
     settings_->sync();
 }
 
-void PreferenceStore::setDouble(const QString& key, double value) { setValue(key, QVariant(value)); }
+void PreferenceStore::setDouble(const QString& key, double value) {
+    setValue(key, QVariant(value));
+}
 
-void PreferenceStore::setBytes(const QString& key, const QByteArray& value) { setValue(key, QVariant(value)); }
+void PreferenceStore::setBytes(const QString& key, const QByteArray& value) {
+    setValue(key, QVariant(value));
+}
 
 void PreferenceStore::remove(const QString& key) {
     settings_->remove(key);
     settings_->sync();
 }
 
-void PreferenceStore::sync() { settings_->sync(); }
+void PreferenceStore::sync() {
+    settings_->sync();
+}
 
-QString PreferenceStore::fileName() const { return settings_->fileName(); }
+QString PreferenceStore::fileName() const {
+    return settings_->fileName();
+}

@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
-
 #include <memory>
 #include <optional>
 

@@ -1,7 +1,6 @@
 // How long decoding a large frame takes: 20,000 entries and as many tiles, the size of the
 // largest folder the benchmark fixture holds. Prints the median of several runs.
 #include <coredecoding.h>
-
 #include <simdjson.h>
 
 #include <algorithm>
@@ -15,23 +14,26 @@ namespace {
 std::string entry(int index) {
     const std::string name = "file-" + std::to_string(index) + ".dat";
     return R"({"trail":[3,)" + std::to_string(index) + R"(],"name":")" + name +
-           R"(","path":"/home/someone/Projects/big/)" + name + R"(","size":"12.5 KiB","folder":false,"complete":true})";
+           R"(","path":"/home/someone/Projects/big/)" + name +
+           R"(","size":"12.5 KiB","folder":false,"complete":true})";
 }
 
 std::string frame(int count) {
-    std::string json = R"({"root_path":"/home/someone/Projects","path":"/home/someone/Projects/big","size":"244.1 MiB","can_up":true,"selection":null,"entries":[)";
+    std::string json =
+        R"({"root_path":"/home/someone/Projects","path":"/home/someone/Projects/big","size":"244.1 MiB","can_up":true,"selection":null,"entries":[)";
     for (int i = 0; i < count; ++i) {
         json += (i ? "," : "") + entry(i);
     }
     json += R"(],"tiles":[)";
     for (int i = 0; i < count; ++i) {
-        json += (i ? "," : "") + std::string(R"({"entry":)") + entry(i) + R"(,"x":)" + std::to_string(i % 900) +
-                R"(.25,"y":)" + std::to_string(i % 600) + R"(.5,"w":4.75,"h":3.125,"depth":1,"aggregate":false})";
+        json += (i ? "," : "") + std::string(R"({"entry":)") + entry(i) + R"(,"x":)" +
+                std::to_string(i % 900) + R"(.25,"y":)" + std::to_string(i % 600) +
+                R"(.5,"w":4.75,"h":3.125,"depth":1,"aggregate":false})";
     }
     return json + "]}";
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     const int count = 20000;
@@ -61,9 +63,10 @@ int main() {
     }
     std::sort(runs.begin(), runs.end());
     std::sort(parses.begin(), parses.end());
-    std::printf("frame of %d entries and %d tiles, %.1f MB: decode median %.2f ms (best %.2f ms); "
-                "JSON parse alone median %.2f ms\n",
-                count, count, double(json.size()) / 1e6, runs[runs.size() / 2], runs.front(),
-                parses[parses.size() / 2]);
+    std::printf(
+        "frame of %d entries and %d tiles, %.1f MB: decode median %.2f ms (best %.2f ms); "
+        "JSON parse alone median %.2f ms\n",
+        count, count, double(json.size()) / 1e6, runs[runs.size() / 2], runs.front(),
+        parses[parses.size() / 2]);
     return 0;
 }

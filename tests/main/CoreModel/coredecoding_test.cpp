@@ -1,5 +1,4 @@
 #include <coredecoding.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,20 +25,22 @@ CoreDecoded<T> decode(const std::string& json) {
     return decodeCore<T>(coreString(json), countingRelease);
 }
 
-const std::string entryJson = R"({"trail":[0,2],"name":"b","path":"/r/a/b","size":"1.0 KiB","folder":false,"complete":true})";
+const std::string entryJson =
+    R"({"trail":[0,2],"name":"b","path":"/r/a/b","size":"1.0 KiB","folder":false,"complete":true})";
 
 std::string frameJson(const std::string& selection, const std::string& tile) {
     return R"({"root_path":"/r","path":"/r","size":"2.0 KiB","can_up":false)" + selection +
            R"(,"entries":[)" + entryJson + R"(],"tiles":[)" + tile + "]}";
 }
 
-const std::string goodTile = R"({"entry":)" + entryJson + R"(,"x":0,"y":1.5,"w":75,"h":20.25,"depth":1,"aggregate":false})";
+const std::string goodTile =
+    R"({"entry":)" + entryJson + R"(,"x":0,"y":1.5,"w":75,"h":20.25,"depth":1,"aggregate":false})";
 
 // --- release rule ---------------------------------------------------------------------------
 
 struct ReleaseCase {
     const char* name;
-    const char* text; // nullptr: the core returned no document
+    const char* text;  // nullptr: the core returned no document
     bool decodes;
     CoreDecodeError::Kind kind;
     int expectedReleases;
@@ -68,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"empty", "", false, CoreDecodeError::Kind::malformed, 1},
         ReleaseCase{"truncated", R"({"running":false,"revision":0,"entries":0,"mess)", false,
                     CoreDecodeError::Kind::malformed, 1},
-        ReleaseCase{"invalidUtf8", "{\"running\":false,\"revision\":0,\"entries\":0,\"message\":\"\xff\"}", false,
-                    CoreDecodeError::Kind::malformed, 1},
+        ReleaseCase{"invalidUtf8", "{\"running\":false,\"revision\":0,\"entries\":0,\"message\":\"\xff\"}",
+                    false, CoreDecodeError::Kind::malformed, 1},
         ReleaseCase{"offType", R"({"running":"no","revision":0,"entries":0,"message":""})", false,
                     CoreDecodeError::Kind::wrongType, 1}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
@@ -90,23 +91,22 @@ TEST_P(StatusDocument, DecodesAllOrNothing) {
 }
 
 std::string status(const std::string& revision, const std::string& extra = {}) {
-    return R"({"running":true,"revision":)" + revision + R"(,"entries":5,"message":"Scanning…")" + extra + "}";
+    return R"({"running":true,"revision":)" + revision + R"(,"entries":5,"message":"Scanning…")" + extra +
+           "}";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CoreDecoding, StatusDocument,
-    ::testing::Values(StatusCase{"plain", status("3"), true},
-                      StatusCase{"extraMember", status("3", R"(,"phase":{"x":[1,2]})"), true},
-                      StatusCase{"largestU64", status("18446744073709551615"), true},
-                      StatusCase{"beyondU64", status("18446744073709551616"), false},
-                      StatusCase{"negative", status("-1"), false},
-                      StatusCase{"fractional", status("1.5"), false},
-                      StatusCase{"wholeWithFraction", status("2.0"), true},
-                      StatusCase{"string", status(R"("3")"), false},
-                      StatusCase{"null", status("null"), false},
-                      StatusCase{"missingMessage", R"({"running":true,"revision":1,"entries":5})", false},
-                      StatusCase{"array", "[]", false},
-                      StatusCase{"trailingGarbage", status("3") + "x", false}),
+    ::testing::Values(
+        StatusCase{"plain", status("3"), true},
+        StatusCase{"extraMember", status("3", R"(,"phase":{"x":[1,2]})"), true},
+        StatusCase{"largestU64", status("18446744073709551615"), true},
+        StatusCase{"beyondU64", status("18446744073709551616"), false},
+        StatusCase{"negative", status("-1"), false}, StatusCase{"fractional", status("1.5"), false},
+        StatusCase{"wholeWithFraction", status("2.0"), true}, StatusCase{"string", status(R"("3")"), false},
+        StatusCase{"null", status("null"), false},
+        StatusCase{"missingMessage", R"({"running":true,"revision":1,"entries":5})", false},
+        StatusCase{"array", "[]", false}, StatusCase{"trailingGarbage", status("3") + "x", false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CoreDecoding, StatusFieldsAreExact) {
@@ -122,7 +122,8 @@ TEST(CoreDecoding, FrameDecodesEveryField) {
     const auto result = decode<CoreFrame>(frameJson(R"(,"selection":)" + entryJson, goodTile));
     ASSERT_TRUE(result) << result.error().where.toStdString();
     const CoreFrame& frame = *result;
-    const CoreEntry entry{{0, 2}, QStringLiteral("b"), QStringLiteral("/r/a/b"), QStringLiteral("1.0 KiB"), false, true};
+    const CoreEntry entry{
+        {0, 2}, QStringLiteral("b"), QStringLiteral("/r/a/b"), QStringLiteral("1.0 KiB"), false, true};
     EXPECT_EQ(frame.rootPath, QStringLiteral("/r"));
     EXPECT_EQ(frame.size, QStringLiteral("2.0 KiB"));
     EXPECT_FALSE(frame.canUp);
@@ -170,18 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrameFailure{"tileWithoutAggregate", frameJson("", goodTile + "," + tileWithout("aggregate")),
                      CoreDecodeError::Kind::missing, "tiles[1].aggregate"},
-        FrameFailure{"nullCoordinate", frameJson("", R"({"entry":)" + entryJson +
-                                                         R"(,"x":null,"y":0,"w":1,"h":1,"depth":0,"aggregate":false})"),
+        FrameFailure{"nullCoordinate",
+                     frameJson("", R"({"entry":)" + entryJson +
+                                       R"(,"x":null,"y":0,"w":1,"h":1,"depth":0,"aggregate":false})"),
                      CoreDecodeError::Kind::missing, "tiles[0].x"},
-        FrameFailure{"fractionalDepth", frameJson("", R"({"entry":)" + entryJson +
-                                                          R"(,"x":0,"y":0,"w":1,"h":1,"depth":0.5,"aggregate":false})"),
+        FrameFailure{"fractionalDepth",
+                     frameJson("", R"({"entry":)" + entryJson +
+                                       R"(,"x":0,"y":0,"w":1,"h":1,"depth":0.5,"aggregate":false})"),
                      CoreDecodeError::Kind::wrongType, "tiles[0].depth"},
-        FrameFailure{"trailBeyondI64",
-                     frameJson(R"(,"selection":{"trail":[9223372036854775808],"name":"","path":"","size":"","folder":false,"complete":true})",
-                               goodTile),
-                     CoreDecodeError::Kind::wrongType, "selection.trail[0]"},
-        FrameFailure{"selectionNotObject", frameJson(R"(,"selection":7)", goodTile), CoreDecodeError::Kind::wrongType,
-                     "selection"},
+        FrameFailure{
+            "trailBeyondI64",
+            frameJson(
+                R"(,"selection":{"trail":[9223372036854775808],"name":"","path":"","size":"","folder":false,"complete":true})",
+                goodTile),
+            CoreDecodeError::Kind::wrongType, "selection.trail[0]"},
+        FrameFailure{"selectionNotObject", frameJson(R"(,"selection":7)", goodTile),
+                     CoreDecodeError::Kind::wrongType, "selection"},
         FrameFailure{"entriesNotArray",
                      R"({"root_path":"/r","path":"/r","size":"","can_up":false,"entries":{},"tiles":[]})",
                      CoreDecodeError::Kind::wrongType, "entries"},
@@ -223,9 +228,10 @@ TEST(CoreDecoding, ActionTargetNullIsNoTarget) {
 }
 
 TEST(CoreDecoding, ActionNodeIdentityIsOptionalAndIgnoresLinks) {
-    const std::string json = R"({"revision":2,"root_path":"/r","entry":)" + entryJson + R"(,"chain":[)" +
-                             node("/r", R"(,"identity":{"device":18446744073709551615,"inode":7,"links":2})") + "," +
-                             node("/r/a", R"(,"identity":null)") + "," + node("/r/a/b", "", false) + "]}";
+    const std::string json =
+        R"({"revision":2,"root_path":"/r","entry":)" + entryJson + R"(,"chain":[)" +
+        node("/r", R"(,"identity":{"device":18446744073709551615,"inode":7,"links":2})") + "," +
+        node("/r/a", R"(,"identity":null)") + "," + node("/r/a/b", "", false) + "]}";
     const auto result = decode<std::optional<ActionTarget>>(json);
     ASSERT_TRUE(result) << result.error().where.toStdString();
     ASSERT_TRUE(result->has_value());
@@ -236,7 +242,7 @@ TEST(CoreDecoding, ActionNodeIdentityIsOptionalAndIgnoresLinks) {
     EXPECT_FALSE(target.chain[1].identity);
     EXPECT_FALSE(target.chain[2].identity);
     EXPECT_TRUE(target.chain[2].regular);
-    EXPECT_FALSE(target.canTrash()); // nodes without identity
+    EXPECT_FALSE(target.canTrash());  // nodes without identity
 }
 
 TEST(CoreDecoding, ActionTargetWithBrokenNodeFails) {
@@ -251,18 +257,24 @@ TEST(CoreDecoding, ActionTargetWithBrokenNodeFails) {
 
 TEST(CoreRecords, LabelNamesSizePathKindAndPartial) {
     const auto entry = [](bool folder, bool complete) {
-        return CoreEntry{{1}, QStringLiteral("x"), QStringLiteral("/r/x"), QStringLiteral("3.0 MiB"), folder, complete};
+        return CoreEntry{
+            {1}, QStringLiteral("x"), QStringLiteral("/r/x"), QStringLiteral("3.0 MiB"), folder, complete};
     };
     EXPECT_EQ(entry(false, true).label(), QStringLiteral("3.0 MiB – /r/x · file"));
     EXPECT_EQ(entry(true, true).label(), QStringLiteral("3.0 MiB – /r/x · folder"));
     EXPECT_EQ(entry(true, false).label(), QStringLiteral("3.0 MiB – /r/x · folder · partial"));
 }
 
-ActionNode folderNode(const char* path) { return ActionNode{QString::fromLatin1(path), ScannedIdentity{1, 2}, true, false, false, false}; }
+ActionNode folderNode(const char* path) {
+    return ActionNode{QString::fromLatin1(path), ScannedIdentity{1, 2}, true, false, false, false};
+}
 
 TEST(CoreRecords, CanTrashRules) {
-    ActionTarget target{1, QStringLiteral("/r"), CoreEntry{{0}, {}, QStringLiteral("/r/f"), {}, false, true},
-                        {folderNode("/r"), ActionNode{QStringLiteral("/r/f"), ScannedIdentity{1, 3}, false, false, true, false}}};
+    ActionTarget target{1,
+                        QStringLiteral("/r"),
+                        CoreEntry{{0}, {}, QStringLiteral("/r/f"), {}, false, true},
+                        {folderNode("/r"), ActionNode{QStringLiteral("/r/f"), ScannedIdentity{1, 3}, false,
+                                                      false, true, false}}};
     EXPECT_TRUE(target.canTrash());
 
     ActionTarget root = target;
@@ -293,13 +305,19 @@ TEST(CoreRecords, CanTrashRules) {
 
 TEST(CoreDecoding, CamelCaseMemberRule) {
     const std::pair<const char*, const char*> cases[] = {
-        {"root_path", "rootPath"}, {"can_up", "canUp"},   {"skipped_mount", "skippedMount"},
-        {"canUp", "canUp"},        {"_private", "_private"}, {"trail_", "trail_"},
-        {"a_1", "a1"},             {"x", "x"},             {"__", "__"},
+        {"root_path", "rootPath"},
+        {"can_up", "canUp"},
+        {"skipped_mount", "skippedMount"},
+        {"canUp", "canUp"},
+        {"_private", "_private"},
+        {"trail_", "trail_"},
+        {"a_1", "a1"},
+        {"x", "x"},
+        {"__", "__"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(camelCaseMemberName(in), out) << in;
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,7 @@
 #include <coremodel.h>
-#include <preferencestore.h>
-
-#include <temp_tree.h>
-
 #include <gtest/gtest.h>
+#include <preferencestore.h>
+#include <temp_tree.h>
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 struct CoreModelTestAccess {
@@ -27,11 +24,15 @@ using plotmere::testing::TempTree;
 
 constexpr int scanTimeoutMs = 30000;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 class CoreModelTest : public ::testing::Test {
 protected:
-    std::shared_ptr<PreferenceStore> store() const { return PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))); }
+    std::shared_ptr<PreferenceStore> store() const {
+        return PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    }
     std::unique_ptr<CoreModel> makeModel() { return std::make_unique<CoreModel>(prefs); }
 
     // Starts a scan of `path` and waits (event loop running) until the model saw it end.
@@ -96,7 +97,8 @@ TEST_F(CoreModelTest, ScansATemporaryFolderToItsFirstFrame) {
     for (const CoreTile& tile : frame.tiles) {
         EXPECT_TRUE(QRectF(0, 0, 900, 600).adjusted(-1, -1, 1, 1).contains(tile.rect()));
     }
-    EXPECT_TRUE(model->message().startsWith(QStringLiteral("4 entries · "))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("4 entries · ")))
+        << model->message().toStdString();
     EXPECT_TRUE(model->message().endsWith(QStringLiteral("s")));
     EXPECT_FALSE(model->following()) << "polling stops with the scan";
     EXPECT_FALSE(model->folderAccess().activeURL());
@@ -119,8 +121,10 @@ TEST_F(CoreModelTest, ScansATemporaryFolderToItsFirstFrame) {
     // frame stays as it was.
     const CoreFrame before = model->frame();
     model->resizeMap(QSizeF(40000, 600));
-    EXPECT_EQ(model->message(),
-              QStringLiteral("Could not read the map: The data couldn’t be read because it isn’t in the correct format."));
+    EXPECT_EQ(
+        model->message(),
+        QStringLiteral(
+            "Could not read the map: The data couldn’t be read because it isn’t in the correct format."));
     EXPECT_EQ(model->frame(), before);
     EXPECT_EQ(model->frameVersion(), 4u);
 }
@@ -132,7 +136,8 @@ TEST_F(CoreModelTest, FailedScanRetainsTheSnapshot) {
     const CoreFrame before = model->frame();
 
     scanToEnd(*model, qs(tree.path("missing")));
-    EXPECT_TRUE(model->message().contains(QStringLiteral("previous map retained"))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().contains(QStringLiteral("previous map retained")))
+        << model->message().toStdString();
     EXPECT_EQ(model->frame(), before);
     EXPECT_EQ(model->frameVersion(), 1u);
     EXPECT_EQ(model->snapshotRevision(), 1u);
@@ -141,7 +146,8 @@ TEST_F(CoreModelTest, FailedScanRetainsTheSnapshot) {
 TEST_F(CoreModelTest, RefreshNotePrefixesTheOutcomeAndRestoresTheView) {
     buildTree();
     auto model = makeModel();
-    CoreModelTestAccess::startScan(*model, qs(tree.root()), qs(tree.path("big")), QStringLiteral("Moved to Trash"));
+    CoreModelTestAccess::startScan(*model, qs(tree.root()), qs(tree.path("big")),
+                                   QStringLiteral("Moved to Trash"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
     EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · 4 entries · ")))
         << model->message().toStdString();
@@ -339,4 +345,4 @@ TEST_F(EarlierBuildCopy, OtherStoresNeverCopy) {
     EXPECT_FALSE(other->contains(QStringLiteral("native.gap")));
 }
 
-} // namespace
+}  // namespace

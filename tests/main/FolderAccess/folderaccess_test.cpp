@@ -1,12 +1,10 @@
 #include <folderaccess.h>
-#include <preferencestore.h>
-
 #include <gtest/gtest.h>
+#include <preferencestore.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <stdexcept>
 #include <vector>
 
@@ -25,7 +23,8 @@ struct RecordingIO {
 
     FolderBookmarkIO io() {
         FolderBookmarkIO ops;
-        ops.create = [this](const QUrl& folder, bool scoped, FolderAccessError& error) -> std::optional<QByteArray> {
+        ops.create = [this](const QUrl& folder, bool scoped,
+                            FolderAccessError& error) -> std::optional<QByteArray> {
             createScoped.push_back(scoped);
             if (failCreate) {
                 error = FolderAccessError{QStringLiteral("no bookmark today")};
@@ -55,7 +54,9 @@ struct RecordingIO {
 
 class FolderAccessTest : public ::testing::Test {
 protected:
-    std::shared_ptr<PreferenceStore> store() const { return PreferenceStore::file(dir.filePath(QStringLiteral("prefs.ini"))); }
+    std::shared_ptr<PreferenceStore> store() const {
+        return PreferenceStore::file(dir.filePath(QStringLiteral("prefs.ini")));
+    }
     static QUrl url(const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); }
     static QString key() { return QString::fromLatin1(FolderAccess::preferenceKey); }
 
@@ -99,7 +100,8 @@ TEST_F(FolderAccessTest, ScopedModeGrantsTheChosenFolderAndItsDescendantsOnly) {
 
     access.begin(url("/Volumes/Data/x/y"));
     EXPECT_EQ(access.activeURL(), url("/Volumes/Data"));
-    EXPECT_EQ(recorder.started, std::vector<QString>{QStringLiteral("/Volumes/Data")}) << "the granted folder itself";
+    EXPECT_EQ(recorder.started, std::vector<QString>{QStringLiteral("/Volumes/Data")})
+        << "the granted folder itself";
     access.begin(url("/Volumes/Data-outside"));
     EXPECT_FALSE(access.activeURL());
     EXPECT_EQ(recorder.started.size(), 1u) << "a matching prefix cannot widen the grant";
@@ -201,13 +203,15 @@ TEST_P(FailedRestore, RemovesTheRecordWithoutAskingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     FolderAccess, FailedRestore,
-    ::testing::Values(
-        RestoreFailure{"threeArbitraryBytes", QByteArray("\x01\xfe\x7f", 3), false},
-        RestoreFailure{"scopedRecordInOrdinaryMode", FolderAccess::encodeSaved({QByteArray("/data"), true}), false},
-        RestoreFailure{"ordinaryRecordInScopedMode", FolderAccess::encodeSaved({QByteArray("/data"), false}), true},
-        RestoreFailure{"unresolvable", FolderAccess::encodeSaved({QByteArray("gone"), false}), false},
-        RestoreFailure{"missingScoped", QByteArray(R"({"data":"L2RhdGE="})"), false},
-        RestoreFailure{"badBase64", QByteArray(R"({"data":"%%%","scoped":false})"), false}),
+    ::testing::Values(RestoreFailure{"threeArbitraryBytes", QByteArray("\x01\xfe\x7f", 3), false},
+                      RestoreFailure{"scopedRecordInOrdinaryMode",
+                                     FolderAccess::encodeSaved({QByteArray("/data"), true}), false},
+                      RestoreFailure{"ordinaryRecordInScopedMode",
+                                     FolderAccess::encodeSaved({QByteArray("/data"), false}), true},
+                      RestoreFailure{"unresolvable", FolderAccess::encodeSaved({QByteArray("gone"), false}),
+                                     false},
+                      RestoreFailure{"missingScoped", QByteArray(R"({"data":"L2RhdGE="})"), false},
+                      RestoreFailure{"badBase64", QByteArray(R"({"data":"%%%","scoped":false})"), false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(FolderAccessTest, NonBinaryValueIsNotARecord) {
@@ -281,4 +285,4 @@ TEST(SystemBookmarks, RestoreAnOwnedFolderAndFailOnceItIsGone) {
     EXPECT_FALSE(gone.remembered());
 }
 
-} // namespace
+}  // namespace
