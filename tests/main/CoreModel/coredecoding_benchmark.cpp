@@ -1,5 +1,6 @@
-// How long decoding a large frame takes: 20,000 entries and as many tiles, the size of the
-// largest folder the benchmark fixture holds. Prints the median of several runs.
+// How long decoding a large frame takes: 20,000 entries (the largest folder of the benchmark
+// fixture) with the layout's 4,000-tile budget, and with a tile for every entry as a worst case.
+// Prints the median of several runs.
 #include <coredecoding.h>
 #include <simdjson.h>
 
@@ -18,14 +19,14 @@ std::string entry(int index) {
            R"(","size":"12.5 KiB","folder":false,"complete":true})";
 }
 
-std::string frame(int count) {
+std::string frame(int count, int tiles) {
     std::string json =
         R"({"root_path":"/home/someone/Projects","path":"/home/someone/Projects/big","size":"244.1 MiB","can_up":true,"selection":null,"entries":[)";
     for (int i = 0; i < count; ++i) {
         json += (i ? "," : "") + entry(i);
     }
     json += R"(],"tiles":[)";
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < tiles; ++i) {
         json += (i ? "," : "") + std::string(R"({"entry":)") + entry(i) + R"(,"x":)" +
                 std::to_string(i % 900) + R"(.25,"y":)" + std::to_string(i % 600) +
                 R"(.5,"w":4.75,"h":3.125,"depth":1,"aggregate":false})";
@@ -35,15 +36,16 @@ std::string frame(int count) {
 
 }  // namespace
 
-int main() {
-    const int count = 20000;
-    const std::string json = frame(count);
+namespace {
+
+int measure(int count, int tiles) {
+    const std::string json = frame(count, tiles);
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const auto decoded = decodeCoreText<CoreFrame>(json);
         const auto end = std::chrono::steady_clock::now();
-        if (!decoded || decoded->entries.size() != count || decoded->tiles.size() != count) {
+        if (!decoded || decoded->entries.size() != count || decoded->tiles.size() != tiles) {
             std::fprintf(stderr, "decoding failed\n");
             return 1;
         }
@@ -66,7 +68,13 @@ int main() {
     std::printf(
         "frame of %d entries and %d tiles, %.1f MB: decode median %.2f ms (best %.2f ms); "
         "JSON parse alone median %.2f ms\n",
-        count, count, double(json.size()) / 1e6, runs[runs.size() / 2], runs.front(),
+        count, tiles, double(json.size()) / 1e6, runs[runs.size() / 2], runs.front(),
         parses[parses.size() / 2]);
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    return measure(20000, 4000) + measure(20000, 20000);
 }
