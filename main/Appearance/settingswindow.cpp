@@ -1,0 +1,545 @@
+#include "settingswindow.h"
+
+#include "chromeanchor.h"
+#include "coremodel.h"
+#include "releasedocumentsheet.h"
+#include "vellmark.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#ifndef PLOTMERE_VERSION
+#define PLOTMERE_VERSION ""
+#endif
+#ifndef PLOTMERE_BUILD_NUMBER
+#define PLOTMERE_BUILD_NUMBER ""
+#endif
+
+namespace {
+
+constexpr int kPadding = 12;
+
+enum class TextStyle { body, callout, caption };
+
+QLabel* note(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = QApplication::font();
+    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    if (style == TextStyle::callout) {
+        font.setPointSizeF(base - 1);
+    } else if (style == TextStyle::caption) {
+        font.setPointSizeF(std::max(base - 2, 7.0));
+    }
+    label->setFont(font);
+    if (secondary) {
+        // The secondary text style: the window text, softened. Recomputed on palette changes
+        // by the window, so it follows the look.
+        label->setProperty("plotmereSecondary", true);
+    }
+    return label;
+}
+
+QGroupBox* group(const QString& header, QWidget* parent) {
+    auto* box = new QGroupBox(header, parent);
+    return box;
+}
+
+QWidget* scrollingPage(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window colour shows behind the groups.
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
+}
+
+template <typename E>
+void fillPicker(QComboBox* box) {
+    for (E value : allCases<E>()) {
+        box->addItem(label(value));
+    }
+}
+
+template <typename E>
+int indexOf(E value) {
+    const auto& cases = allCases<E>();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i] == value) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int optionIndex(const std::array<std::pair<const char*, double>, 3>& options, double value) {
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].second == value) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model) {
+    setWindowTitle(QStringLiteral("Settings"));
+    setFixedSize(width, height);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    tabs_ = new QTabWidget(this);
+    tabs_->setDocumentMode(true);
+    const auto themed = [](const char* name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(name), QApplication::style()->standardIcon(fallback));
+    };
+    tabs_->addTab(buildAppearanceTab(), themed("preferences-desktop-color", QStyle::SP_DesktopIcon),
+                  QStringLiteral("Appearance"));
+    tabs_->addTab(buildLayoutTab(), themed("view-grid", QStyle::SP_FileDialogDetailedView), QStringLiteral("Layout"));
+    tabs_->addTab(buildAboutTab(), themed("help-about", QStyle::SP_MessageBoxInformation), QStringLiteral("About"));
+    outer->addWidget(tabs_);
+    setSelectedTab(initialTab);
+
+    anchor_ = new ChromeAnchor(this);
+
+    if (model_ != nullptr) {
+        for (auto signal : {&CoreModel::visualsChanged, &CoreModel::textSizeChanged, &CoreModel::gapChanged,
+                            &CoreModel::rememberedFolderChanged, &CoreModel::busyChanged}) {
+            connect(model_, signal, this, &SettingsWindow::refresh);
+        }
+    }
+    refresh();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+QString SettingsWindow::selectedTab() const {
+    switch (tabs_->currentIndex()) {
+    case 1: return QStringLiteral("layout");
+    case 2: return QStringLiteral("about");
+    default: return QStringLiteral("appearance");
+    }
+}
+
+void SettingsWindow::setSelectedTab(const QString& tag) {
+    if (tag == QLatin1String("layout")) {
+        tabs_->setCurrentIndex(1);
+    } else if (tag == QLatin1String("about")) {
+        tabs_->setCurrentIndex(2);
+    } else {
+        tabs_->setCurrentIndex(0);
+    }
+}
+
+void SettingsWindow::setIncreasedContrast(bool on) {
+    if (increasedContrast_ != on) {
+        increasedContrast_ = on;
+        refresh();
+    }
+}
+
+NativePalette SettingsWindow::currentPalette() const {
+    const NativeVisuals visuals = model_ != nullptr ? model_->visuals() : NativeVisuals{};
+    const bool dark = nativeLooksDark(visuals.appearance, systemLooksDark(QGuiApplication::palette()));
+    return NativePalette::make(visuals, dark, increasedContrast_);
+}
+
+QString SettingsWindow::versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& buildNumber) {
+    const QString version = shortVersion && !shortVersion->isEmpty() ? *shortVersion : QStringLiteral("development");
+    const QString build = buildNumber && !buildNumber->isEmpty() ? *buildNumber : QStringLiteral("0");
+    return QStringLiteral("Version ") + version + QStringLiteral(" (") + build + QStringLiteral(")");
+}
+
+const std::array<std::pair<const char*, double>, 3>& SettingsWindow::textSizeOptions() {
+    static const std::array<std::pair<const char*, double>, 3> options{
+        {{"Compact", 14}, {"Comfortable", 17}, {"Large", 22}}};
+    return options;
+}
+
+const std::array<std::pair<const char*, double>, 3>& SettingsWindow::gapOptions() {
+    static const std::array<std::pair<const char*, double>, 3> options{
+        {{"1 point", 1}, {"2 points", 2}, {"3 points", 3}}};
+    return options;
+}
+
+QString SettingsWindow::supportPageUrl() { return QStringLiteral("https://brindlework.example/plotmere"); }
+
+QString SettingsWindow::supportMailUrl() {
+    return QStringLiteral("mailto:support@brindlework.example?subject=Plotmere");
+}
+
+template <typename Change>
+void SettingsWindow::changeVisuals(Change change) {
+    if (model_ == nullptr) {
+        return;
+    }
+    NativeVisuals visuals = model_->visuals();
+    change(visuals);
+    if (!(visuals == model_->visuals())) {
+        model_->setVisuals(visuals);
+    }
+}
+
+QWidget* SettingsWindow::buildAppearanceTab() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+
+    auto* themeGroup = group(QStringLiteral("Theme"), page);
+    auto* themeForm = new QFormLayout(themeGroup);
+    themeBox_ = new QComboBox(themeGroup);
+    themeBox_->setObjectName(QStringLiteral("themePicker"));
+    fillPicker<NativeTheme>(themeBox_);
+    // "Custom adjustments" is shown when the record matches no theme but cannot be picked.
+    if (auto* items = qobject_cast<QStandardItemModel*>(themeBox_->model())) {
+        QStandardItem* custom = items->item(indexOf(NativeTheme::custom));
+        custom->setFlags(custom->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
+    connect(themeBox_, &QComboBox::activated, this, [this](int index) {
+        const NativeTheme theme = allCases<NativeTheme>()[std::size_t(std::clamp(index, 0, 3))];
+        if (theme != NativeTheme::custom) {
+            changeVisuals([theme](NativeVisuals& v) { v.apply(theme); });
+        }
+        refresh(); // shows the record's theme again if the choice changed nothing
+    });
+    themeForm->addRow(QStringLiteral("Theme"), themeBox_);
+    themeDescription_ = note({}, TextStyle::callout, true, themeGroup);
+    themeDescription_->setObjectName(QStringLiteral("themeDescription"));
+    themeForm->addRow(themeDescription_);
+
+    auto* segments = new QWidget(themeGroup);
+    segments->setObjectName(QStringLiteral("appearancePicker"));
+    segments->setAccessibleName(QStringLiteral("Appearance"));
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    appearanceGroup_ = new QButtonGroup(segments);
+    appearanceGroup_->setExclusive(true);
+    for (NativeAppearance appearance : allCases<NativeAppearance>()) {
+        auto* segment = new QPushButton(label(appearance), segments);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        appearanceGroup_->addButton(segment, indexOf(appearance));
+        segmentRow->addWidget(segment);
+    }
+    connect(appearanceGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+        const NativeAppearance appearance = allCases<NativeAppearance>()[std::size_t(std::clamp(id, 0, 2))];
+        changeVisuals([appearance](NativeVisuals& v) { v.appearance = appearance; });
+    });
+    themeForm->addRow(QStringLiteral("Appearance"), segments);
+
+    coloursBox_ = new QComboBox(themeGroup);
+    coloursBox_->setObjectName(QStringLiteral("coloursPicker"));
+    fillPicker<NativeColours>(coloursBox_);
+    connect(coloursBox_, &QComboBox::activated, this, [this](int index) {
+        const NativeColours colours = allCases<NativeColours>()[std::size_t(std::clamp(index, 0, 2))];
+        changeVisuals([colours](NativeVisuals& v) { v.colours = colours; });
+    });
+    themeForm->addRow(QStringLiteral("Colours"), coloursBox_);
+
+    tintedBox_ = new QCheckBox(QStringLiteral("Palette-tinted background"), themeGroup);
+    tintedBox_->setObjectName(QStringLiteral("tintedBackgroundToggle"));
+    connect(tintedBox_, &QCheckBox::toggled, this,
+            [this](bool on) { changeVisuals([on](NativeVisuals& v) { v.tintedBackground = on; }); });
+    themeForm->addRow(tintedBox_);
+    column->addWidget(themeGroup);
+
+    auto* definitionGroup = group(QStringLiteral("Definition"), page);
+    auto* definitionForm = new QFormLayout(definitionGroup);
+    highContrastBox_ = new QCheckBox(QStringLiteral("High contrast text"), definitionGroup);
+    highContrastBox_->setObjectName(QStringLiteral("highContrastToggle"));
+    connect(highContrastBox_, &QCheckBox::toggled, this,
+            [this](bool on) { changeVisuals([on](NativeVisuals& v) { v.highContrast = on; }); });
+    definitionForm->addRow(highContrastBox_);
+
+    borderBox_ = new QComboBox(definitionGroup);
+    borderBox_->setObjectName(QStringLiteral("outlinePicker"));
+    fillPicker<NativeBorder>(borderBox_);
+    connect(borderBox_, &QComboBox::activated, this, [this](int index) {
+        const NativeBorder border = allCases<NativeBorder>()[std::size_t(std::clamp(index, 0, 3))];
+        changeVisuals([border](NativeVisuals& v) { v.border = border; });
+    });
+    definitionForm->addRow(QStringLiteral("Outline thickness"), borderBox_);
+
+    boundaryBox_ = new QComboBox(definitionGroup);
+    boundaryBox_->setObjectName(QStringLiteral("boundaryPicker"));
+    fillPicker<NativeBoundary>(boundaryBox_);
+    connect(boundaryBox_, &QComboBox::activated, this, [this](int index) {
+        const NativeBoundary boundary = allCases<NativeBoundary>()[std::size_t(std::clamp(index, 0, 2))];
+        changeVisuals([boundary](NativeVisuals& v) { v.boundary = boundary; });
+    });
+    definitionForm->addRow(QStringLiteral("Boundary contrast"), boundaryBox_);
+
+    auto* intensityRow = new QHBoxLayout;
+    intensitySlider_ = new QSlider(Qt::Horizontal, definitionGroup);
+    intensitySlider_->setObjectName(QStringLiteral("intensitySlider"));
+    intensitySlider_->setAccessibleName(QStringLiteral("Colour intensity"));
+    intensitySlider_->setRange(int(NativeVisuals::minimumIntensity), int(NativeVisuals::maximumIntensity));
+    intensitySlider_->setSingleStep(1);
+    intensitySlider_->setPageStep(10);
+    connect(intensitySlider_, &QSlider::valueChanged, this,
+            [this](int value) { changeVisuals([value](NativeVisuals& v) { v.intensity = value; }); });
+    intensityRow->addWidget(intensitySlider_, 1);
+    intensityLabel_ = new QLabel(definitionGroup);
+    intensityLabel_->setObjectName(QStringLiteral("intensityLabel"));
+    intensityLabel_->setFixedWidth(40);
+    intensityLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    intensityRow->addWidget(intensityLabel_);
+    definitionForm->addRow(QStringLiteral("Colour intensity"), intensityRow);
+    definitionForm->addRow(note(QStringLiteral("The system's high-contrast setting strengthens text and boundaries. "
+                                               "Text stays readable when colours are softened."),
+                                TextStyle::caption, true, definitionGroup));
+    column->addWidget(definitionGroup);
+
+    auto* restoreGroup = group({}, page);
+    auto* restoreColumn = new QVBoxLayout(restoreGroup);
+    auto* restore = new QPushButton(QStringLiteral("Restore defaults"), restoreGroup);
+    restore->setObjectName(QStringLiteral("restoreDefaultsButton"));
+    restore->setAutoDefault(false);
+    connect(restore, &QPushButton::clicked, this, [this] {
+        if (model_ != nullptr) {
+            model_->restoreAppearance();
+        }
+    });
+    restoreColumn->addWidget(restore, 0, Qt::AlignLeft);
+    restoreColumn->addWidget(
+        note(QStringLiteral("Changes apply immediately and save automatically."), TextStyle::caption, true, restoreGroup));
+    column->addWidget(restoreGroup);
+    column->addStretch(1);
+    return scrollingPage(page);
+}
+
+QWidget* SettingsWindow::buildLayoutTab() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+
+    auto* windowGroup = group(QStringLiteral("Window"), page);
+    auto* windowForm = new QFormLayout(windowGroup);
+    densityBox_ = new QComboBox(windowGroup);
+    densityBox_->setObjectName(QStringLiteral("folderBarPicker"));
+    fillPicker<NativeDensity>(densityBox_);
+    connect(densityBox_, &QComboBox::activated, this, [this](int index) {
+        const NativeDensity density = allCases<NativeDensity>()[std::size_t(std::clamp(index, 0, 1))];
+        changeVisuals([density](NativeVisuals& v) { v.density = density; });
+    });
+    windowForm->addRow(QStringLiteral("Folder bar"), densityBox_);
+    windowForm->addRow(note(QStringLiteral("A unified native title bar, with folder controls together and more room "
+                                           "for the map."),
+                            TextStyle::callout, true, windowGroup));
+    column->addWidget(windowGroup);
+
+    auto* mapGroup = group(QStringLiteral("Storage map"), page);
+    auto* mapForm = new QFormLayout(mapGroup);
+    textSizeBox_ = new QComboBox(mapGroup);
+    textSizeBox_->setObjectName(QStringLiteral("textSizePicker"));
+    for (const auto& [text, value] : textSizeOptions()) {
+        textSizeBox_->addItem(QLatin1String(text), value);
+    }
+    connect(textSizeBox_, &QComboBox::activated, this, [this](int index) {
+        if (model_ != nullptr && index >= 0) {
+            const double value = textSizeOptions()[std::size_t(index)].second;
+            if (model_->textSize() != value) {
+                model_->setTextSize(value);
+            }
+        }
+    });
+    mapForm->addRow(QStringLiteral("Text size"), textSizeBox_);
+    gapBox_ = new QComboBox(mapGroup);
+    gapBox_->setObjectName(QStringLiteral("gapPicker"));
+    for (const auto& [text, value] : gapOptions()) {
+        gapBox_->addItem(QLatin1String(text), value);
+    }
+    connect(gapBox_, &QComboBox::activated, this, [this](int index) {
+        if (model_ != nullptr && index >= 0) {
+            const double value = gapOptions()[std::size_t(index)].second;
+            if (model_->gap() != value) {
+                model_->setGap(value);
+            }
+        }
+    });
+    mapForm->addRow(QStringLiteral("Space between items"), gapBox_);
+    mapForm->addRow(note(QStringLiteral("Spacing changes visible gaps without changing the size partition."),
+                         TextStyle::callout, true, mapGroup));
+    column->addWidget(mapGroup);
+    column->addStretch(1);
+    return scrollingPage(page);
+}
+
+QWidget* SettingsWindow::buildAboutTab() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+
+    auto* brandGroup = group({}, page);
+    auto* brandColumn = new QVBoxLayout(brandGroup);
+    auto* brandRow = new QHBoxLayout;
+    brandRow->setSpacing(12);
+    brandRow->addWidget(new VellMark(42, brandGroup), 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* name = new QLabel(QStringLiteral("Plotmere"), brandGroup);
+    QFont title2 = QApplication::font();
+    title2.setPointSizeF((title2.pointSizeF() > 0 ? title2.pointSizeF() : 10.0) * 1.6);
+    name->setFont(title2);
+    names->addWidget(name);
+    names->addWidget(note(QStringLiteral("by Brindlework \u00B7 native preview"), TextStyle::body, true, brandGroup));
+    auto* version = note(versionLine(QStringLiteral(PLOTMERE_VERSION), QStringLiteral(PLOTMERE_BUILD_NUMBER)),
+                         TextStyle::caption, true, brandGroup);
+    version->setObjectName(QStringLiteral("versionLabel"));
+    names->addWidget(version);
+    brandRow->addLayout(names, 1);
+    brandColumn->addLayout(brandRow);
+    brandColumn->addWidget(note(QStringLiteral("A clear picture of what takes up space."), TextStyle::body, false, brandGroup));
+    column->addWidget(brandGroup);
+
+    auto* editionGroup = group({}, page);
+    auto* editionColumn = new QVBoxLayout(editionGroup);
+    editionColumn->addWidget(note(QStringLiteral("This desktop edition includes the folder map and uses the same scanner "
+                                                 "and layout as every other edition."),
+                                  TextStyle::body, false, editionGroup));
+    editionColumn->addWidget(note(QStringLiteral("Choosing a folder grants access where the system permits it. "
+                                                 "Protected locations can still require permission."),
+                                  TextStyle::body, true, editionGroup));
+    column->addWidget(editionGroup);
+
+    auto* accessGroup = group(QStringLiteral("Folder access"), page);
+    auto* accessColumn = new QVBoxLayout(accessGroup);
+    accessColumn->addWidget(note(QStringLiteral("The last folder chosen with Browse is remembered on this computer. "
+                                                "Scans start only when you press Scan."),
+                                 TextStyle::callout, false, accessGroup));
+    forgetButton_ = new QPushButton(QStringLiteral("Forget remembered folder"), accessGroup);
+    forgetButton_->setObjectName(QStringLiteral("forgetFolderButton"));
+    forgetButton_->setAutoDefault(false);
+    connect(forgetButton_, &QPushButton::clicked, this, [this] {
+        if (model_ != nullptr) {
+            model_->forgetFolder();
+        }
+    });
+    accessColumn->addWidget(forgetButton_, 0, Qt::AlignLeft);
+    accessColumn->addWidget(note(QStringLiteral("Forgetting removes the saved bookmark. File permissions are managed "
+                                                "by the system."),
+                                 TextStyle::caption, true, accessGroup));
+    column->addWidget(accessGroup);
+
+    auto* documentsGroup = group({}, page);
+    auto* documentsColumn = new QVBoxLayout(documentsGroup);
+    auto* documentRow = new QHBoxLayout;
+    for (ReleaseDocument document : allReleaseDocuments) {
+        auto* button = new QPushButton(title(document), documentsGroup);
+        button->setObjectName(QStringLiteral("document-") + id(document));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, document] { showDocument(document); });
+        documentRow->addWidget(button);
+    }
+    documentRow->addStretch(1);
+    documentsColumn->addLayout(documentRow);
+    const auto link = [documentsGroup](const QString& url, const QString& text) {
+        auto* label = new QLabel(QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") +
+                                     text.toHtmlEscaped() + QStringLiteral("</a>"),
+                                 documentsGroup);
+        label->setTextFormat(Qt::RichText);
+        label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        label->setOpenExternalLinks(true);
+        label->setAccessibleName(text);
+        return label;
+    };
+    documentsColumn->addWidget(link(supportPageUrl(), QStringLiteral("Support the work at Brindlework")));
+    documentsColumn->addWidget(link(supportMailUrl(), QStringLiteral("Contact support")));
+    documentsColumn->addWidget(note(QStringLiteral("All features stay free."), TextStyle::callout, true, documentsGroup));
+    column->addWidget(documentsGroup);
+    column->addStretch(1);
+    return scrollingPage(page);
+}
+
+void SettingsWindow::showDocument(ReleaseDocument document) {
+    if (sheet_ != nullptr) {
+        sheet_->close();
+    }
+    document_ = document;
+    auto* sheet = new ReleaseDocumentSheet(document, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet_ == sheet) {
+            document_.reset();
+        }
+    });
+    sheet_ = sheet;
+    sheet->open();
+}
+
+void SettingsWindow::refresh() {
+    const NativeVisuals visuals = model_ != nullptr ? model_->visuals() : NativeVisuals{};
+    const NativeTheme theme = visuals.theme();
+
+    // Programmatic updates must not write back into the model.
+    const QSignalBlocker blockers[] = {QSignalBlocker(themeBox_),        QSignalBlocker(appearanceGroup_),
+                                       QSignalBlocker(coloursBox_),      QSignalBlocker(tintedBox_),
+                                       QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
+                                       QSignalBlocker(boundaryBox_),     QSignalBlocker(intensitySlider_),
+                                       QSignalBlocker(densityBox_),      QSignalBlocker(textSizeBox_),
+                                       QSignalBlocker(gapBox_)};
+    themeBox_->setCurrentIndex(indexOf(theme));
+    themeDescription_->setText(description(theme));
+    if (QAbstractButton* segment = appearanceGroup_->button(indexOf(visuals.appearance))) {
+        segment->setChecked(true);
+    }
+    coloursBox_->setCurrentIndex(indexOf(visuals.colours));
+    tintedBox_->setChecked(visuals.tintedBackground);
+    highContrastBox_->setChecked(visuals.highContrast);
+    borderBox_->setCurrentIndex(indexOf(visuals.border));
+    boundaryBox_->setCurrentIndex(indexOf(visuals.boundary));
+    const double intensity = std::isfinite(visuals.intensity) ? visuals.intensity : 100.0;
+    const int whole = static_cast<int>(std::lround(
+        std::clamp(intensity, NativeVisuals::minimumIntensity, NativeVisuals::maximumIntensity)));
+    intensitySlider_->setValue(whole);
+    intensityLabel_->setText(QString::number(whole) + QLatin1Char('%'));
+    densityBox_->setCurrentIndex(indexOf(visuals.density));
+    textSizeBox_->setCurrentIndex(optionIndex(textSizeOptions(), model_ != nullptr ? model_->textSize() : 17));
+    gapBox_->setCurrentIndex(optionIndex(gapOptions(), model_ != nullptr ? model_->gap() : 1));
+    forgetButton_->setEnabled(model_ != nullptr && model_->rememberedFolder() && !model_->busy());
+
+    if (anchor_ != nullptr) {
+        anchor_->update(visuals, false, increasedContrast_);
+    }
+    // Secondary texts: the window text softened towards the window colour.
+    const QPalette current = palette();
+    QColor secondary = current.color(QPalette::WindowText);
+    secondary.setAlphaF(0.68f);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->property("plotmereSecondary").toBool()) {
+            QPalette p = label->palette();
+            if (p.color(QPalette::WindowText) != secondary) {
+                p.setColor(QPalette::WindowText, secondary);
+                label->setPalette(p);
+            }
+        }
+    }
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && tabs_ != nullptr) {
+        refresh();
+    }
+}

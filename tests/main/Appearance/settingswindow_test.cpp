@@ -1,0 +1,208 @@
+#include "coremodel.h"
+#include "documenttext.h"
+#include "preferencestore.h"
+#include "releasedocumentsheet.h"
+#include "settingswindow.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using plotmere::testing::TempTree;
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    SettingsWindowTest()
+        : store(PreferenceStore::file(QString::fromStdString(tree.path("prefs.ini")))),
+          model(std::make_unique<CoreModel>(store)), window(model.get()) {}
+
+    template <typename T>
+    T* control(const char* name) {
+        T* found = window.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // Picks an option the way the user does: the picker's activation.
+    static void pick(QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    QString themeShown() { return control<QComboBox>("themePicker")->currentText(); }
+
+    TempTree tree;
+    std::shared_ptr<PreferenceStore> store;
+    std::unique_ptr<CoreModel> model;
+    SettingsWindow window;
+};
+
+TEST_F(SettingsWindowTest, FixedSizeAndThreeTabs) {
+    EXPECT_EQ(window.size(), QSize(540, 650));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    auto* tabs = window.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Appearance"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Layout"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("About"));
+    EXPECT_EQ(window.selectedTab(), QStringLiteral("appearance"));
+    SettingsWindow about(model.get(), QStringLiteral("about"));
+    EXPECT_EQ(about.selectedTab(), QStringLiteral("about"));
+}
+
+TEST_F(SettingsWindowTest, DefaultThemeAndDisabledCustomOption) {
+    EXPECT_EQ(themeShown(), QStringLiteral("Clarity \u00B7 Clear"));
+    EXPECT_EQ(control<QLabel>("themeDescription")->text(),
+              QStringLiteral("High contrast text and thin, clear outlines. The everyday default."));
+    auto* items = qobject_cast<QStandardItemModel*>(control<QComboBox>("themePicker")->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->item(3)->flags().testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(items->item(3)->text(), QStringLiteral("Custom adjustments"));
+    EXPECT_TRUE(items->item(2)->flags().testFlag(Qt::ItemIsEnabled));
+
+    // Even if the custom option were activated, nothing changes.
+    QSignalSpy saves(model.get(), &CoreModel::visualsChanged);
+    pick(control<QComboBox>("themePicker"), 3);
+    EXPECT_EQ(saves.count(), 0);
+    EXPECT_EQ(themeShown(), QStringLiteral("Clarity \u00B7 Clear"));
+}
+
+TEST_F(SettingsWindowTest, PickingBeaconSetsFiveFieldsInOneSave) {
+    NativeVisuals start = model->visuals();
+    start.appearance = NativeAppearance::dark;
+    start.colours = NativeColours::depth;
+    start.density = NativeDensity::comfortable;
+    model->setVisuals(start);
+
+    QSignalSpy saves(model.get(), &CoreModel::visualsChanged);
+    pick(control<QComboBox>("themePicker"), 2);
+    EXPECT_EQ(saves.count(), 1);
+    const NativeVisuals v = model->visuals();
+    EXPECT_EQ(v.theme(), NativeTheme::beacon);
+    EXPECT_EQ(v.appearance, NativeAppearance::dark);
+    EXPECT_EQ(v.colours, NativeColours::depth);
+    EXPECT_EQ(v.density, NativeDensity::comfortable);
+    EXPECT_FALSE(control<QCheckBox>("tintedBackgroundToggle")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("highContrastToggle")->isChecked());
+    EXPECT_EQ(control<QComboBox>("outlinePicker")->currentText(), QStringLiteral("Bold \u00B7 2 pt"));
+    EXPECT_EQ(control<QComboBox>("boundaryPicker")->currentText(), QStringLiteral("Strong"));
+    EXPECT_EQ(control<QLabel>("intensityLabel")->text(), QStringLiteral("100%"));
+    // Saved at once: a new model on the same preferences reads the same record.
+    EXPECT_EQ(CoreModel(store).visuals(), v);
+}
+
+TEST_F(SettingsWindowTest, IntensitySliderMovesOffAndBackOntoTheTheme) {
+    auto* slider = control<QSlider>("intensitySlider");
+    auto* value = control<QLabel>("intensityLabel");
+    struct Step {
+        int position;
+        const char* label;
+        const char* theme;
+    };
+    for (Step step : {Step{90, "90%", "Custom adjustments"}, Step{0, "0%", "Custom adjustments"},
+                      Step{150, "150%", "Custom adjustments"}, Step{100, "100%", "Clarity \u00B7 Clear"}}) {
+        slider->setValue(step.position);
+        EXPECT_EQ(model->visuals().intensity, step.position);
+        EXPECT_EQ(value->text(), QLatin1String(step.label));
+        EXPECT_EQ(themeShown(), QString::fromUtf8(step.theme));
+    }
+    EXPECT_EQ(control<QLabel>("themeDescription")->text(), description(NativeTheme::clarity));
+
+    // A fractional saved intensity shows as a whole number and is not rewritten by showing it.
+    NativeVisuals fractional = model->visuals();
+    fractional.intensity = 80.5;
+    model->setVisuals(fractional);
+    EXPECT_EQ(value->text(), QStringLiteral("81%"));
+    EXPECT_EQ(model->visuals().intensity, 80.5);
+}
+
+TEST_F(SettingsWindowTest, RestoreDefaultsResetsThemeTextSizeAndGap) {
+    pick(control<QComboBox>("themePicker"), 0);
+    pick(control<QComboBox>("textSizePicker"), 2);
+    pick(control<QComboBox>("gapPicker"), 2);
+    pick(control<QComboBox>("folderBarPicker"), 1);
+    EXPECT_EQ(model->textSize(), 22);
+    EXPECT_EQ(model->gap(), 3);
+    EXPECT_EQ(model->visuals().density, NativeDensity::comfortable);
+    EXPECT_EQ(themeShown(), QStringLiteral("Calm \u00B7 Smooth"));
+
+    control<QPushButton>("restoreDefaultsButton")->click();
+    EXPECT_EQ(themeShown(), QStringLiteral("Clarity \u00B7 Clear"));
+    EXPECT_EQ(control<QComboBox>("textSizePicker")->currentText(), QStringLiteral("Comfortable"));
+    EXPECT_EQ(control<QComboBox>("gapPicker")->currentText(), QStringLiteral("1 point"));
+    EXPECT_EQ(model->visuals(), NativeVisuals{});
+}
+
+TEST_F(SettingsWindowTest, ForgetFolderFollowsRememberedAndBusy) {
+    auto* forget = control<QPushButton>("forgetFolderButton");
+    EXPECT_FALSE(forget->isEnabled()) << "nothing remembered";
+    tree.mkdir("chosen");
+    tree.file("chosen/a", 10);
+    model->chooseFolder(QUrl::fromLocalFile(QString::fromStdString(tree.path("chosen"))));
+    ASSERT_TRUE(model->rememberedFolder());
+    EXPECT_TRUE(forget->isEnabled());
+
+    model->scan();
+    ASSERT_TRUE(model->busy());
+    EXPECT_FALSE(forget->isEnabled()) << "a scan is running";
+    QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 20000);
+    EXPECT_TRUE(forget->isEnabled());
+
+    forget->click();
+    EXPECT_FALSE(model->rememberedFolder());
+    EXPECT_FALSE(forget->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, VersionLineAndDocumentSheets) {
+    EXPECT_EQ(SettingsWindow::versionLine(std::nullopt, std::nullopt), QStringLiteral("Version development (0)"));
+    EXPECT_EQ(SettingsWindow::versionLine(QStringLiteral("1.2"), QStringLiteral("34")), QStringLiteral("Version 1.2 (34)"));
+    EXPECT_TRUE(control<QLabel>("versionLabel")->text().startsWith(QStringLiteral("Version ")));
+
+    window.show();
+    for (ReleaseDocument document : allReleaseDocuments) {
+        control<QPushButton>(("document-" + id(document).toStdString()).c_str())->click();
+        ASSERT_EQ(window.document(), document);
+        ReleaseDocumentSheet* sheet = window.documentSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowTitle(), title(document));
+        EXPECT_NE(sheet->textView()->toPlainText(), releaseDocumentFallbackText());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_EQ(window.document(), std::nullopt);
+    }
+}
+
+TEST_F(SettingsWindowTest, IncreasedContrastRecolorsAtOnce) {
+    NativeVisuals soft = model->visuals();
+    soft.highContrast = false;
+    soft.tintedBackground = false;
+    soft.appearance = NativeAppearance::light;
+    model->setVisuals(soft);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(242, 242, 242));
+    EXPECT_EQ(window.currentPalette().text, (NativeRGB{32, 51, 44}));
+
+    window.setIncreasedContrast(true);
+    EXPECT_EQ(window.currentPalette().text, NativeRGB::black());
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(255, 255, 255));
+}
+
+TEST_F(SettingsWindowTest, ControlsDoNothingOnceTheModelIsGone) {
+    model.reset();
+    control<QPushButton>("restoreDefaultsButton")->click();
+    control<QSlider>("intensitySlider")->setValue(30);
+    pick(control<QComboBox>("themePicker"), 0);
+    SUCCEED();
+}
+
+} // namespace
