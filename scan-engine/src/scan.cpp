@@ -13,6 +13,7 @@
 #include "plotmere/scan/path_text.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,17 @@ namespace {
 
 // Folders deeper than this below the root are walked sequentially by walk_deep().
 constexpr int kParallelDepth = 64;
+
+// How many folder descriptors the parallel walk may hold at once: a quarter of the process's
+// limit, so the application keeps most of its descriptors. Beyond it, new folders are walked
+// by walk_deep(), which holds at most two per worker.
+int folder_descriptor_budget() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 4, 8, 1024));
+}
 
 // The path of an entry as a chain of names up to the root; the full path is only spelled out
 // when an issue needs it.
@@ -74,6 +86,15 @@ public:
                                          : IgnoreFilter::Off) {}
 
     const ScanControl& control() const { return control_; }
+    // Claims a descriptor of the parallel walk's budget; false when it is spent.
+    bool claim_descriptor() {
+        if (open_folders_.fetch_add(1, std::memory_order_relaxed) < descriptor_budget_) {
+            return true;
+        }
+        open_folders_.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    void release_descriptor() { open_folders_.fetch_sub(1, std::memory_order_relaxed); }
     bool cancelled() const { return control_.is_cancelled(); }
     void count_entry(const PathLink* link) const {
         control_.count_entry();
@@ -103,6 +124,8 @@ private:
     std::uint64_t root_device_;
     bool stop_at_mounts_;
     IgnoreFilter filter_;
+    const int descriptor_budget_ = folder_descriptor_budget();
+    std::atomic<int> open_folders_{0};
     std::mutex mutex_;
     std::vector<ScanIssue> issues_;
 };
@@ -290,10 +313,14 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     if (count == 0) {
         return;
     }
-    if (depth >= kParallelDepth) {
+    if (depth >= kParallelDepth || !ctx.claim_descriptor()) {
         walk_deep(ctx, node, link, std::move(folder));
         return;
     }
+    struct Claim {
+        Context& ctx;
+        ~Claim() { ctx.release_descriptor(); }
+    } claim{ctx};
     std::vector<Node>& children = node.mutable_children();
     const auto visit_child = [&](std::size_t i) {
         const PathLink child_link{&link, folder.listing.name(i)};
