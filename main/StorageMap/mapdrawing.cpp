@@ -1,0 +1,102 @@
+#include "mapdrawing.h"
+
+#include "mapgeometry.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+QString emptyMapMessage() { return QStringLiteral("Choose a folder to see what takes up space."); }
+
+namespace {
+
+constexpr int labelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+
+// Labels never wrap and never leave their rectangle: a text too wide ends in an ellipsis.
+void drawLabel(QPainter& painter, const QFont& font, const QRectF& rect, const QString& text, int flags = labelFlags) {
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.drawText(rect, flags, metrics.elidedText(text, Qt::ElideRight, rect.width()));
+}
+
+void strokeInside(QPainter& painter, const QRectF& rect, double width, const QColor& colour) {
+    const QRectF path = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    if (path.width() <= 0 || path.height() <= 0) {
+        // The outline would cover the whole tile; fill it rather than stroke a folded path.
+        painter.fillRect(rect, colour);
+        return;
+    }
+    QPen pen(colour, width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(path);
+}
+
+void drawEmptyState(QPainter& painter, const QRectF& bounds, const QColor& text) {
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(20);
+    const double vertical = std::max(bounds.height() / 2 - 15, 30.0);
+    const QRectF band = bounds.adjusted(30, vertical, -30, -vertical);
+    painter.setPen(text);
+    drawLabel(painter, font, band, emptyMapMessage(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+}
+
+} // namespace
+
+void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& dirty) const {
+    painter.save();
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(dirty, palette.canvas.color());
+
+    if (frame.path.isEmpty()) {
+        drawEmptyState(painter, bounds, palette.text.color());
+        painter.restore();
+        return;
+    }
+
+    const QColor text = palette.text.color();
+    const QColor border = palette.border.color();
+    const auto colours = palette.tiles.size();
+    for (const CoreTile& tile : frame.tiles) {
+        const QRectF r = paintedRect(tile, gap);
+        if (r.width() < 1 || r.height() < 1 || !r.intersects(dirty)) {
+            continue;
+        }
+        // Depths are never negative (the layout counts nesting from zero).
+        painter.fillRect(r, palette.tiles[std::size_t(tile.depth) % colours].color());
+        strokeInside(painter, r, borderWidth, border);
+
+        const TileLabels labels = tileLabels(r, fonts.nameLine, fonts.sizeLine);
+        if (labels == TileLabels::none) {
+            continue;
+        }
+        painter.setPen(text);
+        drawLabel(painter, fonts.name, nameLabelRect(r, fonts.nameLine), tile.entry.name);
+        if (labels == TileLabels::nameAndSize) {
+            drawLabel(painter, fonts.size, sizeLabelRect(r, fonts.nameLine, fonts.sizeLine), tile.entry.size);
+        }
+    }
+
+    // Drawn after every tile so nothing covers it: a white line centred on a black band reads on
+    // every tile colour.
+    if (const auto selected = selectedTileIndex(frame)) {
+        const QRectF s = paintedRect(frame.tiles[*selected], gap).adjusted(1.5, 1.5, -1.5, -1.5);
+        if (s.width() > 3 && s.height() > 3) {
+            painter.setBrush(Qt::NoBrush);
+            QPen band(Qt::black, 3);
+            band.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(band);
+            painter.drawRect(s);
+            QPen line(Qt::white, 1);
+            line.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(line);
+            painter.drawRect(s);
+        }
+    }
+    painter.restore();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Paints one frame of the storage map: canvas, tiles by depth colour, outlines inside each
+// painted rectangle, labels, the selection highlight, or the empty-state message. Uses only the
+// painter it is given, so the view, grab() and the offscreen checks all draw the same picture.
+
+#include "maplabelfonts.h"
+
+#include <corerecords.h>
+#include <nativepalette.h>
+
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// "Choose a folder to see what takes up space."
+QString emptyMapMessage();
+
+struct MapDrawing {
+    const CoreFrame& frame;
+    const MapLabelFonts& fonts;
+    double gap = 1;          // visible spacing between tiles
+    double borderWidth = 1;  // outline width
+    const NativePalette& palette;
+
+    // Paints what intersects `dirty` inside `bounds` (the view's rectangle, origin top left).
+    // Only tiles whose painted rectangle is at least 1 x 1 and meets `dirty` are drawn.
+    void paint(QPainter& painter, const QRectF& bounds, const QRectF& dirty) const;
+};

@@ -1,0 +1,70 @@
+#include "mapentryelement.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <utility>
+
+namespace {
+
+// Assistive technology may call in from its own thread; the model lives on the main thread only.
+template <typename Body>
+bool onMainThread(Body body) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        return body();
+    }
+    bool result = false;
+    QMetaObject::invokeMethod(app, std::move(body), Qt::BlockingQueuedConnection, &result);
+    return result;
+}
+
+} // namespace
+
+MapEntryElement::MapEntryElement(CoreModel* model, CoreEntry entry, std::uint64_t revision)
+    : model_(model), hadModel_(model != nullptr), revision_(revision), entry_(std::move(entry)) {}
+
+bool MapEntryElement::available() const {
+    return onMainThread([this] {
+        return hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_;
+    });
+}
+
+bool MapEntryElement::navigate(std::uint32_t code) const {
+    return onMainThread([this, code] {
+        if (!(hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_)) {
+            return false;
+        }
+        return model_->navigate(code, entry_.trail);
+    });
+}
+
+QList<EntryAction> MapEntryElement::actions() const {
+    QList<EntryAction> list;
+    for (const EntryAction action : allEntryActions) {
+        if (action != EntryAction::openFolder || entry_.folder) {
+            list.append(action);
+        }
+    }
+    return list;
+}
+
+bool MapEntryElement::perform(EntryAction action) const {
+    if (action == EntryAction::openFolder && !entry_.folder) {
+        return false;
+    }
+    return onMainThread([this, action] {
+        if (!(hadModel_ && model_ && model_->snapshotRevision() == revision_)) {
+            return false;
+        }
+        return model_->perform(action, entry_, revision_);
+    });
+}
+
+QString MapEntryElement::actionName(EntryAction action) {
+    if (action == EntryAction::openFolder) {
+        return QStringLiteral("Open folder");
+    }
+    return label(action);
+}

@@ -1,0 +1,82 @@
+#include "storagemapaccessible.h"
+
+#include "storagemapview.h"
+
+StorageMapAccessible::StorageMapAccessible(StorageMapView* view)
+    : QAccessibleWidget(view, QAccessible::Grouping, QStringLiteral("Storage map")) {}
+
+QString StorageMapAccessible::helpText() {
+    return QStringLiteral("Arrow keys select entries, including zero size entries. Return opens a folder. Backspace goes "
+                          "up. Shift-F10 opens the selected entry menu. Ctrl-Delete requests Move to Trash.");
+}
+
+StorageMapView* StorageMapAccessible::view() const { return static_cast<StorageMapView*>(widget()); }
+
+QString StorageMapAccessible::text(QAccessible::Text type) const {
+    switch (type) {
+    case QAccessible::Name: return QStringLiteral("Storage map");
+    case QAccessible::Help: return helpText();
+    default: return QAccessibleWidget::text(type);
+    }
+}
+
+int StorageMapAccessible::childCount() const { return view()->accessibleEntryCount(); }
+
+QAccessibleInterface* StorageMapAccessible::child(int index) const { return view()->accessibleEntry(index); }
+
+int StorageMapAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    return view()->indexOfAccessibleEntry(child);
+}
+
+QAccessibleInterface* StorageMapAccessible::childAt(int x, int y) const {
+    StorageMapView* map = view();
+    const auto tile = map->hit(QPointF(map->mapFromGlobal(QPoint(x, y))));
+    if (!tile) {
+        return nullptr;
+    }
+    // Nested tiles belong to entries further down; the child that answers is the listed entry
+    // that contains them.
+    QList<qint64> trail = tile->entry.trail;
+    if (!map->frame().entries.isEmpty()) {
+        const qsizetype depth = map->frame().entries.first().trail.size();
+        if (trail.size() > depth) {
+            trail.resize(depth);
+        }
+    }
+    return map->accessibleEntry(map->entryIndexForTrail(trail));
+}
+
+QStringList StorageMapAccessible::actionNames() const {
+    QStringList names = QAccessibleWidget::actionNames();
+    names.append(showMenuAction());
+    return names;
+}
+
+void StorageMapAccessible::doAction(const QString& name) {
+    if (name == showMenuAction()) {
+        view()->showSelectedMenu();
+        return;
+    }
+    QAccessibleWidget::doAction(name);
+}
+
+namespace {
+
+QAccessibleInterface* storageMapFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("StorageMapView")) {
+        if (auto* view = qobject_cast<StorageMapView*>(object)) {
+            return new StorageMapAccessible(view);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installStorageMapAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(storageMapFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}

@@ -1,0 +1,51 @@
+// The map's key table, one row per key and modifier combination.
+#include <mapkeycommand.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = MapKeyCommand::Kind;
+
+struct KeyCase {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    MapKeyCommand expected;
+};
+
+TEST(MapKeyCommand, Table) {
+    const KeyCase cases[] = {
+        {"Ctrl-Delete", Qt::Key_Delete, Qt::ControlModifier, {Kind::requestTrash}},
+        {"Ctrl-Backspace", Qt::Key_Backspace, Qt::ControlModifier, {Kind::requestTrash}},
+        {"Ctrl-Shift-Delete", Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, {Kind::requestTrash}},
+        {"Shift-F10", Qt::Key_F10, Qt::ShiftModifier, {Kind::showMenu}},
+        {"Menu key", Qt::Key_Menu, Qt::NoModifier, {Kind::showMenu}},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, {}},
+        {"Return", Qt::Key_Return, Qt::NoModifier, {Kind::navigate, 6}},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {Kind::navigate, 6}},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, {Kind::navigate, 2}},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, {Kind::navigate, 2}},
+        {"Shift-Delete", Qt::Key_Delete, Qt::ShiftModifier, {Kind::navigate, 2}},
+        {"Home", Qt::Key_Home, Qt::NoModifier, {Kind::navigate, 3}},
+        {"Left", Qt::Key_Left, Qt::NoModifier, {Kind::navigate, 5}},
+        {"Up", Qt::Key_Up, Qt::NoModifier, {Kind::navigate, 5}},
+        {"Right", Qt::Key_Right, Qt::NoModifier, {Kind::navigate, 4}},
+        {"Down", Qt::Key_Down, Qt::NoModifier, {Kind::navigate, 4}},
+        {"Alt-Right (modifiers do not matter)", Qt::Key_Right, Qt::AltModifier, {Kind::navigate, 4}},
+        {"keypad Down", Qt::Key_Down, Qt::KeypadModifier, {Kind::navigate, 4}},
+        {"Ctrl-Home", Qt::Key_Home, Qt::ControlModifier, {Kind::navigate, 3}},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, {}},
+        {"a letter", Qt::Key_A, Qt::NoModifier, {}},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, {}},
+    };
+    for (const KeyCase& c : cases) {
+        const MapKeyCommand command = mapKeyCommand(c.key, c.modifiers);
+        EXPECT_EQ(command.kind, c.expected.kind) << c.what;
+        if (c.expected.kind == Kind::navigate) {
+            EXPECT_EQ(command.code, c.expected.code) << c.what;
+        }
+    }
+}
+
+} // namespace

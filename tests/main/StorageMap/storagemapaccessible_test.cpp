@@ -1,0 +1,192 @@
+// What assistive tools see and can do, through Qt's in-process accessibility interfaces.
+#include "mapfixture.h"
+
+#include <mapentryaccessible.h>
+#include <mapentryelement.h>
+#include <storagemapaccessible.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+using plotmere::testing::MapFixture;
+
+class StorageMapAccessibleTest : public MapFixture {
+protected:
+    QAccessibleInterface* map() const { return QAccessible::queryAccessibleInterface(view.get()); }
+
+    QAccessibleInterface* childNamed(const QString& name) const {
+        QAccessibleInterface* group = map();
+        for (int i = 0; i < group->childCount(); ++i) {
+            QAccessibleInterface* child = group->child(i);
+            if (child && child->text(QAccessible::Name) == entry(name).label()) {
+                return child;
+            }
+        }
+        ADD_FAILURE() << "no child for " << name.toStdString();
+        return nullptr;
+    }
+
+    static QStringList actionsOf(QAccessibleInterface* child) { return child->actionInterface()->actionNames(); }
+};
+
+TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
+    QAccessibleInterface* group = map();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Storage map"));
+    EXPECT_TRUE(group->text(QAccessible::Help).endsWith(QStringLiteral("Ctrl-Delete requests Move to Trash.")));
+    EXPECT_TRUE(group->text(QAccessible::Help).startsWith(QStringLiteral("Arrow keys select entries, including zero size")));
+    EXPECT_EQ(group->childCount(), 0) << "nothing scanned yet";
+
+    scan();
+    const QList<CoreEntry> entries = view->frame().entries;
+    ASSERT_EQ(group->childCount(), entries.size());
+    EXPECT_EQ(view->createdAccessibleEntries(), 0) << "children are made only when asked for";
+    for (int i = 0; i < entries.size(); ++i) {
+        QAccessibleInterface* child = group->child(i);
+        ASSERT_NE(child, nullptr);
+        SCOPED_TRACE(entries[i].name.toStdString());
+        EXPECT_EQ(child->role(), QAccessible::Button);
+        EXPECT_EQ(child->text(QAccessible::Name), entries[i].label());
+        EXPECT_EQ(child->text(QAccessible::Help), entries[i].folder ? QStringLiteral("Press to select. Open folder to zoom.")
+                                                                     : QStringLiteral("Press to select."));
+        EXPECT_FALSE(child->state().disabled);
+        EXPECT_FALSE(child->state().selected);
+        EXPECT_TRUE(child->text(QAccessible::Value).isEmpty());
+        EXPECT_EQ(child->parent(), group);
+        EXPECT_EQ(group->indexOfChild(child), i);
+        EXPECT_EQ(group->child(i), child) << "the same child while the frame stays";
+    }
+    // The zero-size entry is listed without a rectangle; the others have their tile's.
+    EXPECT_TRUE(childNamed(QStringLiteral("Empty file"))->rect().isNull());
+    const QRect notes = childNamed(QStringLiteral("notes.txt"))->rect();
+    EXPECT_EQ(notes, view->paintedRect(*tileOf(QStringLiteral("notes.txt"))).toAlignedRect().translated(
+                         view->mapToGlobal(QPoint(0, 0))));
+    const QPoint inside = notes.center();
+    EXPECT_EQ(group->childAt(inside.x(), inside.y()), childNamed(QStringLiteral("notes.txt")));
+    // A nested tile answers as the listed folder that holds it.
+    const auto nested = view->frame().tiles;
+    for (const CoreTile& tile : nested) {
+        if (tile.entry.name == QStringLiteral("big.bin")) {
+            const QPoint at = view->mapToGlobal(tile.rect().center().toPoint());
+            EXPECT_EQ(group->childAt(at.x(), at.y()), childNamed(QStringLiteral("Projects")));
+        }
+    }
+}
+
+TEST_F(StorageMapAccessibleTest, PressSelectsAndTheSelectionIsReportedTwice) {
+    scan();
+    QAccessibleInterface* child = childNamed(QStringLiteral("Empty file"));
+    ASSERT_TRUE(child);
+    EXPECT_EQ(actionsOf(child), (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Show in File Manager"),
+                                             QStringLiteral("Copy Path"), QStringLiteral("Move to Trash…")}));
+    const QAccessible::Id before = QAccessible::uniqueId(child);
+    child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selectedName(), QStringLiteral("Empty file"));
+
+    // The new frame brings new children; the selected one says so as value and as state.
+    QAccessibleInterface* selected = childNamed(QStringLiteral("Empty file"));
+    EXPECT_NE(QAccessible::uniqueId(selected), before);
+    EXPECT_EQ(selected->text(QAccessible::Value), QStringLiteral("Selected"));
+    EXPECT_TRUE(selected->state().selected);
+    EXPECT_FALSE(childNamed(QStringLiteral("notes.txt"))->state().selected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QAccessible::accessibleInterface(before), nullptr) << "the replaced child is released";
+}
+
+TEST_F(StorageMapAccessibleTest, FolderActionZoomsAndTrashActionAsksForConfirmation) {
+    scan();
+    QAccessibleInterface* projects = childNamed(QStringLiteral("Projects"));
+    EXPECT_EQ(actionsOf(projects).mid(0, 2),
+              (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Open folder")}));
+    projects->actionInterface()->doAction(QStringLiteral("Open folder"));
+    EXPECT_EQ(view->frame().path, path("Projects"));
+
+    QAccessibleInterface* big = childNamed(QStringLiteral("big.bin"));
+    big->actionInterface()->doAction(QStringLiteral("Move to Trash…"));
+    ASSERT_TRUE(model->pendingTrash()) << (model->actionError() ? model->actionError()->toStdString() : "");
+    EXPECT_EQ(model->pendingTrash()->target.entry.path, path("Projects/big.bin"));
+    EXPECT_TRUE(QFileInfo::exists(path("Projects/big.bin")));
+    model->cancelTrash();
+
+    // The map's own show-menu action opens the selection's menu.
+    EXPECT_TRUE(map()->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    int menus = 0;
+    QObject::connect(view.get(), &StorageMapView::entryMenuShown, [&](QMenu* menu, QPoint) {
+        ++menus;
+        menu->close();
+    });
+    map()->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(menus, 0) << "no selection yet";
+    childNamed(QStringLiteral("sub"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    map()->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(menus, 1);
+}
+
+TEST_F(StorageMapAccessibleTest, ChildrenAreDisabledAndInertDuringAScan) {
+    scan();
+    QAccessibleInterface* notes = childNamed(QStringLiteral("notes.txt"));
+    const std::uint64_t version = model->frameVersion();
+    model->scan();
+    ASSERT_TRUE(model->busy());
+    EXPECT_TRUE(notes->state().disabled);
+    EXPECT_EQ(actionsOf(notes), QStringList{QAccessibleActionInterface::pressAction()}) << "no custom actions";
+    notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    notes->actionInterface()->doAction(QStringLiteral("Move to Trash…"));
+    EXPECT_EQ(model->frameVersion(), version);
+    EXPECT_FALSE(model->pendingTrash());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+}
+
+TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
+    scan();
+    auto* notes = dynamic_cast<MapEntryAccessible*>(childNamed(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes);
+    const QAccessible::Id id = QAccessible::uniqueId(notes);
+    const MapEntryElement element = notes->element();
+    EXPECT_TRUE(element.available());
+    EXPECT_EQ(element.revision(), 1u);
+
+    scan(); // a new snapshot of the same tree: the same entries at the same trails
+    ASSERT_EQ(model->snapshotRevision(), 2u);
+    QAccessibleInterface* held = QAccessible::accessibleInterface(id);
+    EXPECT_TRUE(held == nullptr || !held->isValid()) << "the old child is gone or invalid";
+
+    // Whatever a tool still holds cannot reach the new snapshot, although the entry exists.
+    EXPECT_FALSE(element.available());
+    EXPECT_FALSE(element.navigate(0));
+    EXPECT_FALSE(element.perform(EntryAction::trash));
+    EXPECT_FALSE(element.perform(EntryAction::copyPath));
+    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(view->frame().selection);
+
+    // An element made without a model is disabled for good.
+    const MapEntryElement orphan(nullptr, entry(QStringLiteral("notes.txt")), model->snapshotRevision());
+    EXPECT_FALSE(orphan.available());
+    EXPECT_FALSE(orphan.navigate(0));
+    EXPECT_FALSE(orphan.perform(EntryAction::copyPath));
+
+    // The current children work.
+    QAccessibleInterface* current = childNamed(QStringLiteral("notes.txt"));
+    EXPECT_FALSE(current->state().disabled);
+    current->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selectedName(), QStringLiteral("notes.txt"));
+}
+
+TEST_F(StorageMapAccessibleTest, ARetiredChildSurvivesTheActionThatReplacedIt) {
+    scan();
+    // Pressing replaces the frame while the press is still running; the child must stay a valid
+    // object until control returns to the event loop.
+    QAccessibleInterface* child = childNamed(QStringLiteral("notes.txt"));
+    child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(child->isValid());
+    EXPECT_TRUE(child->state().disabled);
+    EXPECT_EQ(child->rect(), QRect());
+    EXPECT_EQ(map()->indexOfChild(child), -1);
+}
+
+} // namespace
