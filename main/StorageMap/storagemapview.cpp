@@ -402,13 +402,18 @@ QAccessibleInterface* StorageMapView::accessibleEntry(int index) {
         }
     }
     const CoreEntry& entry = frame_.entries[index];
-    std::optional<qsizetype> tile;
-    for (qsizetype i = 0; i < frame_.tiles.size(); ++i) {
-        if (!frame_.tiles[i].aggregate && frame_.tiles[i].entry.trail == entry.trail) {
-            tile = i;
-            break;
+    if (!accessibleTiles_) {
+        // One pass per frame, so a tool walking thousands of children costs one lookup each.
+        accessibleTiles_.emplace();
+        for (qsizetype i = 0; i < frame_.tiles.size(); ++i) {
+            if (!frame_.tiles[i].aggregate) {
+                accessibleTiles_->insert(frame_.tiles[i].entry.trail, i); // a trail has one such tile
+            }
         }
     }
+    const auto found = accessibleTiles_->constFind(entry.trail);
+    const std::optional<qsizetype> tile =
+        found == accessibleTiles_->cend() ? std::nullopt : std::optional<qsizetype>(found.value());
     const bool selected = frame_.selection && frame_.selection->trail == entry.trail;
     // The revision is the one the frame was copied under, not whatever the model holds when a
     // tool first asks, so a child can only ever act on the snapshot it was listed in.
@@ -438,6 +443,7 @@ void StorageMapView::releaseAccessibleEntries() {
         }
     }
     accessibleIds_.clear();
+    accessibleTiles_.reset();
     if (retired.empty()) {
         return;
     }

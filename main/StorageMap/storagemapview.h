@@ -25,6 +25,7 @@
 #include <nativepalette.h>
 #include <nativevisuals.h>
 
+#include <QHash>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -153,4 +154,5 @@ private:
     bool layoutQueued_ = false;
     const CoreModel* syncedModel_ = nullptr; // identity only, never dereferenced
     std::vector<QAccessible::Id> accessibleIds_; // 0 = not created yet
+    std::optional<QHash<QList<qint64>, qsizetype>> accessibleTiles_; // trail -> non-aggregate tile
 };
