@@ -47,6 +47,8 @@ QAccessible::State MapEntryAccessible::state() const {
     QAccessible::State state;
     state.selectable = true;
     state.selected = selected_;
+    state.focusable = true;
+    state.focused = selected_ && live() && view_->hasFocus();
     state.disabled = !live() || !element_.available();
     state.invalid = !live();
     return state;

@@ -46,6 +46,13 @@ QAccessibleInterface* StorageMapAccessible::childAt(int x, int y) const {
     return map->accessibleEntry(map->entryIndexForTrail(trail));
 }
 
+QAccessibleInterface* StorageMapAccessible::focusChild() const {
+    if (QAccessibleInterface* selected = view()->focusedAccessibleEntry()) {
+        return selected;
+    }
+    return QAccessibleWidget::focusChild();
+}
+
 QStringList StorageMapAccessible::actionNames() const {
     QStringList names = QAccessibleWidget::actionNames();
     names.append(showMenuAction());

@@ -465,8 +465,26 @@ void StorageMapView::releaseAccessibleEntries() {
 void StorageMapView::rebuildAccessibility() {
     const bool hadChildren = !accessibleIds_.empty();
     releaseAccessibleEntries();
-    if (hadChildren && QAccessible::isActive()) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (hadChildren) {
         QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
+    // Keys move the selection, not the widget focus: a screen reader follows the selected entry
+    // as the focused one, so it reads each entry as the arrows reach it.
+    if (hasFocus() && frame_.selection) {
+        if (QAccessibleInterface* selected = accessibleEntry(entryIndexForTrail(frame_.selection->trail))) {
+            QAccessibleEvent focus(selected, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+QAccessibleInterface* StorageMapView::focusedAccessibleEntry() {
+    if (!hasFocus() || !frame_.selection) {
+        return nullptr;
+    }
+    return accessibleEntry(entryIndexForTrail(frame_.selection->trail));
 }

@@ -95,6 +95,8 @@ public:
     QAccessibleInterface* accessibleEntry(int index);
     // The index of a child made by this view for the current frame, else -1.
     int indexOfAccessibleEntry(const QAccessibleInterface* child) const;
+    // The selected entry's child while the map has keyboard focus, else null.
+    QAccessibleInterface* focusedAccessibleEntry();
     // How many children exist for the current frame (they are made only when asked for).
     int createdAccessibleEntries() const;
     // The index in the frame's entries of the entry with `trail`, else -1.

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -96,6 +97,18 @@ TEST_F(StorageMapAccessibleTest, PressSelectsAndTheSelectionIsReportedTwice) {
     EXPECT_FALSE(childNamed(QStringLiteral("notes.txt"))->state().selected);
     QCoreApplication::processEvents();
     EXPECT_EQ(QAccessible::accessibleInterface(before), nullptr) << "the replaced child is released";
+
+    // With keyboard focus on the map, the selected entry is the focused child.
+    EXPECT_EQ(map()->focusChild(), nullptr);
+    QApplication::setActiveWindow(view.get());
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); })) << "the offscreen window takes focus";
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QAccessibleInterface* focused = map()->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, childNamed(QStringLiteral("notes.txt")));
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_FALSE(childNamed(QStringLiteral("Projects"))->state().focused);
 }
 
 TEST_F(StorageMapAccessibleTest, FolderActionZoomsAndTrashActionAsksForConfirmation) {
