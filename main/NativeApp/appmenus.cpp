@@ -1,0 +1,82 @@
+#include "appmenus.h"
+
+#include <coremodel.h>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QAction* command(QObject* parent, const QString& text, const QKeySequence& keys) {
+    auto* action = new QAction(text, parent);
+    action->setShortcut(keys);
+    // Any window of the application: the commands act on the one model.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    return action;
+}
+
+} // namespace
+
+AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(&model) {
+    chooseFolder_ = command(this, QStringLiteral("Choose Folder…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    scanFolder_ = command(this, QStringLiteral("Scan Folder"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    settings_ = command(this, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setMenuRole(QAction::PreferencesRole);
+    quit_ = command(this, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setMenuRole(QAction::QuitRole);
+    up_ = command(this, QStringLiteral("Up"), QKeySequence(Qt::CTRL | Qt::Key_Up));
+    fullMap_ = command(this, QStringLiteral("Full Map"), QKeySequence(Qt::CTRL | Qt::Key_0));
+
+    // The model ignores a browse while busy, so the item is never disabled.
+    connect(chooseFolder_, &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->browse();
+        }
+    });
+    connect(scanFolder_, &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->scan();
+        }
+    });
+    connect(up_, &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->navigate(2);
+        }
+    });
+    connect(fullMap_, &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->navigate(3);
+        }
+    });
+    connect(settings_, &QAction::triggered, this, &AppMenus::settingsRequested);
+    connect(quit_, &QAction::triggered, this, &AppMenus::quitRequested);
+
+    for (auto signal : {&CoreModel::busyChanged, &CoreModel::runningChanged, &CoreModel::mutationRunningChanged,
+                        &CoreModel::pathChanged, &CoreModel::frameChanged}) {
+        connect(&model, signal, this, &AppMenus::refresh);
+    }
+    refresh();
+}
+
+void AppMenus::install(QMenuBar& bar) {
+    QMenu* file = bar.addMenu(QStringLiteral("&File"));
+    file->addAction(chooseFolder_);
+    file->addAction(scanFolder_);
+    file->addSeparator();
+    file->addAction(settings_);
+    file->addSeparator();
+    file->addAction(quit_);
+    QMenu* navigate = bar.addMenu(QStringLiteral("&Navigate"));
+    navigate->addAction(up_);
+    navigate->addAction(fullMap_);
+}
+
+void AppMenus::refresh() {
+    if (model_.isNull()) {
+        return;
+    }
+    scanFolder_->setEnabled(!model_->busy() && !model_->path().isEmpty());
+    up_->setEnabled(model_->frame().canUp);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The application's menu commands: File ("Choose Folder…", "Scan Folder", Settings, Quit) and
+// Navigate ("Up", "Full Map"). They act on the application's one model whatever window is in
+// front, and their enabled states follow the model.
+
+#include <QObject>
+#include <QPointer>
+
+class CoreModel;
+class QAction;
+class QMenuBar;
+
+class AppMenus : public QObject {
+    Q_OBJECT
+public:
+    AppMenus(CoreModel& model, QObject* parent = nullptr);
+
+    // Adds the File and Navigate menus to `bar`.
+    void install(QMenuBar& bar);
+
+    QAction* chooseFolder() const { return chooseFolder_; }
+    QAction* scanFolder() const { return scanFolder_; }
+    QAction* settings() const { return settings_; }
+    QAction* quit() const { return quit_; }
+    QAction* up() const { return up_; }
+    QAction* fullMap() const { return fullMap_; }
+
+    // Recomputes the enabled states from the model.
+    void refresh();
+
+Q_SIGNALS:
+    void settingsRequested();
+    void quitRequested();
+
+private:
+    QPointer<CoreModel> model_;
+    QAction* chooseFolder_;
+    QAction* scanFolder_;
+    QAction* settings_;
+    QAction* quit_;
+    QAction* up_;
+    QAction* fullMap_;
+};

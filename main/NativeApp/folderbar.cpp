@@ -1,0 +1,86 @@
+#include "folderbar.h"
+
+#include "folderfield.h"
+#include "nativefonts.h"
+#include "nativeicons.h"
+#include "scanbutton.h"
+#include "spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+FolderBar::Metrics FolderBar::metrics(NativeDensity density) {
+    switch (density) {
+    case NativeDensity::comfortable:
+        return {40, 36, true};
+    case NativeDensity::compact:
+        break;
+    }
+    return {30, 28, false};
+}
+
+FolderBar::FolderBar(double contentInset, double controlRadius, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("locationBar"));
+    row_ = new QHBoxLayout(this);
+    const int inset = static_cast<int>(contentInset);
+    row_->setContentsMargins(inset, 8, inset, 8);
+    row_->setSpacing(8);
+
+    symbol_ = new QLabel(this);
+    symbol_->setAccessibleName(QString());
+    symbol_->setFocusPolicy(Qt::NoFocus);
+
+    field_ = new FolderField(this);
+    field_->setCornerRadius(controlRadius);
+
+    browse_ = new QPushButton(QStringLiteral("Browse…"), this);
+    browse_->setAutoDefault(false);
+    browse_->setFocusPolicy(Qt::StrongFocus);
+
+    scan_ = new ScanButton(this);
+    scan_->setText(QStringLiteral("Scan"));
+    scan_->setCornerRadius(controlRadius);
+
+    spinner_ = new Spinner(16, this);
+    spinner_->setFixedWidth(ScanButton::buttonWidth);
+    spinner_->hide();
+
+    row_->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row_->addWidget(field_, 1, Qt::AlignVCenter);
+    row_->addWidget(browse_, 0, Qt::AlignVCenter);
+    row_->addWidget(scan_, 0, Qt::AlignVCenter);
+    row_->addWidget(spinner_, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setDensity(NativeDensity::compact);
+}
+
+void FolderBar::setDensity(NativeDensity density) {
+    if (density_ == density) {
+        return;
+    }
+    density_ = density;
+    const Metrics m = metrics(density);
+    const int iconSide = m.largeControls ? 20 : 16;
+    symbol_->setPixmap(NativeIcons::folder(this).pixmap(iconSide, iconSide));
+    field_->setControlHeight(m.controlHeight);
+    scan_->setControlHeight(m.controlHeight);
+    spinner_->setFixedHeight(m.controlHeight);
+    browse_->setFont(NativeFonts::system(m.largeControls ? 15 : 13));
+    browse_->setIconSize(QSize(iconSide, iconSide));
+    browse_->setFixedHeight(m.controlHeight);
+    const QMargins margins = row_->contentsMargins();
+    setFixedHeight(m.rowHeight + margins.top() + margins.bottom());
+}
+
+void FolderBar::setColours(const NativePalette& colours) {
+    field_->setColours(colours);
+    scan_->setAccent(colours.accent);
+    browse_->setIcon(NativeIcons::browse(this));
+}
+
+void FolderBar::setShowsSpinner(bool spinning) {
+    // The spinner takes the Scan button's place; only one of them is ever in the row.
+    scan_->setHidden(spinning);
+    spinner_->setVisible(spinning);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The folder bar: the folder symbol, the location field, "Browse…" and the Scan / Cancel button
+// (a spinner stands in for it while a file operation runs). Its row height, field height and
+// control size follow the appearance record's density.
+
+#include "nativepalette.h"
+#include "nativevisuals.h"
+
+#include <QWidget>
+
+class FolderField;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class ScanButton;
+class Spinner;
+
+class FolderBar : public QWidget {
+    Q_OBJECT
+public:
+    // Heights for a density: the row, and the field with the Scan button.
+    struct Metrics {
+        int rowHeight;
+        int controlHeight;
+        bool largeControls;
+    };
+    static Metrics metrics(NativeDensity density);
+
+    FolderBar(double contentInset, double controlRadius, QWidget* parent = nullptr);
+
+    FolderField* field() const { return field_; }
+    QPushButton* browseButton() const { return browse_; }
+    ScanButton* scanButton() const { return scan_; }
+    Spinner* spinner() const { return spinner_; }
+
+    void setDensity(NativeDensity density);
+    void setColours(const NativePalette& palette);
+    // Shows the spinner instead of the Scan button (a file operation is running).
+    void setShowsSpinner(bool spinning);
+
+private:
+    QHBoxLayout* row_;
+    QLabel* symbol_;
+    FolderField* field_;
+    QPushButton* browse_;
+    ScanButton* scan_;
+    Spinner* spinner_;
+    std::optional<NativeDensity> density_;
+};

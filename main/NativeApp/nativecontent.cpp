@@ -1,0 +1,237 @@
+#include "nativecontent.h"
+
+#include "actionalertpresenter.h"
+#include "folderbar.h"
+#include "folderfield.h"
+#include "nativefooter.h"
+#include "nativetoolbar.h"
+#include "scanbutton.h"
+#include "sizemetricswitch.h"
+#include "storagemapslot.h"
+
+#include <chromeanchor.h>
+#include <coremodel.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+NativeContent::NativeContent(CoreModel& model, QWidget* parent)
+    : QWidget(parent), model_(&model), colours_(NativePalette::make(model.visuals())) {
+    setObjectName(QStringLiteral("nativeContent"));
+    setMinimumSize(minimumWidth, minimumHeight);
+
+    // Behind everything and invisible: it styles whichever window the content is in.
+    anchor_ = new ChromeAnchor(this);
+    anchor_->lower();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    toolbar_ = new NativeToolbar(this);
+    column->addWidget(toolbar_);
+
+    folderBar_ = new FolderBar(contentInset, controlRadius, this);
+    column->addWidget(folderBar_);
+
+    auto* mapArea = new QVBoxLayout();
+    const int inset = static_cast<int>(contentInset);
+    mapArea->setContentsMargins(inset, 0, inset, 0);
+    map_ = makeStorageMap(model, this);
+    map_->setMinimumSize(0, 0);
+    map_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    mapArea->addWidget(map_);
+    column->addLayout(mapArea, 1);
+
+    footer_ = new NativeFooter(contentInset, this);
+    column->addWidget(footer_);
+
+    alerts_ = new ActionAlertPresenter(model, this);
+
+    setTabOrder(folderBar_->field(), folderBar_->browseButton());
+    setTabOrder(folderBar_->browseButton(), folderBar_->scanButton());
+    setTabOrder(folderBar_->scanButton(), map_);
+
+    connectModel();
+    connectControls();
+    refresh();
+}
+
+NativeContent::~NativeContent() {
+    // The content going away counts as closing its window: no confirmation outlives it.
+    if (model_) {
+        model_->cancelTrash();
+    }
+}
+
+std::unique_ptr<NativeContent> NativeContent::makeOffscreen(CoreModel& model, QSize size) {
+    auto content = std::make_unique<NativeContent>(model);
+    content->resize(size.expandedTo(QSize(minimumWidth, minimumHeight)));
+    content->layout()->activate();
+    model.resizeMap(content->map()->size());
+    content->refresh();
+    return content;
+}
+
+CoreModel* NativeContent::model() const { return model_; }
+
+bool NativeContent::dark() const {
+    const NativeAppearance appearance = model_ ? model_->visuals().appearance : NativeAppearance::system;
+    // The system's look is the application's palette: this window's own palette is set from the
+    // record and cannot tell what the system shows.
+    return nativeLooksDark(appearance, systemLooksDark(QGuiApplication::palette()));
+}
+
+void NativeContent::setIncreasedContrast(bool increased) {
+    if (increased == increasedContrast_) {
+        return;
+    }
+    increasedContrast_ = increased;
+    refresh();
+}
+
+NativePalette NativeContent::colours() const { return colours_; }
+
+void NativeContent::connectModel() {
+    CoreModel* model = model_;
+    for (auto signal : {&CoreModel::pathChanged, &CoreModel::runningChanged, &CoreModel::messageChanged,
+                        &CoreModel::frameChanged, &CoreModel::mutationRunningChanged, &CoreModel::busyChanged,
+                        &CoreModel::apparentChanged, &CoreModel::visualsChanged}) {
+        connect(model, signal, this, &NativeContent::refresh);
+    }
+}
+
+void NativeContent::connectControls() {
+    connect(toolbar_->upAction(), &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->navigate(2);
+        }
+    });
+    connect(toolbar_->fullAction(), &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->navigate(3);
+        }
+    });
+    connect(toolbar_->settingsAction(), &QAction::triggered, this, &NativeContent::settingsRequested);
+    connect(toolbar_->sizeMetric(), &SizeMetricSwitch::apparentChosen, this, [this](bool apparent) {
+        if (model_) {
+            model_->setApparent(apparent);
+        }
+    });
+    FolderField* field = folderBar_->field();
+    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (model_) {
+            model_->setPath(text);
+        }
+    });
+    connect(field, &QLineEdit::returnPressed, this, [this] {
+        if (model_) {
+            model_->scan();
+        }
+    });
+    connect(folderBar_->browseButton(), &QPushButton::clicked, this, [this] {
+        if (model_) {
+            model_->browse();
+        }
+    });
+    connect(folderBar_->scanButton(), &QPushButton::clicked, this, [this] {
+        if (model_.isNull()) {
+            return;
+        }
+        if (model_->running()) {
+            model_->cancel();
+        } else {
+            model_->scan();
+        }
+    });
+}
+
+void NativeContent::refresh() {
+    if (model_.isNull()) {
+        return;
+    }
+    const CoreModel& model = *model_;
+    applyLook();
+
+    const CoreFrame& frame = model.frame();
+    toolbar_->upAction()->setEnabled(frame.canUp && !model.mutationRunning());
+    toolbar_->fullAction()->setEnabled(!frame.path.isEmpty() && !model.mutationRunning());
+    toolbar_->sizeMetric()->setApparent(model.apparent());
+
+    FolderField* field = folderBar_->field();
+    if (field->text() != model.path()) {
+        field->setText(model.path());
+    }
+    folderBar_->browseButton()->setEnabled(!model.busy());
+    ScanButton* scan = folderBar_->scanButton();
+    const QString scanLabel = model.running() ? QStringLiteral("Cancel") : QStringLiteral("Scan");
+    if (scan->text() != scanLabel) {
+        scan->setText(scanLabel);
+    }
+    scan->setEnabled(model.running() || !model.path().isEmpty());
+    folderBar_->setShowsSpinner(model.mutationRunning());
+
+    footer_->present(frame, model.message(), model.running());
+}
+
+void NativeContent::applyLook() {
+    const Look look{model_->visuals(), dark(), increasedContrast_};
+    WindowChrome{look.visuals, look.increasedContrast, true}.applyTo(*anchor_);
+    if (appliedLook_ == look) {
+        return;
+    }
+    appliedLook_ = look;
+    colours_ = NativePalette::make(look.visuals, look.dark, look.increasedContrast);
+    setMapIncreasedContrast(map_, look.increasedContrast);
+    toolbar_->setColours(colours_);
+    folderBar_->setDensity(look.visuals.density);
+    folderBar_->setColours(colours_);
+    footer_->setColours(colours_);
+    update();
+}
+
+void NativeContent::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), colours_.chrome.color());
+}
+
+void NativeContent::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window hides spontaneously and keeps its confirmation; a closed one does not.
+    if (!event->spontaneous() && model_) {
+        model_->cancelTrash();
+    }
+}
+
+void NativeContent::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ThemeChange) {
+        refresh();
+    }
+}
+
+bool NativeContent::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        // A new window to style: the anchor configures whichever window it is in.
+        anchor_->apply();
+        appliedLook_.reset();
+        refresh();
+        break;
+    case QEvent::ApplicationPaletteChange:
+        // The system switched between light and dark.
+        refresh();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}

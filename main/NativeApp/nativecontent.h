@@ -1,0 +1,92 @@
+#pragma once
+// The whole content of the main window, top to bottom with no spacing: the toolbar, the folder
+// bar, the storage map and the footer; plus the entry-action alerts. Every piece of state lives
+// in the model: this widget reads it on every change, derives colours and enabled states from
+// it, and forwards the user's commands to it. Closing the window withdraws a pending Move to
+// Trash confirmation.
+
+#include <nativepalette.h>
+#include <nativevisuals.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ActionAlertPresenter;
+class ChromeAnchor;
+class CoreModel;
+class FolderBar;
+class NativeFooter;
+class NativeToolbar;
+
+class NativeContent : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double contentInset = 8;   // horizontal inset of folder bar, map and footer
+    static constexpr double controlRadius = 7;  // corners of the folder field and Scan button
+    static constexpr int minimumWidth = 650;
+    static constexpr int minimumHeight = 400;
+
+    explicit NativeContent(CoreModel& model, QWidget* parent = nullptr);
+    ~NativeContent() override;
+
+    // Builds the content for `model` laid out at `size` without ever showing it, with the map
+    // laid out by the model for the map's size, ready for grab().
+    static std::unique_ptr<NativeContent> makeOffscreen(CoreModel& model, QSize size);
+
+    CoreModel* model() const;
+
+    // Whether the dark look is in effect: the record's choice, or the system's when it follows
+    // the system.
+    bool dark() const;
+    // The system's high-contrast setting as this window sees it (off unless set).
+    bool increasedContrast() const { return increasedContrast_; }
+    void setIncreasedContrast(bool increased);
+    // The colours of the current look.
+    NativePalette colours() const;
+
+    NativeToolbar* toolbar() const { return toolbar_; }
+    FolderBar* folderBar() const { return folderBar_; }
+    QWidget* map() const { return map_; }
+    NativeFooter* footer() const { return footer_; }
+    ActionAlertPresenter* alerts() const { return alerts_; }
+    ChromeAnchor* chromeAnchor() const { return anchor_; }
+
+    // Brings every part in line with the model (called on each of its changes).
+    void refresh();
+
+Q_SIGNALS:
+    // The Settings button was pressed.
+    void settingsRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void connectModel();
+    void connectControls();
+    void applyLook();
+
+    QPointer<CoreModel> model_;
+    bool increasedContrast_ = false;
+    ChromeAnchor* anchor_;
+    NativeToolbar* toolbar_;
+    FolderBar* folderBar_;
+    QWidget* map_;
+    NativeFooter* footer_;
+    ActionAlertPresenter* alerts_;
+    // The look last applied, so repeated refreshes repaint nothing.
+    struct Look {
+        NativeVisuals visuals;
+        bool dark;
+        bool increasedContrast;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    std::optional<Look> appliedLook_;
+    NativePalette colours_;
+};

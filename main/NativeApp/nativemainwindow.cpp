@@ -1,0 +1,22 @@
+#include "nativemainwindow.h"
+
+#include "appmenus.h"
+#include "nativecontent.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+
+NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(title());
+    content_ = new NativeContent(model, this);
+    setCentralWidget(content_);
+    menus_ = new AppMenus(model, this);
+    menus_->install(*menuBar());
+    resize(defaultWidth, defaultHeight);
+}
+
+QString NativeMainWindow::title() {
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Plotmere") : name;
+}

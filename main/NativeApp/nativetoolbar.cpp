@@ -1,0 +1,59 @@
+#include "nativetoolbar.h"
+
+#include "brandlabel.h"
+#include "nativeicons.h"
+#include "sizemetricswitch.h"
+
+#include <QAction>
+#include <QSizePolicy>
+#include <QToolButton>
+
+namespace {
+
+QWidget* flexibleSpace(QWidget* parent) {
+    auto* space = new QWidget(parent);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    space->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return space;
+}
+
+} // namespace
+
+NativeToolbar::NativeToolbar(QWidget* parent) : QToolBar(parent) {
+    setObjectName(QStringLiteral("mainToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(16, 16));
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    up_ = addAction(QStringLiteral("Up"));
+    up_->setToolTip(QStringLiteral("Up one folder"));
+    up_->setEnabled(false);
+    full_ = addAction(QStringLiteral("Full"));
+    full_->setToolTip(QStringLiteral("Return to the full scan"));
+    full_->setEnabled(false);
+
+    addWidget(flexibleSpace(this));
+    brand_ = new BrandLabel(this);
+    addWidget(brand_);
+    addWidget(flexibleSpace(this));
+
+    sizeMetric_ = new SizeMetricSwitch(this);
+    addWidget(sizeMetric_);
+    settings_ = addAction(QStringLiteral("Settings"));
+    updateIcons();
+}
+
+void NativeToolbar::setColours(const NativePalette& colours) {
+    brand_->setColours(colours);
+    sizeMetric_->setColours(colours);
+    updateIcons();
+}
+
+void NativeToolbar::updateIcons() {
+    // Drawn stand-ins take the current text colour, so they are redrawn with the palette.
+    up_->setIcon(NativeIcons::up(this));
+    full_->setIcon(NativeIcons::fullMap(this));
+    settings_->setIcon(NativeIcons::settings(this));
+}

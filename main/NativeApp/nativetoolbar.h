@@ -1,0 +1,34 @@
+#pragma once
+// The main window's toolbar: Up and Full at the leading edge, the brand in the centre, the
+// size-metric switch and Settings at the trailing edge. It shows what it is given and reports
+// the user's commands; NativeContent connects it to the model.
+
+#include "nativepalette.h"
+
+#include <QToolBar>
+
+class BrandLabel;
+class QAction;
+class SizeMetricSwitch;
+
+class NativeToolbar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit NativeToolbar(QWidget* parent = nullptr);
+
+    QAction* upAction() const { return up_; }
+    QAction* fullAction() const { return full_; }
+    QAction* settingsAction() const { return settings_; }
+    SizeMetricSwitch* sizeMetric() const { return sizeMetric_; }
+
+    void setColours(const NativePalette& palette);
+
+private:
+    void updateIcons();
+
+    QAction* up_;
+    QAction* full_;
+    QAction* settings_;
+    BrandLabel* brand_;
+    SizeMetricSwitch* sizeMetric_;
+};

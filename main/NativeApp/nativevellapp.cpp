@@ -1,0 +1,74 @@
+#include "nativevellapp.h"
+
+#include "appmenus.h"
+#include "nativecontent.h"
+#include "nativemainwindow.h"
+#include "settingswindowslot.h"
+
+#include <coremodel.h>
+#include <vellmark.h>
+
+#include <QApplication>
+
+NativeVellApp::NativeVellApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
+
+NativeVellApp::~NativeVellApp() {
+    // Windows first: they refer to the model until they are gone.
+    delete settings_.data();
+    main_.reset();
+    model_.reset();
+}
+
+void NativeVellApp::configureApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Brindlework"));
+    QCoreApplication::setApplicationName(QStringLiteral("Plotmere"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Plotmere"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("plotmere"));
+    QApplication::setWindowIcon(VellMark::brandIcon());
+}
+
+QWidget* NativeVellApp::settingsWindow() const { return settings_; }
+
+CoreModel& NativeVellApp::model() {
+    if (!model_) {
+        model_ = makeModel_ ? makeModel_() : std::make_unique<CoreModel>();
+    }
+    return *model_;
+}
+
+NativeMainWindow& NativeVellApp::mainWindow() {
+    if (!main_) {
+        main_ = std::make_unique<NativeMainWindow>(model());
+        connect(main_->content(), &NativeContent::settingsRequested, this, [this] { openSettings(); });
+        connect(main_->menus(), &AppMenus::settingsRequested, this, [this] { openSettings(); });
+        connect(main_->menus(), &AppMenus::quitRequested, this, [] { QCoreApplication::quit(); });
+    }
+    return *main_;
+}
+
+void NativeVellApp::openSettings(const std::optional<QString>& tab) {
+    if (settings_.isNull()) {
+        QWidget* made = makeSettingsWindow(model(), tab.value_or(QStringLiteral("appearance")));
+        if (made == nullptr) {
+            return;
+        }
+        // Closing the settings window never ends the application; closing the main window does.
+        made->setAttribute(Qt::WA_QuitOnClose, false);
+        settings_ = made;
+    } else if (tab) {
+        selectSettingsTab(settings_, *tab);
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+int NativeVellApp::run() {
+    NativeMainWindow& window = mainWindow();
+    window.show();
+    const int status = QApplication::exec();
+    if (settings_) {
+        settings_->close();
+    }
+    return status;
+}

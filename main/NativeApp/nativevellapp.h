@@ -1,0 +1,49 @@
+#pragma once
+// The windowed application: owns the one model of the process (made on first use, kept until
+// the end), the main window and the settings window, which both use that model.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CoreModel;
+class NativeMainWindow;
+class QWidget;
+
+class NativeVellApp : public QObject {
+    Q_OBJECT
+public:
+    // Makes the model; by default one on the standard preferences with the desktop Trash.
+    using ModelFactory = std::function<std::unique_ptr<CoreModel>()>;
+
+    explicit NativeVellApp(ModelFactory makeModel = {});
+    ~NativeVellApp() override;
+
+    // Application-wide identity: names, display name, window icon. Call once after the
+    // QApplication exists and before any window.
+    static void configureApplication();
+
+    // The one model, made on the first call.
+    CoreModel& model();
+    // The main window, made on the first call (not shown).
+    NativeMainWindow& mainWindow();
+    // Shows the settings window, making it on first use on `tab` ("appearance" when none is
+    // given); an open window keeps its tab unless one is given. Does nothing when the build has
+    // no settings window.
+    void openSettings(const std::optional<QString>& tab = std::nullopt);
+    // The settings window, once made.
+    QWidget* settingsWindow() const;
+
+    // Shows the main window and runs until the user quits; returns the exit status.
+    int run();
+
+private:
+    ModelFactory makeModel_;
+    std::unique_ptr<CoreModel> model_;
+    std::unique_ptr<NativeMainWindow> main_;
+    QPointer<QWidget> settings_;
+};

@@ -1,0 +1,88 @@
+// The menu commands: their key equivalents and when each is enabled, against a real model.
+
+#include "contentfixture.h"
+
+#include <appmenus.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+using namespace plotmere::testing;
+
+TEST(AppMenusKeys, everyCommandHasItsKeyEquivalent) {
+    QTemporaryDir prefs;
+    CoreModel model(PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
+    AppMenus menus(model);
+    QMenuBar bar;
+    menus.install(bar);
+    struct Case {
+        QAction* action;
+        const char* text;
+        QKeySequence keys;
+    };
+    for (const Case& c : {Case{menus.chooseFolder(), "Choose Folder…", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                          Case{menus.scanFolder(), "Scan Folder", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                          Case{menus.up(), "Up", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+                          Case{menus.fullMap(), "Full Map", QKeySequence(Qt::CTRL | Qt::Key_0)},
+                          Case{menus.quit(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)}}) {
+        EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.action->shortcut(), c.keys) << c.text;
+    }
+    const QList<QAction*> top = bar.actions();
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(top[1]->text(), QStringLiteral("&Navigate"));
+    EXPECT_EQ(top[1]->menu()->actions(), (QList<QAction*>{menus.up(), menus.fullMap()}));
+}
+
+class AppMenusTest : public ContentFixture {
+protected:
+    void SetUp() override {
+        ContentFixture::SetUp();
+        menus = std::make_unique<AppMenus>(*model);
+    }
+    void TearDown() override {
+        menus.reset();
+        ContentFixture::TearDown();
+    }
+    std::unique_ptr<AppMenus> menus;
+};
+
+TEST_F(AppMenusTest, scanFolderIsOffWhileBusyOrWithoutAPath) {
+    model->setPath(QString());
+    EXPECT_FALSE(menus->scanFolder()->isEnabled());
+    menus->scanFolder()->trigger();
+    EXPECT_FALSE(model->running()) << "nothing to scan";
+
+    model->setPath(qs(root));
+    EXPECT_TRUE(menus->scanFolder()->isEnabled());
+    menus->scanFolder()->trigger();
+    ASSERT_TRUE(model->running());
+    EXPECT_FALSE(menus->scanFolder()->isEnabled()) << "disabled while the scan runs";
+    EXPECT_TRUE(menus->chooseFolder()->isEnabled()) << "the model itself ignores a browse while busy";
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(menus->scanFolder()->isEnabled());
+}
+
+TEST_F(AppMenusTest, upFollowsTheFrameAndFullMapReturnsToTheRootFromAnyDepth) {
+    EXPECT_FALSE(menus->up()->isEnabled()) << "nothing scanned";
+    EXPECT_TRUE(menus->fullMap()->isEnabled());
+    scanToEnd();
+    EXPECT_FALSE(menus->up()->isEnabled()) << "at the scan root";
+    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    EXPECT_TRUE(menus->up()->isEnabled());
+    menus->up()->trigger();
+    EXPECT_EQ(model->frame().path, qs(root));
+    EXPECT_FALSE(menus->up()->isEnabled());
+
+    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_EQ(model->frame().path, qs(docs));
+    menus->fullMap()->trigger();
+    EXPECT_EQ(model->frame().path, qs(root));
+    EXPECT_FALSE(model->frame().selection.has_value()) << "the full map clears the selection";
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// A scanned fixture folder, a model on throw-away preferences with a stand-in Trash, and the
+// main window's content for it, built offscreen and never shown.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <actionresult.h>
+#include <coremodel.h>
+#include <nativecontent.h>
+#include <preferencestore.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "temp_tree.h"
+
+namespace plotmere::testing {
+
+inline QString qs(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// Moves items into a folder of the fixture instead of the desktop Trash.
+struct StandInTrash {
+    std::string folder;
+    std::mutex mutex;
+    int moved = 0;
+
+    ActionResult<QUrl> operator()(const QUrl& item) {
+        std::lock_guard lock(mutex);
+        const std::string from = QFile::encodeName(item.toLocalFile()).toStdString();
+        const std::string to = folder + "/" + std::filesystem::path(from).filename().string();
+        std::filesystem::rename(from, to);
+        ++moved;
+        return QUrl::fromLocalFile(qs(to));
+    }
+};
+
+// root/ { docs/ { a.txt, empty.txt (0 bytes) }, big.bin, "<b>odd &amp; co<b>.txt" }
+class ContentFixture : public ::testing::Test {
+protected:
+    static constexpr int waitMs = 30000;
+
+    void SetUp() override {
+        root = tree.mkdir("root");
+        docs = tree.mkdir("root/docs");
+        tree.file("root/docs/a.txt", 4000);
+        tree.file("root/docs/empty.txt", 0);
+        big = tree.file("root/big.bin", 64 * 1024);
+        odd = tree.file("root/<b>odd &amp; co<b>.txt", 9000);
+        trash->folder = tree.mkdir("stand-in-trash");
+        model = std::make_unique<CoreModel>(PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
+                                            [shared = trash](const QUrl& item) { return (*shared)(item); });
+        content = NativeContent::makeOffscreen(*model, QSize(1150, 750));
+    }
+
+    void TearDown() override {
+        content.reset();
+        model.reset();
+    }
+
+    void scanToEnd() {
+        model->setPath(qs(root));
+        model->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs)) << "scan did not end";
+        ASSERT_EQ(model->frame().path, qs(root)) << model->message().toStdString();
+    }
+
+    bool settles() {
+        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
+    }
+
+    CoreEntry entry(const std::string& path) const {
+        for (const CoreEntry& candidate : model->frame().entries) {
+            if (candidate.path == qs(path)) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no entry " << path;
+        return {};
+    }
+
+    QTemporaryDir prefs;
+    TempTree tree;
+    std::string root, docs, big, odd;
+    std::shared_ptr<StandInTrash> trash = std::make_shared<StandInTrash>();
+    std::unique_ptr<CoreModel> model;
+    std::unique_ptr<NativeContent> content;
+};
+
+} // namespace plotmere::testing

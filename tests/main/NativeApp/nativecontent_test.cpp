@@ -1,0 +1,188 @@
+// The main window's content against a real model and core: what each control shows and
+// allows in each state, the footer texts, the density sizes, and the rendered window.
+
+#include "contentfixture.h"
+
+#include <elidedlabel.h>
+#include <folderbar.h>
+#include <folderfield.h>
+#include <nativefooter.h>
+#include <nativetoolbar.h>
+#include <scanbutton.h>
+#include <sizemetricswitch.h>
+#include <spinner.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QImage>
+#include <QLayout>
+#include <QPushButton>
+
+namespace {
+
+using namespace plotmere::testing;
+
+class NativeContentTest : public ContentFixture {
+protected:
+    FolderBar& bar() const { return *content->folderBar(); }
+    NativeToolbar& toolbar() const { return *content->toolbar(); }
+    NativeFooter& footer() const { return *content->footer(); }
+    bool shown(QWidget* widget) const { return widget->isVisibleTo(content.get()); }
+};
+
+TEST_F(NativeContentTest, beforeTheFirstScanOnlyScanningIsOffered) {
+    EXPECT_EQ(footer().viewedLabel()->fullText(), QStringLiteral("Ready to scan"));
+    EXPECT_EQ(footer().messageLabel()->fullText(), model->message());
+    EXPECT_EQ(footer().selectionLabel()->fullText(), QStringLiteral("Click to select · double-click a folder to zoom"));
+    EXPECT_FALSE(toolbar().upAction()->isEnabled());
+    EXPECT_FALSE(toolbar().fullAction()->isEnabled());
+    EXPECT_TRUE(bar().browseButton()->isEnabled());
+    EXPECT_EQ(bar().scanButton()->text(), QStringLiteral("Scan"));
+    EXPECT_EQ(bar().field()->placeholderText(), QStringLiteral("Folder or volume"));
+
+    // Scan follows the field: disabled when it is empty, enabled once a path is typed.
+    model->setPath(QString());
+    EXPECT_TRUE(bar().field()->text().isEmpty());
+    EXPECT_FALSE(bar().scanButton()->isEnabled());
+    QTest::keyClicks(bar().field(), qs(root));
+    EXPECT_EQ(model->path(), qs(root)) << "typing goes straight into the model";
+    EXPECT_TRUE(bar().scanButton()->isEnabled());
+}
+
+TEST_F(NativeContentTest, returnInTheFieldScansAndTheScanButtonCancelsWhileRunning) {
+    model->setPath(QString());
+    QTest::keyClicks(bar().field(), qs(root));
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    ASSERT_TRUE(model->running()) << "Return starts the scan";
+
+    // While it runs: Cancel, still enabled with an empty field; Browse off; the footer spins.
+    EXPECT_EQ(bar().scanButton()->text(), QStringLiteral("Cancel"));
+    model->setPath(QString());
+    EXPECT_TRUE(bar().scanButton()->isEnabled());
+    EXPECT_FALSE(bar().browseButton()->isEnabled());
+    EXPECT_TRUE(shown(footer().spinner()));
+    model->setPath(qs(root));
+
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(bar().scanButton()->text(), QStringLiteral("Scan"));
+    EXPECT_TRUE(bar().browseButton()->isEnabled());
+    EXPECT_FALSE(shown(footer().spinner()));
+    EXPECT_EQ(footer().messageLabel()->fullText(), model->message());
+}
+
+TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {
+    scanToEnd();
+    const CoreFrame& frame = model->frame();
+    EXPECT_EQ(footer().viewedLabel()->fullText(), frame.size + QStringLiteral(" – ") + qs(root));
+    EXPECT_EQ(footer().selectionLabel()->accessibleValue(), QStringLiteral("No entry selected"));
+
+    const CoreEntry file = entry(big);
+    ASSERT_TRUE(model->navigate(0, file.trail));
+    EXPECT_EQ(footer().selectionLabel()->fullText(), file.label());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(footer().selectionLabel());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Selected entry"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), file.label());
+
+    // Up at the root is off, Full is on; inside a folder Up comes on; Full there goes back.
+    EXPECT_FALSE(toolbar().upAction()->isEnabled());
+    EXPECT_TRUE(toolbar().fullAction()->isEnabled());
+    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    EXPECT_TRUE(toolbar().upAction()->isEnabled());
+    toolbar().fullAction()->trigger();
+    EXPECT_EQ(model->frame().path, qs(root));
+    EXPECT_FALSE(toolbar().upAction()->isEnabled());
+}
+
+TEST_F(NativeContentTest, longPathsAreShortenedInTheMiddle) {
+    ElidedLabel label;
+    const QString path = QStringLiteral("/srv/beginning-of-the-path/") + QString(40, QLatin1Char('x')) +
+                         QStringLiteral("/the-end.bin");
+    label.setFullText(path);
+    label.resize(220, 20);
+    label.grab(); // delivers the resize to the never-shown label, as rendering does
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("/srv/"))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("end.bin"))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
+    label.resize(2000, 20);
+    label.grab();
+    EXPECT_EQ(label.text(), path);
+}
+
+TEST_F(NativeContentTest, sizeMetricSwitchFollowsAndSetsTheModel) {
+    SizeMetricSwitch& metric = *toolbar().sizeMetric();
+    EXPECT_FALSE(metric.apparent());
+    metric.apparentSegment()->click();
+    EXPECT_TRUE(model->apparent());
+    model->setApparent(false);
+    EXPECT_TRUE(metric.allocatedSegment()->isChecked());
+}
+
+TEST_F(NativeContentTest, densityChangesOnlyTheFolderBar) {
+    struct Case {
+        NativeDensity density;
+        int rowHeight;
+        int controlHeight;
+    };
+    const int toolbarHeight = toolbar().height();
+    for (const Case& c : {Case{NativeDensity::comfortable, 40, 36}, Case{NativeDensity::compact, 30, 28}}) {
+        NativeVisuals visuals = model->visuals();
+        visuals.density = c.density;
+        model->setVisuals(visuals);
+        content->layout()->activate();
+        EXPECT_EQ(bar().height(), c.rowHeight + 16);
+        EXPECT_EQ(bar().field()->height(), c.controlHeight);
+        EXPECT_EQ(bar().scanButton()->height(), c.controlHeight);
+        EXPECT_EQ(bar().scanButton()->width(), ScanButton::buttonWidth);
+        EXPECT_EQ(toolbar().height(), toolbarHeight);
+    }
+}
+
+TEST(ScanButtonText, blackOrWhiteWhicheverReadsBetterOnTheAccent) {
+    struct Case {
+        NativeRGB accent;
+        NativeRGB text;
+    };
+    for (const Case& c : {Case{{255, 255, 255}, NativeRGB::black()}, Case{{255, 214, 10}, NativeRGB::black()},
+                          Case{{0, 63, 113}, NativeRGB::white()}, Case{{0, 0, 0}, NativeRGB::white()}}) {
+        EXPECT_EQ(ScanButton::textColour(c.accent), c.text) << c.accent.r << "," << c.accent.g << "," << c.accent.b;
+    }
+}
+
+// Renders the content as the self-check does and looks for the accent fill of Scan.
+TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
+    scanToEnd();
+    struct Case {
+        NativeAppearance appearance;
+        QSize size;
+    };
+    for (const Case& c : {Case{NativeAppearance::light, {1150, 750}}, Case{NativeAppearance::dark, {1150, 750}},
+                          Case{NativeAppearance::light, {650, 400}}}) {
+        NativeVisuals visuals = model->visuals();
+        visuals.appearance = c.appearance;
+        model->setVisuals(visuals);
+        auto rendered = NativeContent::makeOffscreen(*model, c.size);
+        const NativePalette colours = NativePalette::make(visuals, c.appearance == NativeAppearance::dark);
+        EXPECT_EQ(rendered->colours(), colours);
+        const QImage image = rendered->grab().toImage();
+        ASSERT_EQ(image.size(), c.size);
+
+        FolderBar& folderBar = *rendered->folderBar();
+        const QRect scan = folderBar.scanButton()->geometry().translated(folderBar.pos());
+        EXPECT_TRUE(QRect(QPoint(), c.size).contains(scan));
+        EXPECT_EQ(QColor(image.pixel(scan.left() + 4, scan.center().y())), colours.accent.color())
+            << "Scan is visibly painted in the header";
+        EXPECT_EQ(QColor(image.pixel(2, folderBar.y() + 2)), colours.chrome.color());
+        const QRect map = rendered->map()->geometry();
+        EXPECT_GT(map.height(), 100);
+        EXPECT_GE(map.left(), 8);
+        EXPECT_LE(map.right(), c.size.width() - 9);
+        EXPECT_GT(rendered->footer()->y(), map.bottom());
+        for (const CoreTile& tile : model->frame().tiles) {
+            EXPECT_TRUE(QRectF(QPointF(), QSizeF(map.size())).adjusted(-0.5, -0.5, 0.5, 0.5).contains(tile.rect())) << "tile outside the map";
+        }
+    }
+}
+
+} // namespace
