@@ -30,7 +30,9 @@ QString MapEntryAccessible::text(QAccessible::Text type) const {
     switch (type) {
     case QAccessible::Name: return element_.entry().label();
     case QAccessible::Value: return selected_ ? QStringLiteral("Selected") : QString();
-    case QAccessible::Help: return pressHelp(element_.entry().folder);
+    // AT-SPI readers present the description rather than the help text, so both carry it.
+    case QAccessible::Help:
+    case QAccessible::Description: return pressHelp(element_.entry().folder);
     default: return {};
     }
 }

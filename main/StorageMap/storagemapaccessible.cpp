@@ -15,7 +15,9 @@ StorageMapView* StorageMapAccessible::view() const { return static_cast<StorageM
 QString StorageMapAccessible::text(QAccessible::Text type) const {
     switch (type) {
     case QAccessible::Name: return QStringLiteral("Storage map");
-    case QAccessible::Help: return helpText();
+    // AT-SPI readers present the description rather than the help text, so both carry it.
+    case QAccessible::Help:
+    case QAccessible::Description: return helpText();
     default: return QAccessibleWidget::text(type);
     }
 }

@@ -55,6 +55,7 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
         EXPECT_EQ(child->text(QAccessible::Name), entries[i].label());
         EXPECT_EQ(child->text(QAccessible::Help), entries[i].folder ? QStringLiteral("Press to select. Open folder to zoom.")
                                                                      : QStringLiteral("Press to select."));
+        EXPECT_EQ(child->text(QAccessible::Description), child->text(QAccessible::Help)) << "what AT-SPI readers show";
         EXPECT_FALSE(child->state().disabled);
         EXPECT_FALSE(child->state().selected);
         EXPECT_TRUE(child->text(QAccessible::Value).isEmpty());
