@@ -8,7 +8,6 @@
 #include <entrymenucommand.h>
 
 #include <QMenu>
-
 #include <memory>
 #include <optional>
 

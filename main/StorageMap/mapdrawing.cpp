@@ -1,22 +1,24 @@
 #include "mapdrawing.h"
 
-#include "mapgeometry.h"
-
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
-
 #include <algorithm>
 
-QString emptyMapMessage() { return QStringLiteral("Choose a folder to see what takes up space."); }
+#include "mapgeometry.h"
+
+QString emptyMapMessage() {
+    return QStringLiteral("Choose a folder to see what takes up space.");
+}
 
 namespace {
 
 constexpr int labelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 // Labels never wrap and never leave their rectangle: a text too wide ends in an ellipsis.
-void drawLabel(QPainter& painter, const QFont& font, const QRectF& rect, const QString& text, int flags = labelFlags) {
+void drawLabel(QPainter& painter, const QFont& font, const QRectF& rect, const QString& text,
+               int flags = labelFlags) {
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.drawText(rect, flags, metrics.elidedText(text, Qt::ElideRight, rect.width()));
@@ -45,7 +47,7 @@ void drawEmptyState(QPainter& painter, const QRectF& bounds, const QColor& text)
     drawLabel(painter, font, band, emptyMapMessage(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
 }
 
-} // namespace
+}  // namespace
 
 void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& dirty) const {
     painter.save();

@@ -3,13 +3,13 @@
 // painted rectangle, labels, the selection highlight, or the empty-state message. Uses only the
 // painter it is given, so the view, grab() and the offscreen checks all draw the same picture.
 
-#include "maplabelfonts.h"
-
 #include <corerecords.h>
 #include <nativepalette.h>
 
 #include <QRectF>
 #include <QString>
+
+#include "maplabelfonts.h"
 
 class QPainter;
 

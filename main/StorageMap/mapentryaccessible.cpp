@@ -1,19 +1,22 @@
 #include "mapentryaccessible.h"
 
+#include <QWindow>
+
 #include "mapkeycommand.h"
 #include "storagemapview.h"
-
-#include <QWindow>
 
 MapEntryAccessible::MapEntryAccessible(StorageMapView* view, int index, MapEntryElement element,
                                        std::optional<qsizetype> tileIndex, bool selected)
     : view_(view), index_(index), element_(std::move(element)), tileIndex_(tileIndex), selected_(selected) {}
 
 QString MapEntryAccessible::pressHelp(bool folder) {
-    return folder ? QStringLiteral("Press to select. Open folder to zoom.") : QStringLiteral("Press to select.");
+    return folder ? QStringLiteral("Press to select. Open folder to zoom.")
+                  : QStringLiteral("Press to select.");
 }
 
-bool MapEntryAccessible::isValid() const { return live(); }
+bool MapEntryAccessible::isValid() const {
+    return live();
+}
 
 QWindow* MapEntryAccessible::window() const {
     if (!live()) {
@@ -28,12 +31,16 @@ QAccessibleInterface* MapEntryAccessible::parent() const {
 
 QString MapEntryAccessible::text(QAccessible::Text type) const {
     switch (type) {
-    case QAccessible::Name: return element_.entry().label();
-    case QAccessible::Value: return selected_ ? QStringLiteral("Selected") : QString();
-    // AT-SPI readers present the description rather than the help text, so both carry it.
-    case QAccessible::Help:
-    case QAccessible::Description: return pressHelp(element_.entry().folder);
-    default: return {};
+        case QAccessible::Name:
+            return element_.entry().label();
+        case QAccessible::Value:
+            return selected_ ? QStringLiteral("Selected") : QString();
+        // AT-SPI readers present the description rather than the help text, so both carry it.
+        case QAccessible::Help:
+        case QAccessible::Description:
+            return pressHelp(element_.entry().folder);
+        default:
+            return {};
     }
 }
 

@@ -5,20 +5,19 @@
 // accessibility cache, which owns it; the view retires it when a new frame replaces the list
 // and releases it later, so a call that is still running when the frame changes stays safe.
 
-#include "mapentryelement.h"
-
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QPointer>
-
 #include <optional>
+
+#include "mapentryelement.h"
 
 class StorageMapView;
 
 class MapEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    MapEntryAccessible(StorageMapView* view, int index, MapEntryElement element, std::optional<qsizetype> tileIndex,
-                       bool selected);
+    MapEntryAccessible(StorageMapView* view, int index, MapEntryElement element,
+                       std::optional<qsizetype> tileIndex, bool selected);
 
     int index() const { return index_; }
     const MapEntryElement& element() const { return element_; }
@@ -26,7 +25,7 @@ public:
     void retire() { retired_ = true; }
     bool retired() const { return retired_; }
 
-    static QString pressHelp(bool folder); // "Press to select. Open folder to zoom." / "Press to select."
+    static QString pressHelp(bool folder);  // "Press to select. Open folder to zoom." / "Press to select."
 
     // QAccessibleInterface
     bool isValid() const override;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-
 #include <utility>
 
 namespace {
@@ -20,15 +19,14 @@ bool onMainThread(Body body) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 MapEntryElement::MapEntryElement(CoreModel* model, CoreEntry entry, std::uint64_t revision)
     : model_(model), hadModel_(model != nullptr), revision_(revision), entry_(std::move(entry)) {}
 
 bool MapEntryElement::available() const {
-    return onMainThread([this] {
-        return hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_;
-    });
+    return onMainThread(
+        [this] { return hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_; });
 }
 
 bool MapEntryElement::navigate(std::uint32_t code) const {

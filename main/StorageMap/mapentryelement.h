@@ -12,7 +12,6 @@
 
 #include <QList>
 #include <QPointer>
-
 #include <cstdint>
 
 class MapEntryElement {

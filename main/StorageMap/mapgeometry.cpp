@@ -14,7 +14,7 @@ bool containsPoint(const QRectF& rect, QPointF point) {
            point.y() >= rect.top() && point.y() < rect.bottom();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qsizetype> hitTileIndex(const CoreFrame& frame, double gap, QPointF point) {
     for (qsizetype i = frame.tiles.size() - 1; i >= 0; --i) {

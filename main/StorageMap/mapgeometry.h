@@ -7,7 +7,6 @@
 
 #include <QPointF>
 #include <QRectF>
-
 #include <optional>
 
 // The part of a tile that is painted: its rectangle inset by gap / 2 on every side. A gap larger

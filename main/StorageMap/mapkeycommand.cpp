@@ -10,15 +10,21 @@ MapKeyCommand mapKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
         return {Kind::showMenu};
     }
     switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return {Kind::navigate, MapNavigation::openSelection};
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: return {Kind::navigate, MapNavigation::up};
-    case Qt::Key_Home: return {Kind::navigate, MapNavigation::top};
-    case Qt::Key_Left:
-    case Qt::Key_Up: return {Kind::navigate, MapNavigation::previous};
-    case Qt::Key_Right:
-    case Qt::Key_Down: return {Kind::navigate, MapNavigation::next};
-    default: return {};
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return {Kind::navigate, MapNavigation::openSelection};
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            return {Kind::navigate, MapNavigation::up};
+        case Qt::Key_Home:
+            return {Kind::navigate, MapNavigation::top};
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            return {Kind::navigate, MapNavigation::previous};
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            return {Kind::navigate, MapNavigation::next};
+        default:
+            return {};
     }
 }

@@ -3,15 +3,14 @@
 // checked row by row.
 
 #include <Qt>
-
 #include <cstdint>
 
 struct MapKeyCommand {
     enum class Kind {
-        unhandled,   // passed on to the widget's default handling
-        navigate,    // send `code` to the model without a trail
-        requestTrash,// ask for the Move to Trash confirmation of the selection
-        showMenu,    // open the selected entry's menu
+        unhandled,     // passed on to the widget's default handling
+        navigate,      // send `code` to the model without a trail
+        requestTrash,  // ask for the Move to Trash confirmation of the selection
+        showMenu,      // open the selected entry's menu
     };
     Kind kind = Kind::unhandled;
     std::uint32_t code = 0;
@@ -28,7 +27,7 @@ inline constexpr std::uint32_t top = 3;
 inline constexpr std::uint32_t next = 4;
 inline constexpr std::uint32_t previous = 5;
 inline constexpr std::uint32_t openSelection = 6;
-} // namespace MapNavigation
+}  // namespace MapNavigation
 
 // In this order: Ctrl with Backspace or Delete requests the Trash; Shift-F10 and the Menu key
 // show the menu; then, whatever other modifiers are held, Return and Enter open the selection,

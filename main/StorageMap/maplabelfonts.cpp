@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-
 #include <algorithm>
 #include <cmath>
 

@@ -7,10 +7,10 @@
 #include <QRectF>
 
 struct MapLabelFonts {
-    QFont name;             // the application font at the text size
-    QFont size;             // the same family, regular weight, at max(textSize - 3, 12)
-    double nameLine = 0;    // ceil(ascent + descent + leading) of `name`
-    double sizeLine = 0;    // the same for `size`
+    QFont name;           // the application font at the text size
+    QFont size;           // the same family, regular weight, at max(textSize - 3, 12)
+    double nameLine = 0;  // ceil(ascent + descent + leading) of `name`
+    double sizeLine = 0;  // the same for `size`
 
     static MapLabelFonts forTextSize(double textSize);
 };

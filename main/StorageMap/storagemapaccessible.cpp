@@ -6,25 +6,35 @@ StorageMapAccessible::StorageMapAccessible(StorageMapView* view)
     : QAccessibleWidget(view, QAccessible::Grouping, QStringLiteral("Storage map")) {}
 
 QString StorageMapAccessible::helpText() {
-    return QStringLiteral("Arrow keys select entries, including zero size entries. Return opens a folder. Backspace goes "
-                          "up. Shift-F10 opens the selected entry menu. Ctrl-Delete requests Move to Trash.");
+    return QStringLiteral(
+        "Arrow keys select entries, including zero size entries. Return opens a folder. Backspace goes "
+        "up. Shift-F10 opens the selected entry menu. Ctrl-Delete requests Move to Trash.");
 }
 
-StorageMapView* StorageMapAccessible::view() const { return static_cast<StorageMapView*>(widget()); }
+StorageMapView* StorageMapAccessible::view() const {
+    return static_cast<StorageMapView*>(widget());
+}
 
 QString StorageMapAccessible::text(QAccessible::Text type) const {
     switch (type) {
-    case QAccessible::Name: return QStringLiteral("Storage map");
-    // AT-SPI readers present the description rather than the help text, so both carry it.
-    case QAccessible::Help:
-    case QAccessible::Description: return helpText();
-    default: return QAccessibleWidget::text(type);
+        case QAccessible::Name:
+            return QStringLiteral("Storage map");
+        // AT-SPI readers present the description rather than the help text, so both carry it.
+        case QAccessible::Help:
+        case QAccessible::Description:
+            return helpText();
+        default:
+            return QAccessibleWidget::text(type);
     }
 }
 
-int StorageMapAccessible::childCount() const { return view()->accessibleEntryCount(); }
+int StorageMapAccessible::childCount() const {
+    return view()->accessibleEntryCount();
+}
 
-QAccessibleInterface* StorageMapAccessible::child(int index) const { return view()->accessibleEntry(index); }
+QAccessibleInterface* StorageMapAccessible::child(int index) const {
+    return view()->accessibleEntry(index);
+}
 
 int StorageMapAccessible::indexOfChild(const QAccessibleInterface* child) const {
     return view()->indexOfAccessibleEntry(child);
@@ -80,7 +90,7 @@ QAccessibleInterface* storageMapFactory(const QString& className, QObject* objec
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void installStorageMapAccessibility() {
     static const bool installed = [] {

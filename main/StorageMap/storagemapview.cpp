@@ -1,12 +1,5 @@
 #include "storagemapview.h"
 
-#include "entrymenu.h"
-#include "mapdrawing.h"
-#include "mapentryaccessible.h"
-#include "mapgeometry.h"
-#include "mapkeycommand.h"
-#include "storagemapaccessible.h"
-
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -19,8 +12,14 @@
 #include <QStylePainter>
 #include <QTimer>
 #include <QToolTip>
-
 #include <algorithm>
+
+#include "entrymenu.h"
+#include "mapdrawing.h"
+#include "mapentryaccessible.h"
+#include "mapgeometry.h"
+#include "mapkeycommand.h"
+#include "storagemapaccessible.h"
 
 StorageMapView::StorageMapView(CoreModel* model, QWidget* parent) : QWidget(parent) {
     installStorageMapAccessibility();
@@ -34,7 +33,9 @@ StorageMapView::StorageMapView(CoreModel* model, QWidget* parent) : QWidget(pare
     setModel(model);
 }
 
-StorageMapView::~StorageMapView() { releaseAccessibleEntries(); }
+StorageMapView::~StorageMapView() {
+    releaseAccessibleEntries();
+}
 
 void StorageMapView::setModel(CoreModel* model) {
     if (model_ == model && syncedModel_ == model) {
@@ -100,7 +101,9 @@ bool StorageMapView::dark() const {
     return nativeLooksDark(visuals_.appearance, systemLooksDark(QGuiApplication::palette()));
 }
 
-void StorageMapView::updatePalette() { palette_ = NativePalette::make(visuals_, dark(), strongBorders_); }
+void StorageMapView::updatePalette() {
+    palette_ = NativePalette::make(visuals_, dark(), strongBorders_);
+}
 
 void StorageMapView::refreshLook() {
     const NativePalette before = palette_;
@@ -112,21 +115,26 @@ void StorageMapView::refreshLook() {
 
 void StorageMapView::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange: refreshLook(); break;
-    case QEvent::FontChange:
-    case QEvent::ApplicationFontChange:
-        fonts_ = MapLabelFonts::forTextSize(textSize_);
-        update();
-        break;
-    default: break;
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            refreshLook();
+            break;
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+            fonts_ = MapLabelFonts::forTextSize(textSize_);
+            update();
+            break;
+        default:
+            break;
     }
     QWidget::changeEvent(event);
 }
 
 // --- drawing ---
 
-QRectF StorageMapView::paintedRect(const CoreTile& tile) const { return ::paintedRect(tile, gap_); }
+QRectF StorageMapView::paintedRect(const CoreTile& tile) const {
+    return ::paintedRect(tile, gap_);
+}
 
 std::optional<CoreTile> StorageMapView::hit(QPointF point) const {
     if (const auto index = hitTileIndex(frame_, gap_, point)) {
@@ -231,7 +239,7 @@ void StorageMapView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     if (event->modifiers().testFlag(Qt::ControlModifier)) {
-        event->accept(); // the first press already opened the menu
+        event->accept();  // the first press already opened the menu
         return;
     }
     setFocus(Qt::MouseFocusReason);
@@ -250,38 +258,40 @@ void StorageMapView::mouseMoveEvent(QMouseEvent* event) {
 
 bool StorageMapView::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::ToolTip: {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const auto tile = hit(help->pos());
-        if (!tile) {
-            QToolTip::hideText();
-            event->ignore();
+        case QEvent::ToolTip: {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const auto tile = hit(help->pos());
+            if (!tile) {
+                QToolTip::hideText();
+                event->ignore();
+                return true;
+            }
+            // Tied to the tile's rectangle, so the tip goes away when the pointer leaves the tile.
+            QToolTip::showText(help->globalPos(), tile->entry.label(), this,
+                               paintedRect(*tile).toAlignedRect());
             return true;
         }
-        // Tied to the tile's rectangle, so the tip goes away when the pointer leaves the tile.
-        QToolTip::showText(help->globalPos(), tile->entry.label(), this, paintedRect(*tile).toAlignedRect());
-        return true;
-    }
-    case QEvent::ShortcutOverride: {
-        // The map's keys win over window shortcuts while the map has focus.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (mapKeyCommand(key->key(), key->modifiers()).kind != MapKeyCommand::Kind::unhandled) {
-            event->accept();
-            return true;
+        case QEvent::ShortcutOverride: {
+            // The map's keys win over window shortcuts while the map has focus.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (mapKeyCommand(key->key(), key->modifiers()).kind != MapKeyCommand::Kind::unhandled) {
+                event->accept();
+                return true;
+            }
+            break;
         }
-        break;
-    }
-    case QEvent::ParentChange:
-        lastSize_ = QSize();
-        queueLayout();
-        break;
-    case QEvent::ApplicationPaletteChange:
-    case QEvent::ThemeChange:
-        // The look of `system` follows the application palette, which a widget is not always
-        // told about through changeEvent.
-        refreshLook();
-        break;
-    default: break;
+        case QEvent::ParentChange:
+            lastSize_ = QSize();
+            queueLayout();
+            break;
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::ThemeChange:
+            // The look of `system` follows the application palette, which a widget is not always
+            // told about through changeEvent.
+            refreshLook();
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }
@@ -350,20 +360,24 @@ void StorageMapView::contextMenuEvent(QContextMenuEvent* event) {
 void StorageMapView::keyPressEvent(QKeyEvent* event) {
     const MapKeyCommand command = mapKeyCommand(event->key(), event->modifiers());
     switch (command.kind) {
-    case MapKeyCommand::Kind::unhandled: QWidget::keyPressEvent(event); return;
-    case MapKeyCommand::Kind::requestTrash:
-        // Only asks for the confirmation; never moves anything by itself.
-        if (model_ && model_->frame().selection) {
-            const CoreEntry selection = *model_->frame().selection;
-            model_->perform(EntryAction::trash, selection, model_->snapshotRevision());
-        }
-        break;
-    case MapKeyCommand::Kind::showMenu: showSelectedMenu(); break;
-    case MapKeyCommand::Kind::navigate:
-        if (model_) {
-            model_->navigate(command.code);
-        }
-        break;
+        case MapKeyCommand::Kind::unhandled:
+            QWidget::keyPressEvent(event);
+            return;
+        case MapKeyCommand::Kind::requestTrash:
+            // Only asks for the confirmation; never moves anything by itself.
+            if (model_ && model_->frame().selection) {
+                const CoreEntry selection = *model_->frame().selection;
+                model_->perform(EntryAction::trash, selection, model_->snapshotRevision());
+            }
+            break;
+        case MapKeyCommand::Kind::showMenu:
+            showSelectedMenu();
+            break;
+        case MapKeyCommand::Kind::navigate:
+            if (model_) {
+                model_->navigate(command.code);
+            }
+            break;
     }
     event->accept();
 }
@@ -385,10 +399,13 @@ int StorageMapView::entryIndexForTrail(const QList<qint64>& trail) const {
 }
 
 int StorageMapView::createdAccessibleEntries() const {
-    return int(std::count_if(accessibleIds_.begin(), accessibleIds_.end(), [](QAccessible::Id id) { return id != 0; }));
+    return int(std::count_if(accessibleIds_.begin(), accessibleIds_.end(),
+                             [](QAccessible::Id id) { return id != 0; }));
 }
 
-int StorageMapView::accessibleEntryCount() const { return int(frame_.entries.size()); }
+int StorageMapView::accessibleEntryCount() const {
+    return int(frame_.entries.size());
+}
 
 QAccessibleInterface* StorageMapView::accessibleEntry(int index) {
     if (index < 0 || index >= frame_.entries.size()) {
@@ -407,7 +424,7 @@ QAccessibleInterface* StorageMapView::accessibleEntry(int index) {
         accessibleTiles_.emplace();
         for (qsizetype i = 0; i < frame_.tiles.size(); ++i) {
             if (!frame_.tiles[i].aggregate) {
-                accessibleTiles_->insert(frame_.tiles[i].entry.trail, i); // a trail has one such tile
+                accessibleTiles_->insert(frame_.tiles[i].entry.trail, i);  // a trail has one such tile
             }
         }
     }
@@ -417,14 +434,16 @@ QAccessibleInterface* StorageMapView::accessibleEntry(int index) {
     const bool selected = frame_.selection && frame_.selection->trail == entry.trail;
     // The revision is the one the frame was copied under, not whatever the model holds when a
     // tool first asks, so a child can only ever act on the snapshot it was listed in.
-    auto* child = new MapEntryAccessible(this, index, MapEntryElement(model_, entry, frameRevision_), tile, selected);
-    id = QAccessible::registerAccessibleInterface(child); // the cache owns it from here
+    auto* child =
+        new MapEntryAccessible(this, index, MapEntryElement(model_, entry, frameRevision_), tile, selected);
+    id = QAccessible::registerAccessibleInterface(child);  // the cache owns it from here
     return child;
 }
 
 int StorageMapView::indexOfAccessibleEntry(const QAccessibleInterface* child) const {
     const auto* entry = dynamic_cast<const MapEntryAccessible*>(child);
-    if (!entry || entry->retired() || entry->index() < 0 || std::size_t(entry->index()) >= accessibleIds_.size()) {
+    if (!entry || entry->retired() || entry->index() < 0 ||
+        std::size_t(entry->index()) >= accessibleIds_.size()) {
         return -1;
     }
     const QAccessible::Id id = accessibleIds_[std::size_t(entry->index())];

@@ -18,25 +18,23 @@
 // Main thread only. The model is held weakly: once it is gone the view keeps drawing its last
 // frame and every request does nothing.
 
-#include "maplabelfonts.h"
-
 #include <coremodel.h>
 #include <corerecords.h>
 #include <nativepalette.h>
 #include <nativevisuals.h>
 
+#include <QAccessible>
 #include <QHash>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
-
-#include <QAccessible>
-
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "maplabelfonts.h"
 
 class QAccessibleInterface;
 class QMenu;
@@ -130,7 +128,7 @@ protected:
 
 private:
     void updatePalette();
-    void refreshLook(); // after a platform look change: new palette, repaint if it differs
+    void refreshLook();  // after a platform look change: new palette, repaint if it differs
     void queueLayout();
     void click(QPointF point, int clickCount);
     // Selects the entry under `point` and pops up its menu; false when nothing is hit, there is
@@ -154,7 +152,7 @@ private:
     MapLabelFonts fonts_ = MapLabelFonts::forTextSize(CoreModel::defaultTextSize);
     QSize lastSize_;
     bool layoutQueued_ = false;
-    const CoreModel* syncedModel_ = nullptr; // identity only, never dereferenced
-    std::vector<QAccessible::Id> accessibleIds_; // 0 = not created yet
-    std::optional<QHash<QList<qint64>, qsizetype>> accessibleTiles_; // trail -> non-aggregate tile
+    const CoreModel* syncedModel_ = nullptr;                          // identity only, never dereferenced
+    std::vector<QAccessible::Id> accessibleIds_;                      // 0 = not created yet
+    std::optional<QHash<QList<qint64>, qsizetype>> accessibleTiles_;  // trail -> non-aggregate tile
 };

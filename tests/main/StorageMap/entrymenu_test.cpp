@@ -1,11 +1,11 @@
 // The entry menu: its items, order, enabling, the revision each item carries, and dispatch.
-#include "mapfixture.h"
-
 #include <entrymenu.h>
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+
+#include "mapfixture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using plotmere::testing::MapFixture;
 class EntryMenuTest : public MapFixture {};
 
 struct Item {
-    QString text; // empty for the separator
+    QString text;  // empty for the separator
     bool enabled;
 };
 
@@ -34,7 +34,9 @@ QStringList textsOf(const QMenu& menu) {
     return texts;
 }
 
-QAction* trashItem(const QMenu& menu) { return menu.actions().last(); }
+QAction* trashItem(const QMenu& menu) {
+    return menu.actions().last();
+}
 
 const QString trashText = QStringLiteral("Move to Trash…");
 
@@ -42,12 +44,13 @@ TEST_F(EntryMenuTest, HoldsExactlyTheEntryActions) {
     scan();
     const auto folderMenu = buildEntryMenu(model.get(), entry(QStringLiteral("Projects")));
     EXPECT_EQ(folderMenu->title(), QStringLiteral("Projects"));
-    EXPECT_EQ(textsOf(*folderMenu), (QStringList{QStringLiteral("Open Folder"), QStringLiteral("Show in File Manager"),
-                                                 QStringLiteral("Copy Path"), QString(), trashText}));
+    EXPECT_EQ(textsOf(*folderMenu),
+              (QStringList{QStringLiteral("Open Folder"), QStringLiteral("Show in File Manager"),
+                           QStringLiteral("Copy Path"), QString(), trashText}));
     EXPECT_TRUE(folderMenu->actions()[3]->isSeparator());
     const auto fileMenu = buildEntryMenu(model.get(), entry(QStringLiteral("notes.txt")));
-    EXPECT_EQ(textsOf(*fileMenu), (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("Copy Path"),
-                                               QString(), trashText}));
+    EXPECT_EQ(textsOf(*fileMenu), (QStringList{QStringLiteral("Show in File Manager"),
+                                               QStringLiteral("Copy Path"), QString(), trashText}));
     for (const QAction* action : fileMenu->actions()) {
         EXPECT_TRUE(action->shortcut().isEmpty());
     }
@@ -73,10 +76,13 @@ TEST_F(EntryMenuTest, EnablingFollowsModelBusyAndTrashability) {
     rootEntry.path = root();
     rootEntry.name = root();
     const Case cases[] = {
-        {"idle, a file", [&] { return buildEntryMenu(model.get(), entry(QStringLiteral("notes.txt"))); }, true, true},
-        {"idle, a folder", [&] { return buildEntryMenu(model.get(), entry(QStringLiteral("Projects"))); }, true, true},
+        {"idle, a file", [&] { return buildEntryMenu(model.get(), entry(QStringLiteral("notes.txt"))); },
+         true, true},
+        {"idle, a folder", [&] { return buildEntryMenu(model.get(), entry(QStringLiteral("Projects"))); },
+         true, true},
         {"the scan root", [&] { return buildEntryMenu(model.get(), rootEntry); }, true, false},
-        {"no model", [&] { return buildEntryMenu(nullptr, entry(QStringLiteral("notes.txt"))); }, false, false},
+        {"no model", [&] { return buildEntryMenu(nullptr, entry(QStringLiteral("notes.txt"))); }, false,
+         false},
     };
     for (const Case& c : cases) {
         const auto menu = c.build();
@@ -89,7 +95,9 @@ TEST_F(EntryMenuTest, EnablingFollowsModelBusyAndTrashability) {
                 << action->text().toStdString();
         }
     }
-    EXPECT_EQ(entryMenuCommand(*trashItem(*buildEntryMenu(nullptr, entry(QStringLiteral("notes.txt")))))->revision, 0u);
+    EXPECT_EQ(
+        entryMenuCommand(*trashItem(*buildEntryMenu(nullptr, entry(QStringLiteral("notes.txt")))))->revision,
+        0u);
 
     // While a scan runs every item is disabled.
     model->scan();
@@ -131,4 +139,4 @@ TEST_F(EntryMenuTest, DispatchRequestsConfirmationAndStaleMenusAreRefused) {
     EXPECT_EQ(view->frame().path, path("Projects"));
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,8 @@
 // Drawing and geometry on hand-made frames, painted into images: what lands on which pixel.
+#include <gtest/gtest.h>
 #include <mapdrawing.h>
 #include <mapgeometry.h>
 #include <maplabelfonts.h>
-
-#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
@@ -11,11 +10,17 @@
 namespace {
 
 CoreEntry entry(QString name, QList<qint64> trail, bool folder = false) {
-    return CoreEntry{std::move(trail), name, QStringLiteral("/scan/") + name, QStringLiteral("1.0 KiB"), folder, true};
+    return CoreEntry{std::move(trail),          name,   QStringLiteral("/scan/") + name,
+                     QStringLiteral("1.0 KiB"), folder, true};
 }
 
 CoreTile tile(QString name, QList<qint64> trail, QRectF rect, qint64 depth = 1, bool aggregate = false) {
-    return CoreTile{entry(std::move(name), std::move(trail)), rect.x(), rect.y(), rect.width(), rect.height(), depth,
+    return CoreTile{entry(std::move(name), std::move(trail)),
+                    rect.x(),
+                    rect.y(),
+                    rect.width(),
+                    rect.height(),
+                    depth,
                     aggregate};
 }
 
@@ -53,7 +58,9 @@ struct Canvas {
     }
 };
 
-QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor at(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
 
 // Whether any pixel inside `rect` differs from `colour`.
 bool anyPixelOtherThan(const QImage& image, QRect rect, const QColor& colour) {
@@ -79,26 +86,28 @@ TEST(MapGeometry, HitTestingPrefersTheDeepestNonAggregateTile) {
     // A folder tile holding a nested file tile and an aggregate tile; a sibling beside it.
     CoreTile folder = tile(QStringLiteral("folder"), {0}, QRectF(0, 0, 200, 200), 1);
     folder.entry.folder = true;
-    const CoreFrame frame = frameWith({folder, tile(QStringLiteral("nested"), {0, 0}, QRectF(0, 50, 100, 150), 2),
-                                       tile(QStringLiteral("3 smaller items"), {0}, QRectF(100, 50, 100, 150), 2, true),
-                                       tile(QStringLiteral("sibling"), {1}, QRectF(200, 0, 100, 200), 1)});
+    const CoreFrame frame =
+        frameWith({folder, tile(QStringLiteral("nested"), {0, 0}, QRectF(0, 50, 100, 150), 2),
+                   tile(QStringLiteral("3 smaller items"), {0}, QRectF(100, 50, 100, 150), 2, true),
+                   tile(QStringLiteral("sibling"), {1}, QRectF(200, 0, 100, 200), 1)});
     struct Case {
         QPointF point;
         double gap;
         std::optional<qsizetype> expected;
     };
     const Case cases[] = {
-        {{50, 10}, 1, 0},               // the folder's header band
-        {{50, 100}, 1, 1},              // the nested file wins over its folder
-        {{150, 100}, 1, 0},             // the aggregate is never hit: its folder answers
-        {{250, 100}, 1, 3},             // the sibling
-        {{200.2, 100}, 1, std::nullopt},// the gap between folder and sibling
-        {{200.2, 100}, 0, 3},           // no gap: the shared edge belongs to the later tile
+        {{50, 10}, 1, 0},                 // the folder's header band
+        {{50, 100}, 1, 1},                // the nested file wins over its folder
+        {{150, 100}, 1, 0},               // the aggregate is never hit: its folder answers
+        {{250, 100}, 1, 3},               // the sibling
+        {{200.2, 100}, 1, std::nullopt},  // the gap between folder and sibling
+        {{200.2, 100}, 0, 3},             // no gap: the shared edge belongs to the later tile
         {{199.9, 100}, 0, 0},
         {{350, 100}, 1, std::nullopt},  // outside every tile
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hitTileIndex(frame, c.gap, c.point), c.expected) << c.point.x() << "," << c.point.y() << " gap " << c.gap;
+        EXPECT_EQ(hitTileIndex(frame, c.gap, c.point), c.expected)
+            << c.point.x() << "," << c.point.y() << " gap " << c.gap;
     }
 }
 
@@ -133,12 +142,9 @@ TEST(MapLabels, ThresholdsFollowTheLineHeights) {
         TileLabels expected;
     };
     const Case cases[] = {
-        {44, 200, TileLabels::none},
-        {44.9, 200, TileLabels::none},
-        {45, n + 9.9, TileLabels::none},
-        {45, n + 10, TileLabels::name},
-        {45, n + s + 11.9, TileLabels::name},
-        {45, n + s + 12, TileLabels::nameAndSize},
+        {44, 200, TileLabels::none},          {44.9, 200, TileLabels::none},
+        {45, n + 9.9, TileLabels::none},      {45, n + 10, TileLabels::name},
+        {45, n + s + 11.9, TileLabels::name}, {45, n + s + 12, TileLabels::nameAndSize},
         {300, 300, TileLabels::nameAndSize},
     };
     for (const Case& c : cases) {
@@ -161,16 +167,13 @@ TEST(MapDrawingPixels, LabelsAppearExactlyAtTheThresholds) {
         bool size;
     };
     const Case cases[] = {
-        {44, n + s + 20, false, false},
-        {45, n + 9, false, false},
-        {45, n + 10, true, false},
-        {45, n + s + 11, true, false},
-        {45, n + s + 12, true, true},
-        {120, n + s + 30, true, true},
+        {44, n + s + 20, false, false}, {45, n + 9, false, false},    {45, n + 10, true, false},
+        {45, n + s + 11, true, false},  {45, n + s + 12, true, true}, {120, n + s + 30, true, true},
     };
     for (const Case& c : cases) {
         // Gap 0 keeps the painted rectangle equal to the tile.
-        const CoreFrame frame = frameWith({tile(QStringLiteral("WWWWWWWW"), {0}, QRectF(20, 20, c.w, c.h), 0)});
+        const CoreFrame frame =
+            frameWith({tile(QStringLiteral("WWWWWWWW"), {0}, QRectF(20, 20, c.w, c.h), 0)});
         Canvas canvas{frame};
         canvas.gap = 0;
         const QImage image = canvas.paint();
@@ -183,15 +186,17 @@ TEST(MapDrawingPixels, LabelsAppearExactlyAtTheThresholds) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         EXPECT_EQ(anyPixelOtherThan(image, nameArea, fill), c.name);
         EXPECT_EQ(anyPixelOtherThan(image, sizeArea, fill), c.size);
-        EXPECT_FALSE(anyPixelOtherThan(image, QRect(interior.left(), int(20 + n + s + 12), interior.width(), 0), fill))
+        EXPECT_FALSE(
+            anyPixelOtherThan(image, QRect(interior.left(), int(20 + n + s + 12), interior.width(), 0), fill))
             << "nothing drawn below the label band";
     }
 }
 
 TEST(MapDrawingPixels, LongNamesStayInsideTheirTile) {
-    const CoreFrame frame = frameWith(
-        {tile(QStringLiteral("An exceptionally long file name that never fits.bin"), {0}, QRectF(0, 0, 80, 100), 0),
-         tile(QStringLiteral("right"), {1}, QRectF(80, 0, 40, 100), 1)});
+    const CoreFrame frame =
+        frameWith({tile(QStringLiteral("An exceptionally long file name that never fits.bin"), {0},
+                        QRectF(0, 0, 80, 100), 0),
+                   tile(QStringLiteral("right"), {1}, QRectF(80, 0, 40, 100), 1)});
     Canvas canvas{frame};
     canvas.gap = 0;
     const QImage image = canvas.paint();
@@ -211,8 +216,8 @@ TEST(MapDrawingPixels, SelectionIsBlackThenWhiteInsideThePaintedRect) {
         Canvas canvas{frame};
         canvas.gap = gap;
         const QImage image = canvas.paint();
-        const int left = 110 + int(gap / 2); // first painted column of the selected tile
-        const int middle = 10 + 75; // below the labels
+        const int left = 110 + int(gap / 2);  // first painted column of the selected tile
+        const int middle = 10 + 75;           // below the labels
         SCOPED_TRACE(testing::Message() << "gap " << gap);
         EXPECT_EQ(at(image, left, middle), QColor(Qt::black));
         EXPECT_EQ(at(image, left + 1, middle), QColor(Qt::white));
@@ -255,7 +260,7 @@ TEST(MapDrawingPixels, TilesTakeTheirDepthColourWithTheOutlineInside) {
                                        tile(QStringLiteral("c"), {2}, QRectF(80, 0, 40, 40), 7)});
     Canvas canvas{frame};
     canvas.gap = 0;
-    canvas.border = 2; // a whole pixel each side keeps the samples exact
+    canvas.border = 2;  // a whole pixel each side keeps the samples exact
     const QImage image = canvas.paint();
     EXPECT_EQ(at(image, 20, 20), canvas.palette.tiles[0].color());
     EXPECT_EQ(at(image, 60, 20), canvas.palette.tiles[5].color());
@@ -313,4 +318,4 @@ TEST(MapDrawingPixels, EmptyFrameShowsOnlyCanvasAndTheMessage) {
     EXPECT_EQ(at(other.paint(QSize(600, 300)), 50, 50), background);
 }
 
-} // namespace
+}  // namespace

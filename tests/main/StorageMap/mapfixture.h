@@ -7,16 +7,13 @@
 //         Empty file (0 bytes: listed, but without a tile)
 
 #include <coremodel.h>
+#include <gtest/gtest.h>
 #include <preferencestore.h>
 #include <storagemapview.h>
-
 #include <temp_tree.h>
-
-#include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 namespace plotmere::testing {
@@ -34,7 +31,8 @@ protected:
         tree.file("notes.txt", 64 * 1024);
         tree.file("Empty file", 0);
 
-        model = std::make_unique<CoreModel>(PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))));
+        model = std::make_unique<CoreModel>(
+            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))));
         view = std::make_unique<StorageMapView>(model.get());
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(viewSize);
@@ -105,4 +103,4 @@ protected:
     std::unique_ptr<StorageMapView> view;
 };
 
-} // namespace plotmere::testing
+}  // namespace plotmere::testing

@@ -1,7 +1,6 @@
 // The map's key table, one row per key and modifier combination.
-#include <mapkeycommand.h>
-
 #include <gtest/gtest.h>
+#include <mapkeycommand.h>
 
 namespace {
 
@@ -48,4 +47,4 @@ TEST(MapKeyCommand, Table) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,4 @@
 // What assistive tools see and can do, through Qt's in-process accessibility interfaces.
-#include "mapfixture.h"
-
 #include <mapentryaccessible.h>
 #include <mapentryelement.h>
 #include <storagemapaccessible.h>
@@ -10,6 +8,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+
+#include "mapfixture.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ protected:
         return nullptr;
     }
 
-    static QStringList actionsOf(QAccessibleInterface* child) { return child->actionInterface()->actionNames(); }
+    static QStringList actionsOf(QAccessibleInterface* child) {
+        return child->actionInterface()->actionNames();
+    }
 };
 
 TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
@@ -39,8 +41,10 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
     EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Storage map"));
-    EXPECT_TRUE(group->text(QAccessible::Help).endsWith(QStringLiteral("Ctrl-Delete requests Move to Trash.")));
-    EXPECT_TRUE(group->text(QAccessible::Help).startsWith(QStringLiteral("Arrow keys select entries, including zero size")));
+    EXPECT_TRUE(
+        group->text(QAccessible::Help).endsWith(QStringLiteral("Ctrl-Delete requests Move to Trash.")));
+    EXPECT_TRUE(group->text(QAccessible::Help)
+                    .startsWith(QStringLiteral("Arrow keys select entries, including zero size")));
     EXPECT_EQ(group->childCount(), 0) << "nothing scanned yet";
 
     scan();
@@ -53,9 +57,11 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
         SCOPED_TRACE(entries[i].name.toStdString());
         EXPECT_EQ(child->role(), QAccessible::Button);
         EXPECT_EQ(child->text(QAccessible::Name), entries[i].label());
-        EXPECT_EQ(child->text(QAccessible::Help), entries[i].folder ? QStringLiteral("Press to select. Open folder to zoom.")
-                                                                     : QStringLiteral("Press to select."));
-        EXPECT_EQ(child->text(QAccessible::Description), child->text(QAccessible::Help)) << "what AT-SPI readers show";
+        EXPECT_EQ(child->text(QAccessible::Help),
+                  entries[i].folder ? QStringLiteral("Press to select. Open folder to zoom.")
+                                    : QStringLiteral("Press to select."));
+        EXPECT_EQ(child->text(QAccessible::Description), child->text(QAccessible::Help))
+            << "what AT-SPI readers show";
         EXPECT_FALSE(child->state().disabled);
         EXPECT_FALSE(child->state().selected);
         EXPECT_TRUE(child->text(QAccessible::Value).isEmpty());
@@ -66,8 +72,9 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
     // The zero-size entry is listed without a rectangle; the others have their tile's.
     EXPECT_TRUE(childNamed(QStringLiteral("Empty file"))->rect().isNull());
     const QRect notes = childNamed(QStringLiteral("notes.txt"))->rect();
-    EXPECT_EQ(notes, view->paintedRect(*tileOf(QStringLiteral("notes.txt"))).toAlignedRect().translated(
-                         view->mapToGlobal(QPoint(0, 0))));
+    EXPECT_EQ(notes, view->paintedRect(*tileOf(QStringLiteral("notes.txt")))
+                         .toAlignedRect()
+                         .translated(view->mapToGlobal(QPoint(0, 0))));
     const QPoint inside = notes.center();
     EXPECT_EQ(group->childAt(inside.x(), inside.y()), childNamed(QStringLiteral("notes.txt")));
     // A nested tile answers as the listed folder that holds it.
@@ -84,8 +91,9 @@ TEST_F(StorageMapAccessibleTest, PressSelectsAndTheSelectionIsReportedTwice) {
     scan();
     QAccessibleInterface* child = childNamed(QStringLiteral("Empty file"));
     ASSERT_TRUE(child);
-    EXPECT_EQ(actionsOf(child), (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Show in File Manager"),
-                                             QStringLiteral("Copy Path"), QStringLiteral("Move to Trash…")}));
+    EXPECT_EQ(actionsOf(child),
+              (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Show in File Manager"),
+                           QStringLiteral("Copy Path"), QStringLiteral("Move to Trash…")}));
     const QAccessible::Id before = QAccessible::uniqueId(child);
     child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(selectedName(), QStringLiteral("Empty file"));
@@ -128,7 +136,8 @@ TEST_F(StorageMapAccessibleTest, FolderActionZoomsAndTrashActionAsksForConfirmat
     model->cancelTrash();
 
     // The map's own show-menu action opens the selection's menu.
-    EXPECT_TRUE(map()->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(
+        map()->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     int menus = 0;
     QObject::connect(view.get(), &StorageMapView::entryMenuShown, [&](QMenu* menu, QPoint) {
         ++menus;
@@ -148,7 +157,8 @@ TEST_F(StorageMapAccessibleTest, ChildrenAreDisabledAndInertDuringAScan) {
     model->scan();
     ASSERT_TRUE(model->busy());
     EXPECT_TRUE(notes->state().disabled);
-    EXPECT_EQ(actionsOf(notes), QStringList{QAccessibleActionInterface::pressAction()}) << "no custom actions";
+    EXPECT_EQ(actionsOf(notes), QStringList{QAccessibleActionInterface::pressAction()})
+        << "no custom actions";
     notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     notes->actionInterface()->doAction(QStringLiteral("Move to Trash…"));
     EXPECT_EQ(model->frameVersion(), version);
@@ -165,7 +175,7 @@ TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
     EXPECT_TRUE(element.available());
     EXPECT_EQ(element.revision(), 1u);
 
-    scan(); // a new snapshot of the same tree: the same entries at the same trails
+    scan();  // a new snapshot of the same tree: the same entries at the same trails
     ASSERT_EQ(model->snapshotRevision(), 2u);
     QAccessibleInterface* held = QAccessible::accessibleInterface(id);
     EXPECT_TRUE(held == nullptr || !held->isValid()) << "the old child is gone or invalid";
@@ -203,4 +213,4 @@ TEST_F(StorageMapAccessibleTest, ARetiredChildSurvivesTheActionThatReplacedIt) {
     EXPECT_EQ(map()->indexOfChild(child), -1);
 }
 
-} // namespace
+}  // namespace

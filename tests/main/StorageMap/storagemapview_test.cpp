@@ -1,7 +1,5 @@
 // The map view on a real model and scan: synchronisation, drawing through grab(), resizing,
 // pointer, hover and keys.
-#include "mapfixture.h"
-
 #include <mapgeometry.h>
 
 #include <QApplication>
@@ -11,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QSignalSpy>
+
+#include "mapfixture.h"
 
 namespace {
 
@@ -87,12 +87,14 @@ TEST_F(StorageMapViewTest, SystemAppearanceFollowsTheApplicationPalette) {
     darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
     QApplication::setPalette(darkPalette);
     EXPECT_TRUE(view->dark());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->mapPalette() == NativePalette::make(model->visuals(), true, false); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->mapPalette() == NativePalette::make(model->visuals(), true, false); }));
     QPalette lightPalette = original;
     lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
     QApplication::setPalette(lightPalette);
     EXPECT_FALSE(view->dark());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->mapPalette() == NativePalette::make(model->visuals(), false, false); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->mapPalette() == NativePalette::make(model->visuals(), false, false); }));
     QApplication::setPalette(original);
 }
 
@@ -162,8 +164,8 @@ TEST_F(StorageMapViewTest, ClicksSelectAndDoubleClicksZoomFolders) {
 TEST_F(StorageMapViewTest, HoverShowsTheEntryLabel) {
     scan();
     const QPoint over = pointOn(QStringLiteral("notes.txt"));
-    QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(view->mapToGlobal(over)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(view->mapToGlobal(over)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &move);
     EXPECT_EQ(view->toolTip(), entry(QStringLiteral("notes.txt")).label());
     const QPoint outside(viewSize.width() + 5, 5);
@@ -239,7 +241,8 @@ TEST_F(StorageMapViewTest, CtrlDeleteOnlyRequestsTheTrashConfirmation) {
 TEST_F(StorageMapViewTest, RightClickSelectsThenShowsTheMenuAndMissesShowNone) {
     scan();
     QList<QPointer<QMenu>> shown;
-    QObject::connect(view.get(), &StorageMapView::entryMenuShown, [&](QMenu* menu, QPoint) { shown.append(menu); });
+    QObject::connect(view.get(), &StorageMapView::entryMenuShown,
+                     [&](QMenu* menu, QPoint) { shown.append(menu); });
     const QPoint over = pointOn(QStringLiteral("notes.txt"));
     QContextMenuEvent click(QContextMenuEvent::Mouse, over, view->mapToGlobal(over));
     QApplication::sendEvent(view.get(), &click);
@@ -290,4 +293,4 @@ TEST_F(StorageMapViewTest, SelectedMenuAnchorsAtTheTileOrTheCornerForZeroSize) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
 }
 
-} // namespace
+}  // namespace
