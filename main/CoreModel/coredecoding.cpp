@@ -205,7 +205,10 @@ bool readList(element value, QList<T>& out, Failure& failure, Read read) {
     for (element item : array) {
         T decoded{};
         if (!read(item, decoded, failure)) {
-            failure.inside("[" + std::to_string(index) + "]");
+            std::string where = std::to_string(index);
+            where.insert(where.begin(), '[');
+            where.push_back(']');
+            failure.inside(where);
             return false;
         }
         list.push_back(std::move(decoded));

@@ -106,7 +106,11 @@ std::string truncatedName(std::string name, std::size_t limit) {
 // The n-th name tried for an item in files/: the item's own name first, then name.2, name.3 …,
 // shortened so that the .trashinfo name still fits the file system's name limit.
 std::string candidateName(const std::string& name, int attempt) {
-    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    std::string suffix;
+    if (attempt != 1) {
+        suffix = std::to_string(attempt);
+        suffix.insert(suffix.begin(), '.');
+    }
     const std::size_t limit = NAME_MAX - suffix.size() - kInfoSuffix.size();
     return truncatedName(name, limit) + suffix;
 }
