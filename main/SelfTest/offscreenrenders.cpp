@@ -1,0 +1,206 @@
+#include "offscreenrenders.h"
+
+#include <coremodel.h>
+#include <folderbar.h>
+#include <nativecontent.h>
+#include <scanbutton.h>
+#include <storagemapview.h>
+
+#include "checkfailure.h"
+#include "console.h"
+#include "frameentries.h"
+#include "modelwait.h"
+#ifdef PLOTMERE_HAS_SETTINGS
+#include <settingswindow.h>
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QWindow>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QSize mapSize(900, 600);
+const QSize resizedMapSize(700, 450);
+const QSize shellSize(1150, 750);
+
+class PreviewWriter {
+public:
+    explicit PreviewWriter(const QString& directory) : directory_(directory) {
+        if (!QDir().mkpath(directory)) {
+            throw CheckFailure(QStringLiteral("Could not create the render folder ") + directory);
+        }
+    }
+
+    void save(const QImage& image, const char* name) const {
+        const QString path = QDir(directory_).filePath(QString::fromLatin1(name));
+        if (image.isNull() || !image.save(path, "PNG")) {
+            throw CheckFailure(QStringLiteral("Could not write the preview ") + path);
+        }
+    }
+
+private:
+    QString directory_;
+};
+
+QImage grabImage(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool sameColour(QRgb pixel, const QColor& colour, int tolerance = 2) {
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// Every tile of the frame lies within `bounds`, one point of slack on each side.
+bool tilesWithin(const CoreFrame& frame, QSizeF bounds) {
+    const QRectF allowed = QRectF(QPointF(0, 0), bounds).adjusted(-1, -1, 1, 1);
+    for (const CoreTile& tile : frame.tiles) {
+        if (!allowed.contains(tile.rect())) {
+            return false;
+        }
+    }
+    return !frame.tiles.isEmpty();
+}
+
+void setLook(CoreModel& model, NativeAppearance appearance) {
+    NativeVisuals visuals = model.visuals();
+    visuals.appearance = appearance;
+    model.setVisuals(visuals);
+}
+
+void checkMapPainting(StorageMapView& view, const QImage& image) {
+    const QColor canvas = view.mapPalette().canvas.color();
+    // Two points near the top-left corner, 16 points apart, fall in one tile and show its fill.
+    const QPoint corner(2, 2);
+    const QPoint inward(18, 2);
+    const auto first = view.hit(corner);
+    const auto second = view.hit(inward);
+    const auto& tiles = view.mapPalette().tiles;
+    check(first && second && first->entry.trail == second->entry.trail &&
+              image.pixel(corner) == image.pixel(inward) &&
+              sameColour(image.pixel(corner), tiles[std::size_t(first->depth) % tiles.size()].color()),
+          "corner samples share one tile");
+
+    // The map reaches every edge of the view: each corner shows a tile, not the canvas.
+    const int right = image.width() - 3;
+    const int bottom = image.height() - 3;
+    bool edges = image.size() == view.size() && tilesWithin(view.frame(), view.size());
+    for (const QPoint point : {QPoint(2, 2), QPoint(right, 2), QPoint(2, bottom), QPoint(right, bottom)}) {
+        edges = edges && view.hit(point) && !sameColour(image.pixel(point), canvas, 0);
+    }
+    check(edges, "map is painted without viewport clipping or overlays");
+}
+
+void renderMap(CoreModel& model, const PreviewWriter& writer) {
+    check(model.navigate(3), "missing expected value");
+    StorageMapView view(&model);
+    view.resize(mapSize);
+    model.resizeMap(mapSize);
+    view.synchronize();
+
+    setLook(model, NativeAppearance::light);
+    const QImage light = grabImage(view);
+    check(view.frameVersion() == model.frameVersion() && view.size() == mapSize, "missing expected value");
+    writer.save(light, "native-map-light.png");
+    checkMapPainting(view, light);
+
+    setLook(model, NativeAppearance::dark);
+    const QImage dark = grabImage(view);
+    writer.save(dark, "native-map-dark.png");
+    checkMapPainting(view, dark);
+
+    // A new size reaches the model through the view's own queued report; the new frame fits.
+    view.resize(resizedMapSize);
+    grabImage(view);
+    waitUntil(
+        [&] {
+            return model.mapSize() == QSizeF(resizedMapSize) && view.frameVersion() == model.frameVersion();
+        },
+        QStringLiteral("map reflows inside its current viewport after resizing"), 2);
+    check(tilesWithin(view.frame(), view.size()) && tilesWithin(model.frame(), resizedMapSize),
+          "map reflows inside its current viewport after resizing");
+}
+
+QImage renderShell(CoreModel& model, QSize size, NativeAppearance appearance) {
+    setLook(model, appearance);
+    const auto content = NativeContent::makeOffscreen(model, size);
+    const QImage image = grabImage(*content);
+    check(image.size() == size, "missing expected value");
+
+    // The accent fill of Scan is painted in a window that is not active (it was never shown).
+    ScanButton* scan = content->folderBar()->scanButton();
+    const QPoint inside = scan->mapTo(content.get(), QPoint(6, scan->height() / 2));
+    check(scan->isVisibleTo(content.get()) && !content->isActiveWindow() &&
+              sameColour(image.pixel(inside), content->colours().accent.color()),
+          "Scan is visibly painted in the header in an inactive window");
+
+    const QSize map = content->map()->size();
+    check(!map.isEmpty() && model.mapSize() == QSizeF(map) && tilesWithin(model.frame(), map),
+          "map reflows inside its current viewport after resizing");
+    return image;
+}
+
+void renderSettings(CoreModel& model, const PreviewWriter& writer) {
+#ifdef PLOTMERE_HAS_SETTINGS
+    setLook(model, NativeAppearance::light);
+    for (const char* tab : {"appearance", "layout", "about"}) {
+        SettingsWindow window(&model, QString::fromLatin1(tab));
+        const QImage image = grabImage(window);
+        check(window.selectedTab() == QString::fromLatin1(tab) &&
+                  image.size() == QSize(SettingsWindow::width, SettingsWindow::height),
+              "missing expected value");
+        writer.save(image, (std::string("native-settings-") + tab + ".png").c_str());
+    }
+#else
+    Q_UNUSED(model);
+    Q_UNUSED(writer);
+    throw CheckFailure(QStringLiteral("settings window absent from this build"));
+#endif
+}
+
+bool anyWindowShown() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            return true;
+        }
+    }
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void renderOffscreenPreviews(CoreModel& model, const QString& directory) {
+    const PreviewWriter writer(directory);
+    const NativeVisuals original = model.visuals();
+    const double originalGap = model.gap();
+    // The previews show the default spacing of one point between items.
+    model.setGap(CoreModel::defaultGap);
+
+    renderMap(model, writer);
+
+    // The window content with one entry selected, so the footer shows it.
+    check(model.navigate(0, entryNamed(model.frame(), "Projects").trail), "missing expected value");
+    writer.save(renderShell(model, shellSize, NativeAppearance::light), "native-shell-light.png");
+    writer.save(renderShell(model, shellSize, NativeAppearance::dark), "native-shell-dark.png");
+    writer.save(renderShell(model, QSize(NativeContent::minimumWidth, NativeContent::minimumHeight),
+                            NativeAppearance::light),
+                "native-shell-minimum.png");
+
+    renderSettings(model, writer);
+    model.setVisuals(original);
+    model.setGap(originalGap);
+
+    check(!anyWindowShown(), "rendering never opens a window");
+    Console::out(QStringLiteral("Offscreen native map previews saved to ") + directory);
+}

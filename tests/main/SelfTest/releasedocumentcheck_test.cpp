@@ -1,0 +1,44 @@
+#include <checkfailure.h>
+#include <gtest/gtest.h>
+#include <releasedocument.h>
+#include <releasedocumentcheck.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+TEST(ReleaseDocumentCheck, ShippedDocumentsPass) {
+    EXPECT_NO_THROW(checkReleaseDocuments());
+    EXPECT_EQ(licenceProblems(readReleaseDocument(ReleaseDocument::licences).text()), QStringList());
+}
+
+TEST(ReleaseDocumentCheck, LicenceProblems) {
+    const QString shipped = readReleaseDocument(ReleaseDocument::licences).text();
+    ASSERT_FALSE(shipped.isEmpty());
+    struct Row {
+        QString text;
+        QString problem;
+    };
+    QString noRevision = shipped;
+    noRevision.replace(QStringLiteral("Source revision: "), QStringLiteral("Source: "));
+    QString shortRevision = shipped;
+    shortRevision.replace(QRegularExpression(QStringLiteral("Source revision: [0-9a-f]{40}")),
+                          QStringLiteral("Source revision: 0123abc"));
+    const Row rows[] = {
+        {QString(shipped).replace(QStringLiteral("GNU GENERAL PUBLIC LICENSE"), QStringLiteral("GPL")),
+         QStringLiteral("missing GNU GENERAL PUBLIC LICENSE")},
+        {QString(shipped).replace(QStringLiteral("LICENSE-UNICODE"), QStringLiteral("Unicode")),
+         QStringLiteral("missing LICENSE-UNICODE")},
+        {QString(shipped).remove(QStringLiteral("simdjson")), QStringLiteral("missing simdjson")},
+        {noRevision, QStringLiteral("missing source revision")},
+        {shortRevision, QStringLiteral("missing source revision")},
+        {shipped + QStringLiteral("\nbuilt in /home/builder/plotmere\n"), QStringLiteral("contains /home/")},
+        {shipped + QStringLiteral("\n/Users/someone/cache\n"), QStringLiteral("contains /Users/")},
+        {shipped + QStringLiteral("\n/root/.cache\n"), QStringLiteral("contains /root/")},
+    };
+    for (const Row& row : rows) {
+        EXPECT_TRUE(licenceProblems(row.text).contains(row.problem)) << row.problem.toStdString();
+    }
+}
+
+}  // namespace
