@@ -15,6 +15,7 @@
 #endif
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -47,7 +48,14 @@ private:
     QString directory_;
 };
 
+// Renders a widget that is never shown. The first grab delivers its pending resize events; the
+// layout requests those post (scroll areas deciding on their scroll bars, for one) are handled
+// before the picture that counts is taken.
 QImage grabImage(QWidget& widget) {
+    widget.ensurePolished();
+    widget.grab();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
