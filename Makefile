@@ -22,6 +22,7 @@ run: build
 
 test: build build-asan
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	bash scripts/e2e-window.sh build
 	bash scripts/headless-checks.sh build
 
 bench: build

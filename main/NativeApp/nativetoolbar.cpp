@@ -5,6 +5,7 @@
 #include "sizemetricswitch.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QSizePolicy>
 #include <QToolButton>
 
@@ -46,6 +47,8 @@ NativeToolbar::NativeToolbar(QWidget* parent) : QToolBar(parent) {
 }
 
 void NativeToolbar::setColours(const NativePalette& colours) {
+    chrome_ = colours.chrome;
+    update();
     brand_->setColours(colours);
     sizeMetric_->setColours(colours);
     updateIcons();
@@ -56,4 +59,9 @@ void NativeToolbar::updateIcons() {
     up_->setIcon(NativeIcons::up(this));
     full_->setIcon(NativeIcons::fullMap(this));
     settings_->setIcon(NativeIcons::settings(this));
+}
+
+void NativeToolbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), chrome_.color());
 }

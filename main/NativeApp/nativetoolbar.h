@@ -23,6 +23,10 @@ public:
 
     void setColours(const NativePalette& palette);
 
+protected:
+    // The toolbar is the window's chrome colour, not the style's toolbar panel.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void updateIcons();
 
@@ -31,4 +35,5 @@ private:
     QAction* settings_;
     BrandLabel* brand_;
     SizeMetricSwitch* sizeMetric_;
+    NativeRGB chrome_ = NativeRGB::white();
 };
