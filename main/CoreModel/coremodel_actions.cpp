@@ -1,8 +1,6 @@
 // The model's entry actions and the guarded Move to Trash. Every action re-resolves its entry
 // through the core and refuses requests made for an older snapshot; actions that touch the disk
 // first compare the whole chain from the scan root to the item with the disk.
-#include "coremodel.h"
-
 #include <filemanagerreveal.h>
 #include <nativefileactions.h>
 #include <pathclipboard.h>
@@ -11,12 +9,15 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "coremodel.h"
+
 namespace {
 
 QByteArray actionTrailJson(const QList<qint64>& trail) {
     QByteArray json = "[";
     for (qsizetype i = 0; i < trail.size(); ++i) {
-        if (i > 0) json += ',';
+        if (i > 0)
+            json += ',';
         json += QByteArray::number(trail[i]);
     }
     return json + ']';
@@ -33,13 +34,17 @@ TrashExecutor defaultTrashExecutor() {
 }
 
 ActionTargetResult CoreModel::actionTarget(const CoreEntry& entry, std::uint64_t revision) {
-    if (revision != revision_) return FileActionError::expired();
+    if (revision != revision_)
+        return FileActionError::expired();
     const QByteArray trail = actionTrailJson(entry.trail);
     auto decoded = decodeCore<std::optional<ActionTarget>>(pm_action_target_json(handle_, trail.constData()));
-    if (!decoded) return ActionFailure(decoded.error().description());
-    if (!decoded.value()) return FileActionError::unavailable();
+    if (!decoded)
+        return ActionFailure(decoded.error().description());
+    if (!decoded.value())
+        return FileActionError::unavailable();
     ActionTarget target = *std::move(decoded).value();
-    if (target.revision != revision || target.entry.path != entry.path) return FileActionError::expired();
+    if (target.revision != revision || target.entry.path != entry.path)
+        return FileActionError::expired();
     return target;
 }
 
@@ -48,44 +53,52 @@ bool CoreModel::perform(EntryAction action, const CoreEntry& entry, std::uint64_
         setActionError(failure.description());
         return false;
     };
-    if (busy()) return fail(FileActionError::busy());
+    if (busy())
+        return fail(FileActionError::busy());
     const auto target = actionTarget(entry, revision);
-    if (!target) return fail(target.error());
+    if (!target)
+        return fail(target.error());
 
     switch (action) {
         case EntryAction::openFolder:
             return navigate(1, entry.trail);
         case EntryAction::showInFinder: {
             const auto item = folderAccess_->withAccess(QUrl::fromLocalFile(target->rootPath), [&] {
-                return NativeFileActions::validate(target.value(),
-                                                   NativeFileActions::canonicalRootPath(target->rootPath), false);
+                return NativeFileActions::validate(
+                    target.value(), NativeFileActions::canonicalRootPath(target->rootPath), false);
             });
-            if (!item) return fail(item.error());
+            if (!item)
+                return fail(item.error());
             FileManagerReveal::reveal(item.value());
             return true;
         }
         case EntryAction::copyPath:
             return copyPathToClipboard(target->entry.path);
         case EntryAction::trash:
-            if (const auto failure = requestTrash(entry, revision)) return fail(*failure);
+            if (const auto failure = requestTrash(entry, revision))
+                return fail(*failure);
             return true;
     }
     return false;
 }
 
 std::optional<ActionFailure> CoreModel::requestTrash(const CoreEntry& entry, std::uint64_t revision) {
-    if (busy()) return FileActionError::busy();
+    if (busy())
+        return FileActionError::busy();
     const auto target = actionTarget(entry, revision);
-    if (!target) return target.error();
+    if (!target)
+        return target.error();
 
-    const auto request = folderAccess_->withAccess(
-        QUrl::fromLocalFile(target->rootPath), [&]() -> ActionResult<TrashRequest> {
+    const auto request =
+        folderAccess_->withAccess(QUrl::fromLocalFile(target->rootPath), [&]() -> ActionResult<TrashRequest> {
             const QString canonicalRoot = NativeFileActions::canonicalRootPath(target->rootPath);
             const auto item = NativeFileActions::validate(target.value(), canonicalRoot, true);
-            if (!item) return item.error();
+            if (!item)
+                return item.error();
             return TrashRequest::make(target.value(), canonicalRoot, frame_.path);
         });
-    if (!request) return request.error();
+    if (!request)
+        return request.error();
     setPendingTrash(request.value());
     setTrashPresented(true);
     return std::nullopt;
@@ -98,8 +111,10 @@ void CoreModel::cancelTrash() {
 
 void CoreModel::confirmTrash(const TrashRequest& request) {
     // Only the request the confirmation was shown for can act, and only once.
-    if (!pendingTrash_ || pendingTrash_->id != request.id) return;
-    if (busy()) return;
+    if (!pendingTrash_ || pendingTrash_->id != request.id)
+        return;
+    if (busy())
+        return;
     setPendingTrash(std::nullopt);
     setTrashPresented(false);
     if (request.target.revision != revision_) {
@@ -118,11 +133,13 @@ void CoreModel::confirmTrash(const TrashRequest& request) {
         auto item = NativeFileActions::validate(request.target, request.canonicalRoot, true);
         ActionResult<QUrl> outcome = item ? executor(item.value()) : ActionResult<QUrl>(item.error());
         QCoreApplication* application = QCoreApplication::instance();
-        if (application == nullptr) return;
+        if (application == nullptr)
+            return;
         QMetaObject::invokeMethod(
             application,
             [model, request, outcome = std::move(outcome)] {
-                if (!model) return;
+                if (!model)
+                    return;
                 model->setMutationRunning(false);
                 model->folderAccess_->end();
                 if (!outcome) {
