@@ -5,8 +5,6 @@
 //   frame_ms_median=F frame_ms_max=F json_bytes=N tiles=N
 //   cpu_ms_median=F page_faults_per_frame=N   (this thread's CPU time; the machine may be shared)
 
-#include "plotmere.h"
-
 #include <sys/resource.h>
 #include <time.h>
 
@@ -16,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "plotmere.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     const bool apparent = false;
     const float header = 36;
     std::string folder_path;
-    const std::string trail = largest_folder_trail(take(pm_frame_json(session, apparent, 900, 650, header)), folder_path);
+    const std::string trail =
+        largest_folder_trail(take(pm_frame_json(session, apparent, 900, 650, header)), folder_path);
     if (trail.empty() || !pm_navigate(session, 1, trail.c_str())) {
         std::fprintf(stderr, "no folder to zoom into\n");
         return 1;
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
                 apparent ? "apparent" : "allocated");
     std::printf("frame_ms_median=%.3f frame_ms_max=%.3f json_bytes=%zu tiles=%zu\n", median, times.back(),
                 frame.size(), count(frame.substr(tiles_start), "\"aggregate\":"));
-    std::printf("cpu_ms_median=%.3f cpu_ms_max=%.3f page_faults_per_frame=%ld\n", (cpu_times[5] + cpu_times[6]) / 2,
-                cpu_times.back(), faults / 12);
+    std::printf("cpu_ms_median=%.3f cpu_ms_max=%.3f page_faults_per_frame=%ld\n",
+                (cpu_times[5] + cpu_times[6]) / 2, cpu_times.back(), faults / 12);
     pm_destroy(session);
     return 0;
 }

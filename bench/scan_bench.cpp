@@ -3,8 +3,6 @@
 //   entries=N apparent_bytes=N allocated_bytes=N issues=N
 //   scan_s_min=F scan_s_median=F peak_rss_kib=N bytes_per_entry=N
 
-#include "plotmere/scan/scan.h"
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "plotmere/scan/scan.h"
 
 namespace {
 
@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
         last = std::move(std::get<ScanReport>(result));
     }
     std::sort(seconds.begin(), seconds.end());
-    const double median = seconds.size() % 2 ? seconds[seconds.size() / 2]
-                                             : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
+    const double median = seconds.size() % 2
+                              ? seconds[seconds.size() / 2]
+                              : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const unsigned long long peak_kib = static_cast<unsigned long long>(usage.ru_maxrss);
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     std::printf("entries=%llu apparent_bytes=%llu allocated_bytes=%llu issues=%zu\n", entries,
                 static_cast<unsigned long long>(last.root.total_bytes()),
                 static_cast<unsigned long long>(last.root.total_blocks()) * 512ull, last.issues.size());
-    std::printf("scan_s_min=%.6f scan_s_median=%.6f peak_rss_kib=%llu bytes_per_entry=%llu\n", seconds.front(), median,
-                peak_kib, entries ? peak_kib * 1024ull / entries : 0ull);
+    std::printf("scan_s_min=%.6f scan_s_median=%.6f peak_rss_kib=%llu bytes_per_entry=%llu\n",
+                seconds.front(), median, peak_kib, entries ? peak_kib * 1024ull / entries : 0ull);
     return 0;
 }

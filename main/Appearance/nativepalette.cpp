@@ -1,7 +1,6 @@
 #include "nativepalette.h"
 
 #include <QPalette>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +13,9 @@ struct BaseColours {
     std::array<NativeRGB, 6> tiles;
 };
 
-constexpr NativeRGB grey(int v) { return {v, v, v}; }
+constexpr NativeRGB grey(int v) {
+    return {v, v, v};
+}
 
 const BaseColours& baseColours(bool dark, NativeColours colours) {
     static const BaseColours lightDepth{{242, 245, 240},
@@ -37,26 +38,31 @@ const BaseColours& baseColours(bool dark, NativeColours colours) {
                                              {241, 204, 165}}}};
     static const BaseColours lightMonochrome{
         grey(242), grey(250), grey(65), {{grey(245), grey(204), grey(235), grey(214), grey(240), grey(224)}}};
-    static const BaseColours darkDepth{{21, 29, 32},
-                                       {27, 37, 41},
-                                       {143, 211, 181},
-                                       {{{52, 76, 67}, {48, 77, 77}, {54, 73, 94}, {73, 64, 87}, {86, 63, 73}, {81, 74, 56}}}};
-    static const BaseColours darkDistinct{{17, 25, 37},
-                                          {21, 31, 45},
-                                          {255, 211, 92},
-                                          {{{0, 45, 90}, {70, 45, 0}, {0, 63, 70}, {55, 23, 96}, {0, 45, 75}, {67, 40, 8}}}};
+    static const BaseColours darkDepth{
+        {21, 29, 32},
+        {27, 37, 41},
+        {143, 211, 181},
+        {{{52, 76, 67}, {48, 77, 77}, {54, 73, 94}, {73, 64, 87}, {86, 63, 73}, {81, 74, 56}}}};
+    static const BaseColours darkDistinct{
+        {17, 25, 37},
+        {21, 31, 45},
+        {255, 211, 92},
+        {{{0, 45, 90}, {70, 45, 0}, {0, 63, 70}, {55, 23, 96}, {0, 45, 75}, {67, 40, 8}}}};
     static const BaseColours darkMonochrome{
         grey(21), grey(27), grey(210), {{grey(20), grey(42), grey(26), grey(38), grey(22), grey(34)}}};
 
     switch (colours) {
-    case NativeColours::depth: return dark ? darkDepth : lightDepth;
-    case NativeColours::monochrome: return dark ? darkMonochrome : lightMonochrome;
-    case NativeColours::distinct: break;
+        case NativeColours::depth:
+            return dark ? darkDepth : lightDepth;
+        case NativeColours::monochrome:
+            return dark ? darkMonochrome : lightMonochrome;
+        case NativeColours::distinct:
+            break;
     }
     return dark ? darkDistinct : lightDistinct;
 }
 
-} // namespace
+}  // namespace
 
 NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool increasedContrast) {
     const bool strong = visuals.highContrast || increasedContrast;
@@ -65,10 +71,10 @@ NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool 
     const double textRatio = strong ? 7.0 : 4.5;
     const NativeRGB fillTarget = dark ? NativeRGB::black() : NativeRGB::white();
     const NativeRGB outlineTarget = dark ? NativeRGB::white() : NativeRGB::black();
-    const double intensity = std::isfinite(visuals.intensity)
-                                 ? std::clamp(visuals.intensity, NativeVisuals::minimumIntensity,
-                                              NativeVisuals::maximumIntensity)
-                                 : 100.0;
+    const double intensity =
+        std::isfinite(visuals.intensity)
+            ? std::clamp(visuals.intensity, NativeVisuals::minimumIntensity, NativeVisuals::maximumIntensity)
+            : 100.0;
     const BaseColours& base = baseColours(dark, visuals.colours);
     const std::array<NativeRGB, 1> againstText{text};
 
@@ -106,11 +112,16 @@ NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool 
 
 bool nativeLooksDark(NativeAppearance appearance, bool systemLooksDark) {
     switch (appearance) {
-    case NativeAppearance::dark: return true;
-    case NativeAppearance::light: return false;
-    case NativeAppearance::system: break;
+        case NativeAppearance::dark:
+            return true;
+        case NativeAppearance::light:
+            return false;
+        case NativeAppearance::system:
+            break;
     }
     return systemLooksDark;
 }
 
-bool systemLooksDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool systemLooksDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}

@@ -3,25 +3,26 @@
 // system's high-contrast setting. Views recompute it whenever one of those changes; nothing
 // stores it.
 
+#include <array>
+
 #include "nativergb.h"
 #include "nativevisuals.h"
-
-#include <array>
 
 class QPalette;
 
 struct NativePalette {
-    NativeRGB canvas;  // map background
-    NativeRGB chrome;  // window and toolbar background
-    NativeRGB text;    // labels on tiles
-    NativeRGB border;  // tile outlines
-    NativeRGB accent;  // emphasis
-    std::array<NativeRGB, 6> tiles; // tile fill by depth (depth mod 6)
+    NativeRGB canvas;                // map background
+    NativeRGB chrome;                // window and toolbar background
+    NativeRGB text;                  // labels on tiles
+    NativeRGB border;                // tile outlines
+    NativeRGB accent;                // emphasis
+    std::array<NativeRGB, 6> tiles;  // tile fill by depth (depth mod 6)
 
     // Guarantees: every fill (tiles, canvas, chrome) has contrast of at least 4.5 with `text`
     // (7 when `highContrast` or `increasedContrast`), and at least the boundary ratio with
     // `border` (7 when `increasedContrast`).
-    static NativePalette make(const NativeVisuals& visuals, bool dark = false, bool increasedContrast = false);
+    static NativePalette make(const NativeVisuals& visuals, bool dark = false,
+                              bool increasedContrast = false);
 
     friend bool operator==(const NativePalette&, const NativePalette&) = default;
 };

@@ -10,7 +10,9 @@ double linearised(int channel) {
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-int blended(int self, int other, int step) { return (self * (255 - step) + other * step + 127) / 255; }
+int blended(int self, int other, int step) {
+    return (self * (255 - step) + other * step + 127) / 255;
+}
 
 int saturatedChannel(int channel, double grey, double amount) {
     const double moved = grey + (channel - grey) * amount / 100.0;
@@ -18,10 +20,11 @@ int saturatedChannel(int channel, double grey, double amount) {
 }
 
 bool passes(NativeRGB colour, std::span<const NativeRGB> with, double ratio) {
-    return std::all_of(with.begin(), with.end(), [&](NativeRGB other) { return colour.contrast(other) >= ratio; });
+    return std::all_of(with.begin(), with.end(),
+                       [&](NativeRGB other) { return colour.contrast(other) >= ratio; });
 }
 
-} // namespace
+}  // namespace
 
 double NativeRGB::luminance() const {
     return 0.2126 * linearised(r) + 0.7152 * linearised(g) + 0.0722 * linearised(b);

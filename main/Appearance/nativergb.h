@@ -3,7 +3,6 @@
 // from. All operations are pure.
 
 #include <QColor>
-
 #include <span>
 
 struct NativeRGB {

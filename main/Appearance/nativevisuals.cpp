@@ -1,13 +1,12 @@
 #include "nativevisuals.h"
 
-#include "preferencestore.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-
 #include <algorithm>
 #include <cmath>
+
+#include "preferencestore.h"
 
 namespace {
 
@@ -27,7 +26,9 @@ constexpr std::array kThemeRows{
     ThemeRow{NativeTheme::beacon, true, false, 100, NativeBorder::bold, NativeBoundary::strong},
 };
 
-QString capitalised(const QString& text) { return text.left(1).toUpper() + text.mid(1); }
+QString capitalised(const QString& text) {
+    return text.left(1).toUpper() + text.mid(1);
+}
 
 double repairedIntensity(double intensity) {
     if (!std::isfinite(intensity)) {
@@ -62,124 +63,165 @@ std::optional<bool> boolMember(const QJsonObject& object, QLatin1String name) {
     return value.toBool();
 }
 
-} // namespace
+}  // namespace
 
 QString rawValue(NativeAppearance value) {
     switch (value) {
-    case NativeAppearance::system: return QStringLiteral("system");
-    case NativeAppearance::light: return QStringLiteral("light");
-    case NativeAppearance::dark: return QStringLiteral("dark");
+        case NativeAppearance::system:
+            return QStringLiteral("system");
+        case NativeAppearance::light:
+            return QStringLiteral("light");
+        case NativeAppearance::dark:
+            return QStringLiteral("dark");
     }
     return {};
 }
 
 QString rawValue(NativeColours value) {
     switch (value) {
-    case NativeColours::distinct: return QStringLiteral("distinct");
-    case NativeColours::depth: return QStringLiteral("depth");
-    case NativeColours::monochrome: return QStringLiteral("monochrome");
+        case NativeColours::distinct:
+            return QStringLiteral("distinct");
+        case NativeColours::depth:
+            return QStringLiteral("depth");
+        case NativeColours::monochrome:
+            return QStringLiteral("monochrome");
     }
     return {};
 }
 
 QString rawValue(NativeTheme value) {
     switch (value) {
-    case NativeTheme::calm: return QStringLiteral("calm");
-    case NativeTheme::clarity: return QStringLiteral("clarity");
-    case NativeTheme::beacon: return QStringLiteral("beacon");
-    case NativeTheme::custom: return QStringLiteral("custom");
+        case NativeTheme::calm:
+            return QStringLiteral("calm");
+        case NativeTheme::clarity:
+            return QStringLiteral("clarity");
+        case NativeTheme::beacon:
+            return QStringLiteral("beacon");
+        case NativeTheme::custom:
+            return QStringLiteral("custom");
     }
     return {};
 }
 
 QString rawValue(NativeDensity value) {
     switch (value) {
-    case NativeDensity::compact: return QStringLiteral("compact");
-    case NativeDensity::comfortable: return QStringLiteral("comfortable");
+        case NativeDensity::compact:
+            return QStringLiteral("compact");
+        case NativeDensity::comfortable:
+            return QStringLiteral("comfortable");
     }
     return {};
 }
 
 double rawValue(NativeBorder value) {
     switch (value) {
-    case NativeBorder::hairline: return 0.5;
-    case NativeBorder::thin: return 0.75;
-    case NativeBorder::medium: return 1.25;
-    case NativeBorder::bold: return 2.0;
+        case NativeBorder::hairline:
+            return 0.5;
+        case NativeBorder::thin:
+            return 0.75;
+        case NativeBorder::medium:
+            return 1.25;
+        case NativeBorder::bold:
+            return 2.0;
     }
     return 0.75;
 }
 
 double rawValue(NativeBoundary value) {
     switch (value) {
-    case NativeBoundary::gentle: return 3.0;
-    case NativeBoundary::clear: return 4.5;
-    case NativeBoundary::strong: return 7.0;
+        case NativeBoundary::gentle:
+            return 3.0;
+        case NativeBoundary::clear:
+            return 4.5;
+        case NativeBoundary::strong:
+            return 7.0;
     }
     return 4.5;
 }
 
-QString label(NativeAppearance value) { return capitalised(rawValue(value)); }
+QString label(NativeAppearance value) {
+    return capitalised(rawValue(value));
+}
 
 QString label(NativeColours value) {
     switch (value) {
-    case NativeColours::distinct: return QStringLiteral("Distinct blue / gold");
-    case NativeColours::depth: return QStringLiteral("Original depth colours");
-    case NativeColours::monochrome: return QStringLiteral("Monochrome");
+        case NativeColours::distinct:
+            return QStringLiteral("Distinct blue / gold");
+        case NativeColours::depth:
+            return QStringLiteral("Original depth colours");
+        case NativeColours::monochrome:
+            return QStringLiteral("Monochrome");
     }
     return {};
 }
 
 QString label(NativeTheme value) {
     switch (value) {
-    case NativeTheme::calm: return QStringLiteral("Calm \u00B7 Smooth");
-    case NativeTheme::clarity: return QStringLiteral("Clarity \u00B7 Clear");
-    case NativeTheme::beacon: return QStringLiteral("Beacon \u00B7 Strong");
-    case NativeTheme::custom: return QStringLiteral("Custom adjustments");
+        case NativeTheme::calm:
+            return QStringLiteral("Calm \u00B7 Smooth");
+        case NativeTheme::clarity:
+            return QStringLiteral("Clarity \u00B7 Clear");
+        case NativeTheme::beacon:
+            return QStringLiteral("Beacon \u00B7 Strong");
+        case NativeTheme::custom:
+            return QStringLiteral("Custom adjustments");
     }
     return {};
 }
 
 QString label(NativeBorder value) {
     switch (value) {
-    case NativeBorder::hairline: return QStringLiteral("Hairline \u00B7 0.5 pt");
-    case NativeBorder::thin: return QStringLiteral("Thin \u00B7 0.75 pt");
-    case NativeBorder::medium: return QStringLiteral("Medium \u00B7 1.25 pt");
-    case NativeBorder::bold: return QStringLiteral("Bold \u00B7 2 pt");
+        case NativeBorder::hairline:
+            return QStringLiteral("Hairline \u00B7 0.5 pt");
+        case NativeBorder::thin:
+            return QStringLiteral("Thin \u00B7 0.75 pt");
+        case NativeBorder::medium:
+            return QStringLiteral("Medium \u00B7 1.25 pt");
+        case NativeBorder::bold:
+            return QStringLiteral("Bold \u00B7 2 pt");
     }
     return {};
 }
 
 QString label(NativeBoundary value) {
     switch (value) {
-    case NativeBoundary::gentle: return QStringLiteral("Gentle");
-    case NativeBoundary::clear: return QStringLiteral("Clear");
-    case NativeBoundary::strong: return QStringLiteral("Strong");
+        case NativeBoundary::gentle:
+            return QStringLiteral("Gentle");
+        case NativeBoundary::clear:
+            return QStringLiteral("Clear");
+        case NativeBoundary::strong:
+            return QStringLiteral("Strong");
     }
     return {};
 }
 
-QString label(NativeDensity value) { return capitalised(rawValue(value)); }
+QString label(NativeDensity value) {
+    return capitalised(rawValue(value));
+}
 
 QString description(NativeTheme value) {
     switch (value) {
-    case NativeTheme::calm:
-        return QStringLiteral("Softer colours and fine outlines, with readable text and less visual intensity.");
-    case NativeTheme::clarity:
-        return QStringLiteral("High contrast text and thin, clear outlines. The everyday default.");
-    case NativeTheme::beacon:
-        return QStringLiteral("Strong text and boundaries, bold outlines and neutral backgrounds.");
-    case NativeTheme::custom:
-        return QStringLiteral("Your own combination of colour, contrast and outlines.");
+        case NativeTheme::calm:
+            return QStringLiteral(
+                "Softer colours and fine outlines, with readable text and less visual intensity.");
+        case NativeTheme::clarity:
+            return QStringLiteral("High contrast text and thin, clear outlines. The everyday default.");
+        case NativeTheme::beacon:
+            return QStringLiteral("Strong text and boundaries, bold outlines and neutral backgrounds.");
+        case NativeTheme::custom:
+            return QStringLiteral("Your own combination of colour, contrast and outlines.");
     }
     return {};
 }
 
 std::optional<NativeColourScheme> scheme(NativeAppearance value) {
     switch (value) {
-    case NativeAppearance::system: return std::nullopt;
-    case NativeAppearance::light: return NativeColourScheme::light;
-    case NativeAppearance::dark: return NativeColourScheme::dark;
+        case NativeAppearance::system:
+            return std::nullopt;
+        case NativeAppearance::light:
+            return NativeColourScheme::light;
+        case NativeAppearance::dark:
+            return NativeColourScheme::dark;
     }
     return std::nullopt;
 }
@@ -240,8 +282,8 @@ std::optional<NativeVisuals> NativeVisuals::decoded(const QByteArray& json) {
     const auto borderValue = numberMember<NativeBorder>(object, QLatin1String("border"));
     const auto boundaryValue = numberMember<NativeBoundary>(object, QLatin1String("boundary"));
     const auto densityValue = stringMember<NativeDensity>(object, QLatin1String("density"));
-    if (!appearanceValue || !coloursValue || !highContrastValue || !tintedValue || !intensityValue.isDouble() ||
-        !borderValue || !boundaryValue || !densityValue) {
+    if (!appearanceValue || !coloursValue || !highContrastValue || !tintedValue ||
+        !intensityValue.isDouble() || !borderValue || !boundaryValue || !densityValue) {
         return std::nullopt;
     }
     return NativeVisuals{

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -33,7 +32,8 @@ template <typename E>
 struct NativeCases;
 template <>
 struct NativeCases<NativeAppearance> {
-    static constexpr std::array all{NativeAppearance::system, NativeAppearance::light, NativeAppearance::dark};
+    static constexpr std::array all{NativeAppearance::system, NativeAppearance::light,
+                                    NativeAppearance::dark};
 };
 template <>
 struct NativeCases<NativeColours> {
@@ -68,8 +68,8 @@ QString rawValue(NativeAppearance value);
 QString rawValue(NativeColours value);
 QString rawValue(NativeTheme value);
 QString rawValue(NativeDensity value);
-double rawValue(NativeBorder value);   // 0.5, 0.75, 1.25, 2
-double rawValue(NativeBoundary value); // 3, 4.5, 7
+double rawValue(NativeBorder value);    // 0.5, 0.75, 1.25, 2
+double rawValue(NativeBoundary value);  // 3, 4.5, 7
 
 // The case whose stored value equals `raw` exactly, or nothing when none does (so a border of
 // 1 or a palette named "sepia" makes no case).
@@ -104,7 +104,7 @@ struct NativeVisuals {
     NativeColours colours = NativeColours::distinct;
     bool highContrast = true;
     bool tintedBackground = true;
-    double intensity = 100; // percent saturation, valid range 0 to 150
+    double intensity = 100;  // percent saturation, valid range 0 to 150
     NativeBorder border = NativeBorder::thin;
     NativeBoundary boundary = NativeBoundary::clear;
     NativeDensity density = NativeDensity::compact;

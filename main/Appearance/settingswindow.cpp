@@ -1,10 +1,5 @@
 #include "settingswindow.h"
 
-#include "chromeanchor.h"
-#include "coremodel.h"
-#include "releasedocumentsheet.h"
-#include "vellmark.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,8 +17,12 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
 #include <cmath>
+
+#include "chromeanchor.h"
+#include "coremodel.h"
+#include "releasedocumentsheet.h"
+#include "vellmark.h"
 
 #ifndef PLOTMERE_VERSION
 #define PLOTMERE_VERSION ""
@@ -102,7 +101,7 @@ int optionIndex(const std::array<std::pair<const char*, double>, 3>& options, do
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model) {
@@ -118,8 +117,10 @@ SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWid
     };
     tabs_->addTab(buildAppearanceTab(), themed("preferences-desktop-color", QStyle::SP_DesktopIcon),
                   QStringLiteral("Appearance"));
-    tabs_->addTab(buildLayoutTab(), themed("view-grid", QStyle::SP_FileDialogDetailedView), QStringLiteral("Layout"));
-    tabs_->addTab(buildAboutTab(), themed("help-about", QStyle::SP_MessageBoxInformation), QStringLiteral("About"));
+    tabs_->addTab(buildLayoutTab(), themed("view-grid", QStyle::SP_FileDialogDetailedView),
+                  QStringLiteral("Layout"));
+    tabs_->addTab(buildAboutTab(), themed("help-about", QStyle::SP_MessageBoxInformation),
+                  QStringLiteral("About"));
     outer->addWidget(tabs_);
     setSelectedTab(initialTab);
 
@@ -138,9 +139,12 @@ SettingsWindow::~SettingsWindow() = default;
 
 QString SettingsWindow::selectedTab() const {
     switch (tabs_->currentIndex()) {
-    case 1: return QStringLiteral("layout");
-    case 2: return QStringLiteral("about");
-    default: return QStringLiteral("appearance");
+        case 1:
+            return QStringLiteral("layout");
+        case 2:
+            return QStringLiteral("about");
+        default:
+            return QStringLiteral("appearance");
     }
 }
 
@@ -167,8 +171,10 @@ NativePalette SettingsWindow::currentPalette() const {
     return NativePalette::make(visuals, dark, increasedContrast_);
 }
 
-QString SettingsWindow::versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& buildNumber) {
-    const QString version = shortVersion && !shortVersion->isEmpty() ? *shortVersion : QStringLiteral("development");
+QString SettingsWindow::versionLine(const std::optional<QString>& shortVersion,
+                                    const std::optional<QString>& buildNumber) {
+    const QString version =
+        shortVersion && !shortVersion->isEmpty() ? *shortVersion : QStringLiteral("development");
     const QString build = buildNumber && !buildNumber->isEmpty() ? *buildNumber : QStringLiteral("0");
     return QStringLiteral("Version ") + version + QStringLiteral(" (") + build + QStringLiteral(")");
 }
@@ -185,7 +191,9 @@ const std::array<std::pair<const char*, double>, 3>& SettingsWindow::gapOptions(
     return options;
 }
 
-QString SettingsWindow::supportPageUrl() { return QStringLiteral("https://brindlework.example/plotmere"); }
+QString SettingsWindow::supportPageUrl() {
+    return QStringLiteral("https://brindlework.example/plotmere");
+}
 
 QString SettingsWindow::supportMailUrl() {
     return QStringLiteral("mailto:support@brindlework.example?subject=Plotmere");
@@ -222,7 +230,7 @@ QWidget* SettingsWindow::buildAppearanceTab() {
         if (theme != NativeTheme::custom) {
             changeVisuals([theme](NativeVisuals& v) { v.apply(theme); });
         }
-        refresh(); // shows the record's theme again if the choice changed nothing
+        refresh();  // shows the record's theme again if the choice changed nothing
     });
     themeForm->addRow(QStringLiteral("Theme"), themeBox_);
     themeDescription_ = note({}, TextStyle::callout, true, themeGroup);
@@ -308,9 +316,10 @@ QWidget* SettingsWindow::buildAppearanceTab() {
     intensityLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     intensityRow->addWidget(intensityLabel_);
     definitionForm->addRow(QStringLiteral("Colour intensity"), intensityRow);
-    definitionForm->addRow(note(QStringLiteral("The system's high-contrast setting strengthens text and boundaries. "
-                                               "Text stays readable when colours are softened."),
-                                TextStyle::caption, true, definitionGroup));
+    definitionForm->addRow(
+        note(QStringLiteral("The system's high-contrast setting strengthens text and boundaries. "
+                            "Text stays readable when colours are softened."),
+             TextStyle::caption, true, definitionGroup));
     column->addWidget(definitionGroup);
 
     auto* restoreGroup = group({}, page);
@@ -324,8 +333,8 @@ QWidget* SettingsWindow::buildAppearanceTab() {
         }
     });
     restoreColumn->addWidget(restore, 0, Qt::AlignLeft);
-    restoreColumn->addWidget(
-        note(QStringLiteral("Changes apply immediately and save automatically."), TextStyle::caption, true, restoreGroup));
+    restoreColumn->addWidget(note(QStringLiteral("Changes apply immediately and save automatically."),
+                                  TextStyle::caption, true, restoreGroup));
     column->addWidget(restoreGroup);
     column->addStretch(1);
     return scrollingPage(page);
@@ -345,9 +354,10 @@ QWidget* SettingsWindow::buildLayoutTab() {
         changeVisuals([density](NativeVisuals& v) { v.density = density; });
     });
     windowForm->addRow(QStringLiteral("Folder bar"), densityBox_);
-    windowForm->addRow(note(QStringLiteral("A unified native title bar, with folder controls together and more room "
-                                           "for the map."),
-                            TextStyle::callout, true, windowGroup));
+    windowForm->addRow(
+        note(QStringLiteral("A unified native title bar, with folder controls together and more room "
+                            "for the map."),
+             TextStyle::callout, true, windowGroup));
     column->addWidget(windowGroup);
 
     auto* mapGroup = group(QStringLiteral("Storage map"), page);
@@ -403,31 +413,36 @@ QWidget* SettingsWindow::buildAboutTab() {
     title2.setPointSizeF((title2.pointSizeF() > 0 ? title2.pointSizeF() : 10.0) * 1.6);
     name->setFont(title2);
     names->addWidget(name);
-    names->addWidget(note(QStringLiteral("by Brindlework \u00B7 native preview"), TextStyle::body, true, brandGroup));
+    names->addWidget(
+        note(QStringLiteral("by Brindlework \u00B7 native preview"), TextStyle::body, true, brandGroup));
     auto* version = note(versionLine(QStringLiteral(PLOTMERE_VERSION), QStringLiteral(PLOTMERE_BUILD_NUMBER)),
                          TextStyle::caption, true, brandGroup);
     version->setObjectName(QStringLiteral("versionLabel"));
     names->addWidget(version);
     brandRow->addLayout(names, 1);
     brandColumn->addLayout(brandRow);
-    brandColumn->addWidget(note(QStringLiteral("A clear picture of what takes up space."), TextStyle::body, false, brandGroup));
+    brandColumn->addWidget(
+        note(QStringLiteral("A clear picture of what takes up space."), TextStyle::body, false, brandGroup));
     column->addWidget(brandGroup);
 
     auto* editionGroup = group({}, page);
     auto* editionColumn = new QVBoxLayout(editionGroup);
-    editionColumn->addWidget(note(QStringLiteral("This desktop edition includes the folder map and uses the same scanner "
-                                                 "and layout as every other edition."),
-                                  TextStyle::body, false, editionGroup));
-    editionColumn->addWidget(note(QStringLiteral("Choosing a folder grants access where the system permits it. "
-                                                 "Protected locations can still require permission."),
-                                  TextStyle::body, true, editionGroup));
+    editionColumn->addWidget(
+        note(QStringLiteral("This desktop edition includes the folder map and uses the same scanner "
+                            "and layout as every other edition."),
+             TextStyle::body, false, editionGroup));
+    editionColumn->addWidget(
+        note(QStringLiteral("Choosing a folder grants access where the system permits it. "
+                            "Protected locations can still require permission."),
+             TextStyle::body, true, editionGroup));
     column->addWidget(editionGroup);
 
     auto* accessGroup = group(QStringLiteral("Folder access"), page);
     auto* accessColumn = new QVBoxLayout(accessGroup);
-    accessColumn->addWidget(note(QStringLiteral("The last folder chosen with Browse is remembered on this computer. "
-                                                "Scans start only when you press Scan."),
-                                 TextStyle::callout, false, accessGroup));
+    accessColumn->addWidget(
+        note(QStringLiteral("The last folder chosen with Browse is remembered on this computer. "
+                            "Scans start only when you press Scan."),
+             TextStyle::callout, false, accessGroup));
     forgetButton_ = new QPushButton(QStringLiteral("Forget remembered folder"), accessGroup);
     forgetButton_->setObjectName(QStringLiteral("forgetFolderButton"));
     forgetButton_->setAutoDefault(false);
@@ -437,9 +452,10 @@ QWidget* SettingsWindow::buildAboutTab() {
         }
     });
     accessColumn->addWidget(forgetButton_, 0, Qt::AlignLeft);
-    accessColumn->addWidget(note(QStringLiteral("Forgetting removes the saved bookmark. File permissions are managed "
-                                                "by the system."),
-                                 TextStyle::caption, true, accessGroup));
+    accessColumn->addWidget(
+        note(QStringLiteral("Forgetting removes the saved bookmark. File permissions are managed "
+                            "by the system."),
+             TextStyle::caption, true, accessGroup));
     column->addWidget(accessGroup);
 
     auto* documentsGroup = group({}, page);
@@ -466,7 +482,8 @@ QWidget* SettingsWindow::buildAboutTab() {
     };
     documentsColumn->addWidget(link(supportPageUrl(), QStringLiteral("Support the work at Brindlework")));
     documentsColumn->addWidget(link(supportMailUrl(), QStringLiteral("Contact support")));
-    documentsColumn->addWidget(note(QStringLiteral("All features stay free."), TextStyle::callout, true, documentsGroup));
+    documentsColumn->addWidget(
+        note(QStringLiteral("All features stay free."), TextStyle::callout, true, documentsGroup));
     column->addWidget(documentsGroup);
     column->addStretch(1);
     return scrollingPage(page);
@@ -493,12 +510,11 @@ void SettingsWindow::refresh() {
     const NativeTheme theme = visuals.theme();
 
     // Programmatic updates must not write back into the model.
-    const QSignalBlocker blockers[] = {QSignalBlocker(themeBox_),        QSignalBlocker(appearanceGroup_),
-                                       QSignalBlocker(coloursBox_),      QSignalBlocker(tintedBox_),
-                                       QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
-                                       QSignalBlocker(boundaryBox_),     QSignalBlocker(intensitySlider_),
-                                       QSignalBlocker(densityBox_),      QSignalBlocker(textSizeBox_),
-                                       QSignalBlocker(gapBox_)};
+    const QSignalBlocker blockers[] = {
+        QSignalBlocker(themeBox_),    QSignalBlocker(appearanceGroup_), QSignalBlocker(coloursBox_),
+        QSignalBlocker(tintedBox_),   QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
+        QSignalBlocker(boundaryBox_), QSignalBlocker(intensitySlider_), QSignalBlocker(densityBox_),
+        QSignalBlocker(textSizeBox_), QSignalBlocker(gapBox_)};
     themeBox_->setCurrentIndex(indexOf(theme));
     themeDescription_->setText(description(theme));
     if (QAbstractButton* segment = appearanceGroup_->button(indexOf(visuals.appearance))) {
@@ -510,12 +526,13 @@ void SettingsWindow::refresh() {
     borderBox_->setCurrentIndex(indexOf(visuals.border));
     boundaryBox_->setCurrentIndex(indexOf(visuals.boundary));
     const double intensity = std::isfinite(visuals.intensity) ? visuals.intensity : 100.0;
-    const int whole = static_cast<int>(std::lround(
-        std::clamp(intensity, NativeVisuals::minimumIntensity, NativeVisuals::maximumIntensity)));
+    const int whole = static_cast<int>(
+        std::lround(std::clamp(intensity, NativeVisuals::minimumIntensity, NativeVisuals::maximumIntensity)));
     intensitySlider_->setValue(whole);
     intensityLabel_->setText(QString::number(whole) + QLatin1Char('%'));
     densityBox_->setCurrentIndex(indexOf(visuals.density));
-    textSizeBox_->setCurrentIndex(optionIndex(textSizeOptions(), model_ != nullptr ? model_->textSize() : 17));
+    textSizeBox_->setCurrentIndex(
+        optionIndex(textSizeOptions(), model_ != nullptr ? model_->textSize() : 17));
     gapBox_->setCurrentIndex(optionIndex(gapOptions(), model_ != nullptr ? model_->gap() : 1));
     forgetButton_->setEnabled(model_ != nullptr && model_->rememberedFolder() && !model_->busy());
 

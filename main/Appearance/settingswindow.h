@@ -5,18 +5,17 @@
 // writes straight into the model, which saves at once, and the window follows the model's
 // change signals, so it also shows changes made elsewhere.
 
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <utility>
+
 #include "nativepalette.h"
 #include "nativevisuals.h"
 #include "releasedocument.h"
 #include "releasedocumentsheet.h"
-
-#include <QPointer>
-#include <QString>
-#include <QWidget>
-
-#include <array>
-#include <optional>
-#include <utility>
 
 class ChromeAnchor;
 class CoreModel;
@@ -59,7 +58,8 @@ public:
     void showDocument(ReleaseDocument document);
 
     // "Version X (N)", with "development" and "0" for whichever part is missing.
-    static QString versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& buildNumber);
+    static QString versionLine(const std::optional<QString>& shortVersion,
+                               const std::optional<QString>& buildNumber);
 
     // Options of the two layout pickers, in order: (text, value).
     static const std::array<std::pair<const char*, double>, 3>& textSizeOptions();

@@ -3,11 +3,10 @@
 // the system reported (the Trash, the core's documents), which keeps the system's own
 // description. `description()` is the text of the failure alert.
 
+#include <QString>
 #include <optional>
 #include <utility>
 #include <variant>
-
-#include <QString>
 
 #include "fileactionerror.h"
 
@@ -18,12 +17,14 @@ public:
     explicit ActionFailure(QString description) : failure_(std::move(description)) {}
 
     QString description() const {
-        if (const auto* refusal = std::get_if<FileActionError>(&failure_)) return refusal->description();
+        if (const auto* refusal = std::get_if<FileActionError>(&failure_))
+            return refusal->description();
         return std::get<QString>(failure_);
     }
     // The refusal, when the failure is one of the fixed ones.
     std::optional<FileActionError> fileError() const {
-        if (const auto* refusal = std::get_if<FileActionError>(&failure_)) return *refusal;
+        if (const auto* refusal = std::get_if<FileActionError>(&failure_))
+            return *refusal;
         return std::nullopt;
     }
 

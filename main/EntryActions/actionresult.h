@@ -2,9 +2,9 @@
 // A value or the ActionFailure that prevented it. Failures convert implicitly, so an operation
 // can `return FileActionError::changed(path);` where it would return its value.
 
-#include <utility>
-
 #include <expected.h>
+
+#include <utility>
 
 #include "actionfailure.h"
 

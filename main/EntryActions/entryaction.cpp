@@ -19,6 +19,7 @@ QString label(EntryAction action) {
 }
 
 std::optional<EntryAction> entryActionFromRawValue(long long raw) {
-    if (raw < 0 || raw >= static_cast<long long>(allEntryActions.size())) return std::nullopt;
+    if (raw < 0 || raw >= static_cast<long long>(allEntryActions.size()))
+        return std::nullopt;
     return allEntryActions[static_cast<std::size_t>(raw)];
 }

@@ -3,11 +3,10 @@
 // snapshot revision current when the menu was built. Carried by the menu item (QAction data),
 // so a menu that outlives its snapshot is refused as expired when chosen.
 
-#include <cstdint>
+#include <corerecords.h>
 
 #include <QMetaType>
-
-#include <corerecords.h>
+#include <cstdint>
 
 #include "entryaction.h"
 

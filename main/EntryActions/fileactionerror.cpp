@@ -8,7 +8,8 @@ QString FileActionError::description() const {
         case Kind::unavailable:
             return QStringLiteral("This item cannot be moved to Trash. Rescan to check its current state.");
         case Kind::expired:
-            return QStringLiteral("The selection belongs to an older scan. Select an item from the current map.");
+            return QStringLiteral(
+                "The selection belongs to an older scan. Select an item from the current map.");
         case Kind::busy:
             return QStringLiteral("Wait for the current operation to finish.");
     }

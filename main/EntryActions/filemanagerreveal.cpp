@@ -27,7 +27,8 @@ void reveal(const QUrl& item, const QDBusConnection& bus, int timeoutMs, OpenFol
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [watcher, folder, openFolder = std::move(openFolder)] {
-                         if (watcher->isError()) openFolder(folder);
+                         if (watcher->isError())
+                             openFolder(folder);
                          watcher->deleteLater();
                      });
 }

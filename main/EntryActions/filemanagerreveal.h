@@ -5,10 +5,9 @@
 // hold up the interface; when none answers, the item's parent folder is opened instead.
 // Fire and forget: call on the main thread; the outcome is only the file manager window.
 
-#include <functional>
-
 #include <QDBusConnection>
 #include <QUrl>
+#include <functional>
 
 namespace FileManagerReveal {
 

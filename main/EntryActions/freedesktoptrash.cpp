@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include <QFile>
-
 namespace {
 
 class UniqueFd {
@@ -26,12 +25,14 @@ public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
+            if (fd_ >= 0)
+                ::close(fd_);
             fd_ = std::exchange(other.fd_, -1);
         }
         return *this;
@@ -55,7 +56,9 @@ QString systemText(int error) {
     return QString::fromLocal8Bit(text);
 }
 
-ActionFailure errnoFailure(int error) { return ActionFailure(systemText(error)); }
+ActionFailure errnoFailure(int error) {
+    return ActionFailure(systemText(error));
+}
 
 ActionFailure noUsableTrash() {
     return ActionFailure(QStringLiteral("there is no usable Trash folder on its volume"));
@@ -92,14 +95,17 @@ std::string deletionDateNow() {
 
 // Cuts a name to at most `limit` bytes without leaving half a UTF-8 sequence at its end.
 std::string truncatedName(std::string name, std::size_t limit) {
-    if (name.size() <= limit) return name;
+    if (name.size() <= limit)
+        return name;
     name.resize(limit);
     std::size_t lead = name.size();
     while (lead > 0 && (static_cast<unsigned char>(name[lead - 1]) & 0xC0) == 0x80) --lead;
-    if (lead == 0) return name;
+    if (lead == 0)
+        return name;
     const auto first = static_cast<unsigned char>(name[lead - 1]);
     const std::size_t expected = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (lead - 1 + expected > name.size()) name.resize(lead - 1);
+    if (lead - 1 + expected > name.size())
+        name.resize(lead - 1);
     return name;
 }
 
@@ -118,10 +124,13 @@ std::string candidateName(const std::string& name, int attempt) {
 std::optional<dev_t> deviceOfNearestExisting(std::string path) {
     while (!path.empty()) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
-        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        if (::stat(path.c_str(), &st) == 0)
+            return st.st_dev;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
         const auto slash = path.rfind('/');
-        if (slash == std::string::npos || path == "/") return std::nullopt;
+        if (slash == std::string::npos || path == "/")
+            return std::nullopt;
         path.resize(slash == 0 ? 1 : slash);
     }
     return std::nullopt;
@@ -130,11 +139,14 @@ std::optional<dev_t> deviceOfNearestExisting(std::string path) {
 // mkdir -p with 0700 for the folders it creates; 0 or an errno value.
 int makeFolders(const std::string& path) {
     for (std::size_t end = 1; end <= path.size(); ++end) {
-        if (end != path.size() && path[end] != '/') continue;
+        if (end != path.size() && path[end] != '/')
+            continue;
         const std::string prefix = path.substr(0, end);
         struct stat st {};
-        if (::stat(prefix.c_str(), &st) == 0) continue;
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (::stat(prefix.c_str(), &st) == 0)
+            continue;
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
     }
     return 0;
 }
@@ -146,7 +158,8 @@ std::string unescapedMountField(std::string_view field) {
         if (field[i] == '\\' && i + 4 <= field.size()) {
             const auto octal = field.substr(i + 1, 3);
             if (octal.find_first_not_of("01234567") == std::string_view::npos) {
-                out += static_cast<char>(((octal[0] - '0') << 6) | ((octal[1] - '0') << 3) | (octal[2] - '0'));
+                out +=
+                    static_cast<char>(((octal[0] - '0') << 6) | ((octal[1] - '0') << 3) | (octal[2] - '0'));
                 i += 3;
                 continue;
             }
@@ -157,7 +170,8 @@ std::string unescapedMountField(std::string_view field) {
 }
 
 bool pathIsWithin(const std::string& path, const std::string& folder) {
-    if (folder == "/") return true;
+    if (folder == "/")
+        return true;
     return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                               path[folder.size()] == '/');
 }
@@ -178,17 +192,21 @@ std::string topDirectoryOf(const std::string& realFolder, dev_t device) {
         }
         const std::string_view field = rest.substr(0, rest.find(' '));
         const std::string mountPoint = unescapedMountField(field);
-        if (!mountPoint.starts_with('/') || !pathIsWithin(realFolder, mountPoint)) continue;
-        if (mountPoint.size() >= best.size()) best = mountPoint;
+        if (!mountPoint.starts_with('/') || !pathIsWithin(realFolder, mountPoint))
+            continue;
+        if (mountPoint.size() >= best.size())
+            best = mountPoint;
     }
     struct stat st {};
-    if (!best.empty() && ::stat(best.c_str(), &st) == 0 && st.st_dev == device) return best;
+    if (!best.empty() && ::stat(best.c_str(), &st) == 0 && st.st_dev == device)
+        return best;
 
     std::string top = realFolder;
     while (top != "/") {
         const auto slash = top.rfind('/');
         const std::string parent = slash == 0 ? "/" : top.substr(0, slash);
-        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device)
+            break;
         top = parent;
     }
     return top;
@@ -198,12 +216,16 @@ std::string topDirectoryOf(const std::string& realFolder, dev_t device) {
 // only when it is a real folder (not a link) that the user owns, so nobody else can redirect
 // or read what is trashed.
 ActionResult<UniqueFd> ownedFolder(int parentFd, const std::string& name, uid_t uid) {
-    if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return errnoFailure(errno);
+    if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return errnoFailure(errno);
     UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
+    if (!fd.valid())
+        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errnoFailure(errno);
-    if (!S_ISDIR(st.st_mode) || st.st_uid != uid) return noUsableTrash();
+    if (::fstat(fd.get(), &st) != 0)
+        return errnoFailure(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
+        return noUsableTrash();
     return fd;
 }
 
@@ -214,7 +236,8 @@ struct TrashFolder {
 
 ActionResult<TrashFolder> topDirectoryTrash(const std::string& topdir, uid_t uid) {
     UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!top.valid()) return errnoFailure(errno);
+    if (!top.valid())
+        return errnoFailure(errno);
     const std::string uidText = std::to_string(uid);
     const std::string prefix = topdir == "/" ? std::string() : topdir;
 
@@ -226,18 +249,22 @@ ActionResult<TrashFolder> topDirectoryTrash(const std::string& topdir, uid_t uid
         UniqueFd sharedFd(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (sharedFd.valid()) {
             auto user = ownedFolder(sharedFd.get(), uidText, uid);
-            if (user) return TrashFolder{std::move(user).value(), prefix + "/.Trash/" + uidText};
+            if (user)
+                return TrashFolder{std::move(user).value(), prefix + "/.Trash/" + uidText};
         }
     }
     auto own = ownedFolder(top.get(), ".Trash-" + uidText, uid);
-    if (!own) return own.error();
+    if (!own)
+        return own.error();
     return TrashFolder{std::move(own).value(), prefix + "/.Trash-" + uidText};
 }
 
 ActionResult<UniqueFd> trashSubfolder(int trashFd, const char* name) {
-    if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST) return errnoFailure(errno);
+    if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST)
+        return errnoFailure(errno);
     UniqueFd fd(::openat(trashFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
+    if (!fd.valid())
+        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
     return fd;
 }
 
@@ -245,7 +272,8 @@ int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
@@ -255,21 +283,28 @@ int writeAll(int fd, std::string_view data) {
 
 // Creates info/<name>.trashinfo exclusively for the first free name (free in files/ and in
 // info/) and writes it completely; returns the chosen name.
-ActionResult<std::string> reserveInfo(int filesFd, int infoFd, const std::string& name, const std::string& contents) {
+ActionResult<std::string> reserveInfo(int filesFd, int infoFd, const std::string& name,
+                                      const std::string& contents) {
     for (int attempt = 1; attempt < 100000; ++attempt) {
         const std::string candidate = candidateName(name, attempt);
         struct stat st {};
-        if (::fstatat(filesFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (errno != ENOENT) return errnoFailure(errno);
+        if (::fstatat(filesFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT)
+            return errnoFailure(errno);
         const std::string infoName = candidate + std::string(kInfoSuffix);
-        UniqueFd fd(::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd fd(
+            ::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
-            if (errno == EEXIST) continue;
+            if (errno == EEXIST)
+                continue;
             return errnoFailure(errno);
         }
         int error = writeAll(fd.get(), contents);
-        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-        if (error == 0 && ::close(std::exchange(fd, UniqueFd()).get()) != 0) error = errno;
+        if (error == 0 && ::fsync(fd.get()) != 0)
+            error = errno;
+        if (error == 0 && ::close(std::exchange(fd, UniqueFd()).get()) != 0)
+            error = errno;
         if (error != 0) {
             ::unlinkat(infoFd, infoName.c_str(), 0);
             return errnoFailure(error);
@@ -280,26 +315,33 @@ ActionResult<std::string> reserveInfo(int filesFd, int infoFd, const std::string
 }
 
 int moveWithoutReplacing(int fromFd, const std::string& from, int toFd, const std::string& to) {
-    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
     // File systems without RENAME_NOREPLACE: the name was checked free when it was reserved,
     // and the reserved .trashinfo keeps other trashing programs away from it.
     struct stat st {};
-    if (::fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
     return ::renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
 }
 
 ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const std::string& path) {
-    if (!path.starts_with('/') || path.ends_with('/')) return FileActionError::unavailable();
+    if (!path.starts_with('/') || path.ends_with('/'))
+        return FileActionError::unavailable();
     const auto slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
     const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    if (name.empty() || name == "." || name == "..") return FileActionError::unavailable();
+    if (name.empty() || name == "." || name == "..")
+        return FileActionError::unavailable();
 
     UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.valid()) return errnoFailure(errno);
+    if (!parentFd.valid())
+        return errnoFailure(errno);
     struct stat item {};
-    if (::fstatat(parentFd.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return errnoFailure(errno);
+    if (::fstatat(parentFd.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return errnoFailure(errno);
 
     std::string dataHome = settings.dataHome.toStdString();
     while (dataHome.size() > 1 && dataHome.ends_with('/')) dataHome.pop_back();
@@ -309,19 +351,23 @@ ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const
     TrashFolder trash;
     std::string originalPath;
     if (homeUsable && deviceOfNearestExisting(homeTrash) == item.st_dev) {
-        if (const int error = makeFolders(homeTrash)) return errnoFailure(error);
+        if (const int error = makeFolders(homeTrash))
+            return errnoFailure(error);
         trash.fd = UniqueFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!trash.fd.valid()) return errnoFailure(errno);
+        if (!trash.fd.valid())
+            return errnoFailure(errno);
         trash.path = homeTrash;
         originalPath = path;
     } else {
         char* resolved = ::realpath(parent.c_str(), nullptr);
-        if (resolved == nullptr) return errnoFailure(errno);
+        if (resolved == nullptr)
+            return errnoFailure(errno);
         const std::string realParent(resolved);
         std::free(resolved);
         const std::string topdir = topDirectoryOf(realParent, item.st_dev);
         auto found = topDirectoryTrash(topdir, settings.uid);
-        if (!found) return found.error();
+        if (!found)
+            return found.error();
         trash = std::move(found).value();
         // Paths in a top-directory Trash are relative to the top directory, so the volume can
         // be mounted elsewhere later.
@@ -330,17 +376,22 @@ ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const
     }
 
     auto files = trashSubfolder(trash.fd.get(), "files");
-    if (!files) return files.error();
+    if (!files)
+        return files.error();
     auto info = trashSubfolder(trash.fd.get(), "info");
-    if (!info) return info.error();
+    if (!info)
+        return info.error();
     struct stat filesStat {};
-    if (::fstat(files.value().get(), &filesStat) != 0) return errnoFailure(errno);
-    if (filesStat.st_dev != item.st_dev) return errnoFailure(EXDEV);
+    if (::fstat(files.value().get(), &filesStat) != 0)
+        return errnoFailure(errno);
+    if (filesStat.st_dev != item.st_dev)
+        return errnoFailure(EXDEV);
 
     const std::string contents =
         "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDateNow() + "\n";
     auto reserved = reserveInfo(files.value().get(), info.value().get(), name, contents);
-    if (!reserved) return reserved.error();
+    if (!reserved)
+        return reserved.error();
     const std::string& trashName = reserved.value();
 
     if (const int error = moveWithoutReplacing(parentFd.get(), name, files.value().get(), trashName)) {
@@ -363,7 +414,8 @@ FreedesktopTrash FreedesktopTrash::forCurrentUser() {
             std::vector<char> buffer(16384);
             passwd entry{};
             passwd* result = nullptr;
-            if (::getpwuid_r(settings.uid, &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr)
+            if (::getpwuid_r(settings.uid, &entry, buffer.data(), buffer.size(), &result) == 0 &&
+                result != nullptr)
                 home = QByteArray(result->pw_dir);
         }
         dataHome = home.startsWith('/') ? home + "/.local/share" : QByteArray();
@@ -376,9 +428,11 @@ FreedesktopTrash::FreedesktopTrash(Settings settings) : settings_(std::move(sett
 
 ActionResult<QString> FreedesktopTrash::moveToTrash(const QString& path) const {
     auto moved = moveItem(settings_, QFile::encodeName(path).toStdString());
-    if (moved) return moved;
-    if (moved.error().fileError()) return moved.error();
+    if (moved)
+        return moved;
+    if (moved.error().fileError())
+        return moved.error();
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     return ActionFailure(QStringLiteral("Could not move “") + name + QStringLiteral("” to Trash: ") +
-                                 moved.error().description() + QStringLiteral("."));
+                         moved.error().description() + QStringLiteral("."));
 }

@@ -3,8 +3,10 @@
 std::optional<NativeActionAlert> NativeActionAlert::active(const std::optional<QString>& actionError,
                                                            bool trashPresented,
                                                            const std::optional<TrashRequest>& pendingTrash) {
-    if (actionError) return NativeActionAlert(Failure{*actionError});
-    if (trashPresented && pendingTrash) return NativeActionAlert(Trash{*pendingTrash});
+    if (actionError)
+        return NativeActionAlert(Failure{*actionError});
+    if (trashPresented && pendingTrash)
+        return NativeActionAlert(Trash{*pendingTrash});
     return std::nullopt;
 }
 
@@ -18,7 +20,8 @@ QString NativeActionAlert::title() const {
 }
 
 QString NativeActionAlert::message() const {
-    if (const auto* trash = std::get_if<Trash>(&alert_)) return trash->request.explanation();
+    if (const auto* trash = std::get_if<Trash>(&alert_))
+        return trash->request.explanation();
     return std::get<Failure>(alert_).text;
 }
 

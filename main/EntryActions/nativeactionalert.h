@@ -5,11 +5,10 @@
 // effect on the model. Dismissing the alert by any means sets the model's trashPresented to
 // false and clears its actionError.
 
-#include <optional>
-#include <variant>
-
 #include <QList>
 #include <QString>
+#include <optional>
+#include <variant>
 
 #include "trashrequest.h"
 
@@ -42,7 +41,8 @@ public:
 
     // A failure when `actionError` is set; otherwise the confirmation when it is presented and a
     // request is pending; otherwise none.
-    static std::optional<NativeActionAlert> active(const std::optional<QString>& actionError, bool trashPresented,
+    static std::optional<NativeActionAlert> active(const std::optional<QString>& actionError,
+                                                   bool trashPresented,
                                                    const std::optional<TrashRequest>& pendingTrash);
 
     bool isTrash() const { return std::holds_alternative<Trash>(alert_); }

@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-
-#include <QDir>
-#include <QFile>
 
 #include "freedesktoptrash.h"
 
@@ -15,7 +14,8 @@ namespace {
 
 std::optional<QString> resolvedPath(const QString& path) {
     char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
+    if (resolved == nullptr)
+        return std::nullopt;
     const QString result = QFile::decodeName(resolved);
     std::free(resolved);
     return result;
@@ -34,8 +34,9 @@ QString parentPath(const QString& path) {
 
 bool structureHolds(const ActionTarget& target, bool forTrash) {
     const auto& chain = target.chain;
-    return !chain.isEmpty() && chain.first().path == target.rootPath && chain.last().path == target.entry.path &&
-           chain.size() == target.entry.trail.size() + 1 && (!forTrash || target.canTrash());
+    return !chain.isEmpty() && chain.first().path == target.rootPath &&
+           chain.last().path == target.entry.path && chain.size() == target.entry.trail.size() + 1 &&
+           (!forTrash || target.canTrash());
 }
 
 }  // namespace
@@ -47,24 +48,29 @@ QString canonicalRootPath(const QString& rootPath) {
 }
 
 ActionResult<QUrl> validate(const ActionTarget& target, const QString& canonicalRoot, bool forTrash) {
-    if (!structureHolds(target, forTrash)) return FileActionError::unavailable();
+    if (!structureHolds(target, forTrash))
+        return FileActionError::unavailable();
 
     // A root that was replaced, or a link above it that now points elsewhere, resolves to
     // another place than it did when the request was made.
     const auto root = resolvedPath(target.rootPath);
-    if (!root || *root != canonicalRoot) return FileActionError::changed(target.rootPath);
+    if (!root || *root != canonicalRoot)
+        return FileActionError::changed(target.rootPath);
 
     for (qsizetype index = 0; index < target.chain.size(); ++index) {
         const ActionNode& node = target.chain[index];
         const QString& path = node.path;
-        if (!isStandardPath(path)) return FileActionError::unavailable();
-        if (!node.identity) return FileActionError::unavailable();
+        if (!isStandardPath(path))
+            return FileActionError::unavailable();
+        if (!node.identity)
+            return FileActionError::unavailable();
         if (index > 0 && (path == QLatin1String("/") || parentPath(path) != target.chain[index - 1].path)) {
             return FileActionError::unavailable();
         }
 
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return FileActionError::changed(path);
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return FileActionError::changed(path);
         // Linux reports the device as an unsigned 64-bit number, exactly as the scan recorded it.
         if (static_cast<std::uint64_t>(st.st_ino) != node.identity->inode ||
             static_cast<std::uint64_t>(st.st_dev) != node.identity->device) {
@@ -81,9 +87,11 @@ ActionResult<QUrl> validate(const ActionTarget& target, const QString& canonical
 }
 
 ActionResult<QUrl> trash(const QUrl& item) {
-    if (!item.isLocalFile()) return FileActionError::unavailable();
+    if (!item.isLocalFile())
+        return FileActionError::unavailable();
     auto moved = FreedesktopTrash::forCurrentUser().moveToTrash(item.toLocalFile());
-    if (!moved) return moved.error();
+    if (!moved)
+        return moved.error();
     return QUrl::fromLocalFile(moved.value());
 }
 

@@ -2,10 +2,10 @@
 // The file-system side of entry actions: checking an action target against the disk, and moving
 // an item to the Trash. Stateless; every function may run on any thread.
 
+#include <corerecords.h>
+
 #include <QString>
 #include <QUrl>
-
-#include <corerecords.h>
 
 #include "actionresult.h"
 

@@ -1,16 +1,21 @@
 #include "trashrequest.h"
 
 TrashRequest TrashRequest::make(ActionTarget target, QString canonicalRoot, QString viewedPath) {
-    return TrashRequest{QUuid::createUuid(), std::move(target), std::move(canonicalRoot), std::move(viewedPath)};
+    return TrashRequest{QUuid::createUuid(), std::move(target), std::move(canonicalRoot),
+                        std::move(viewedPath)};
 }
 
-QString TrashRequest::label() const { return target.entry.size + QStringLiteral(" – ") + target.entry.path; }
+QString TrashRequest::label() const {
+    return target.entry.size + QStringLiteral(" – ") + target.entry.path;
+}
 
 QString TrashRequest::explanation() const {
     const bool link = !target.chain.isEmpty() && target.chain.last().symlink;
-    const QString note = link ? QStringLiteral("Only the link will move; its destination stays where it is.")
-                              : QStringLiteral("Includes all contents, including anything the scan could not read.");
+    const QString note =
+        link ? QStringLiteral("Only the link will move; its destination stays where it is.")
+             : QStringLiteral("Includes all contents, including anything the scan could not read.");
     return label() + QStringLiteral("\n\n") + note +
-           QStringLiteral(" You can recover the item from Trash. The map will refresh afterward; shared storage and "
-                          "snapshots can affect space freed.");
+           QStringLiteral(
+               " You can recover the item from Trash. The map will refresh afterward; shared storage and "
+               "snapshots can affect space freed.");
 }

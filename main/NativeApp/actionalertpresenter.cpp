@@ -9,12 +9,12 @@ namespace {
 
 QMessageBox::ButtonRole boxRole(NativeActionAlert::Role role) {
     switch (role) {
-    case NativeActionAlert::Role::cancel:
-        return QMessageBox::RejectRole;
-    case NativeActionAlert::Role::destructive:
-        return QMessageBox::DestructiveRole;
-    case NativeActionAlert::Role::accept:
-        break;
+        case NativeActionAlert::Role::cancel:
+            return QMessageBox::RejectRole;
+        case NativeActionAlert::Role::destructive:
+            return QMessageBox::DestructiveRole;
+        case NativeActionAlert::Role::accept:
+            break;
     }
     return QMessageBox::AcceptRole;
 }
@@ -27,7 +27,7 @@ QString literalRichText(const QString& text) {
     return QLatin1String("<p>") + escaped + QLatin1String("</p>");
 }
 
-} // namespace
+}  // namespace
 
 ActionAlertPresenter::ActionAlertPresenter(CoreModel& model, QWidget* window)
     : QObject(window), model_(&model), window_(window), show_([](QMessageBox& box) { box.open(); }) {
@@ -48,7 +48,8 @@ void ActionAlertPresenter::refresh() {
     if (dismissing_ || model_.isNull()) {
         return;
     }
-    const auto active = NativeActionAlert::active(model_->actionError(), model_->trashPresented(), model_->pendingTrash());
+    const auto active =
+        NativeActionAlert::active(model_->actionError(), model_->trashPresented(), model_->pendingTrash());
     if (active == shown_ && (box_ || !active)) {
         return;
     }
@@ -114,17 +115,17 @@ void ActionAlertPresenter::finished(QAbstractButton* clicked) {
     model_->setActionError(std::nullopt);
     if (effect && !model_.isNull()) {
         switch (*effect) {
-        case NativeActionAlert::Effect::cancelTrash:
-            model_->cancelTrash();
-            break;
-        case NativeActionAlert::Effect::confirmTrash:
-            if (const TrashRequest* request = alert.request()) {
-                model_->confirmTrash(*request);
-            }
-            break;
-        case NativeActionAlert::Effect::clearError:
-            model_->setActionError(std::nullopt);
-            break;
+            case NativeActionAlert::Effect::cancelTrash:
+                model_->cancelTrash();
+                break;
+            case NativeActionAlert::Effect::confirmTrash:
+                if (const TrashRequest* request = alert.request()) {
+                    model_->confirmTrash(*request);
+                }
+                break;
+            case NativeActionAlert::Effect::clearError:
+                model_->setActionError(std::nullopt);
+                break;
         }
     }
     dismissing_ = false;

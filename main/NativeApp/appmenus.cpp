@@ -17,7 +17,7 @@ QAction* command(QObject* parent, const QString& text, const QKeySequence& keys)
     return action;
 }
 
-} // namespace
+}  // namespace
 
 AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(&model) {
     chooseFolder_ = command(this, QStringLiteral("Choose Folder…"), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -53,8 +53,9 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     connect(settings_, &QAction::triggered, this, &AppMenus::settingsRequested);
     connect(quit_, &QAction::triggered, this, &AppMenus::quitRequested);
 
-    for (auto signal : {&CoreModel::busyChanged, &CoreModel::runningChanged, &CoreModel::mutationRunningChanged,
-                        &CoreModel::pathChanged, &CoreModel::frameChanged}) {
+    for (auto signal :
+         {&CoreModel::busyChanged, &CoreModel::runningChanged, &CoreModel::mutationRunningChanged,
+          &CoreModel::pathChanged, &CoreModel::frameChanged}) {
         connect(&model, signal, this, &AppMenus::refresh);
     }
     refresh();

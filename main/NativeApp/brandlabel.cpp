@@ -1,12 +1,12 @@
 #include "brandlabel.h"
 
-#include "nativefonts.h"
-#include "vellmark.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include "nativefonts.h"
+#include "vellmark.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ QAccessibleInterface* brandFactory(const QString& className, QObject* object) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 BrandLabel::BrandLabel(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {

@@ -2,9 +2,9 @@
 // The brand in the toolbar: the mark, "Plotmere" and "by Brindlework", kept at its natural size
 // and read by assistive tools as one element.
 
-#include "nativepalette.h"
-
 #include <QWidget>
+
+#include "nativepalette.h"
 
 class QLabel;
 

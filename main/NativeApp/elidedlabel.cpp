@@ -14,15 +14,16 @@ public:
     QString text(QAccessible::Text kind) const override {
         const auto* label = static_cast<const ElidedLabel*>(widget());
         switch (kind) {
-        case QAccessible::Name:
-            return label->accessibleName().isEmpty() ? label->fullText() : label->accessibleName();
-        case QAccessible::Value:
-            return label->accessibleValue();
-        case QAccessible::Description:
-            // The value does not reach every screen reader; the description does.
-            return label->accessibleValue().isEmpty() ? QAccessibleWidget::text(kind) : label->accessibleValue();
-        default:
-            return QAccessibleWidget::text(kind);
+            case QAccessible::Name:
+                return label->accessibleName().isEmpty() ? label->fullText() : label->accessibleName();
+            case QAccessible::Value:
+                return label->accessibleValue();
+            case QAccessible::Description:
+                // The value does not reach every screen reader; the description does.
+                return label->accessibleValue().isEmpty() ? QAccessibleWidget::text(kind)
+                                                          : label->accessibleValue();
+            default:
+                return QAccessibleWidget::text(kind);
         }
     }
 };
@@ -34,7 +35,7 @@ QAccessibleInterface* elidedLabelFactory(const QString& className, QObject* obje
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     static const bool installed = [] {

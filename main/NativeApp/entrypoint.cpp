@@ -1,8 +1,8 @@
 #include "entrypoint.h"
 
-#include "nativevellapp.h"
-
 #include <QApplication>
+
+#include "nativevellapp.h"
 
 #ifdef PLOTMERE_HAS_HEADLESS_MODES
 #include <headlessmodes.h>

@@ -17,7 +17,7 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, double w
     painter.drawRoundedRect(inner, std::max(0.0, radius - half), std::max(0.0, radius - half));
 }
 
-} // namespace
+}  // namespace
 
 void paintFocusOutline(QPainter& painter, const QRectF& rect, double radius, bool focused) {
     if (!focused) {

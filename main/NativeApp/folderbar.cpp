@@ -1,21 +1,21 @@
 #include "folderbar.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
 #include "folderfield.h"
 #include "nativefonts.h"
 #include "nativeicons.h"
 #include "scanbutton.h"
 #include "spinner.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-
 FolderBar::Metrics FolderBar::metrics(NativeDensity density) {
     switch (density) {
-    case NativeDensity::comfortable:
-        return {40, 36, true};
-    case NativeDensity::compact:
-        break;
+        case NativeDensity::comfortable:
+            return {40, 36, true};
+        case NativeDensity::compact:
+            break;
     }
     return {30, 28, false};
 }

@@ -3,10 +3,10 @@
 // (a spinner stands in for it while a file operation runs). Its row height, field height and
 // control size follow the appearance record's density.
 
+#include <QWidget>
+
 #include "nativepalette.h"
 #include "nativevisuals.h"
-
-#include <QWidget>
 
 class FolderField;
 class QHBoxLayout;

@@ -1,9 +1,9 @@
 #include "folderfield.h"
 
+#include <QPainter>
+
 #include "focusoutline.h"
 #include "nativefonts.h"
-
-#include <QPainter>
 
 FolderField::FolderField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);

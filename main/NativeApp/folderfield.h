@@ -3,9 +3,9 @@
 // rounded rectangle, a 1-point border in the palette's border colour, and the focus outline
 // while it has keyboard focus.
 
-#include "nativepalette.h"
-
 #include <QLineEdit>
+
+#include "nativepalette.h"
 
 class FolderField : public QLineEdit {
     Q_OBJECT

@@ -1,14 +1,5 @@
 #include "nativecontent.h"
 
-#include "actionalertpresenter.h"
-#include "folderbar.h"
-#include "folderfield.h"
-#include "nativefooter.h"
-#include "nativetoolbar.h"
-#include "scanbutton.h"
-#include "sizemetricswitch.h"
-#include "storagemapslot.h"
-
 #include <chromeanchor.h>
 #include <coremodel.h>
 
@@ -21,6 +12,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "actionalertpresenter.h"
+#include "folderbar.h"
+#include "folderfield.h"
+#include "nativefooter.h"
+#include "nativetoolbar.h"
+#include "scanbutton.h"
+#include "sizemetricswitch.h"
+#include "storagemapslot.h"
 
 NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     : QWidget(parent), model_(&model), colours_(NativePalette::make(model.visuals())) {
@@ -80,7 +80,9 @@ std::unique_ptr<NativeContent> NativeContent::makeOffscreen(CoreModel& model, QS
     return content;
 }
 
-CoreModel* NativeContent::model() const { return model_; }
+CoreModel* NativeContent::model() const {
+    return model_;
+}
 
 bool NativeContent::dark() const {
     const NativeAppearance appearance = model_ ? model_->visuals().appearance : NativeAppearance::system;
@@ -97,7 +99,9 @@ void NativeContent::setIncreasedContrast(bool increased) {
     refresh();
 }
 
-NativePalette NativeContent::colours() const { return colours_; }
+NativePalette NativeContent::colours() const {
+    return colours_;
+}
 
 void NativeContent::connectModel() {
     CoreModel* model = model_;
@@ -220,18 +224,18 @@ void NativeContent::changeEvent(QEvent* event) {
 bool NativeContent::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
-    case QEvent::ParentChange:
-        // A new window to style: the anchor configures whichever window it is in.
-        anchor_->apply();
-        appliedLook_.reset();
-        refresh();
-        break;
-    case QEvent::ApplicationPaletteChange:
-        // The system switched between light and dark.
-        refresh();
-        break;
-    default:
-        break;
+        case QEvent::ParentChange:
+            // A new window to style: the anchor configures whichever window it is in.
+            anchor_->apply();
+            appliedLook_.reset();
+            refresh();
+            break;
+        case QEvent::ApplicationPaletteChange:
+            // The system switched between light and dark.
+            refresh();
+            break;
+        default:
+            break;
     }
     return handled;
 }

@@ -1,7 +1,6 @@
 #include "nativefonts.h"
 
 #include <QApplication>
-
 #include <cmath>
 
 namespace NativeFonts {
@@ -13,8 +12,14 @@ QFont system(double points, QFont::Weight weight) {
     return font;
 }
 
-QFont headline() { return system(13, QFont::DemiBold); }
-QFont callout() { return system(12); }
-QFont caption() { return system(10); }
+QFont headline() {
+    return system(13, QFont::DemiBold);
+}
+QFont callout() {
+    return system(12);
+}
+QFont caption() {
+    return system(10);
+}
 
-} // namespace NativeFonts
+}  // namespace NativeFonts

@@ -16,4 +16,4 @@ QFont callout();
 // The smallest text, status and hints: 10 points.
 QFont caption();
 
-} // namespace NativeFonts
+}  // namespace NativeFonts

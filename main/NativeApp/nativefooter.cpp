@@ -1,13 +1,13 @@
 #include "nativefooter.h"
 
-#include "elidedlabel.h"
-#include "nativefonts.h"
-#include "spinner.h"
-
 #include <corerecords.h>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include "elidedlabel.h"
+#include "nativefonts.h"
+#include "spinner.h"
 
 NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("footer"));

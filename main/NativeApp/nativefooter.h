@@ -2,9 +2,9 @@
 // The footer under the map: the viewed folder with its size (or "Ready to scan"), the status
 // line, a spinner while a scan runs, and the selected entry (or how to select one).
 
-#include "nativepalette.h"
-
 #include <QWidget>
+
+#include "nativepalette.h"
 
 class ElidedLabel;
 class Spinner;

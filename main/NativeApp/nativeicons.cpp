@@ -5,7 +5,6 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QWidget>
-
 #include <cmath>
 
 namespace {
@@ -90,14 +89,24 @@ void drawUp(QPainter& painter, double side, const QColor& colour) {
     painter.drawLine(QPointF(mid, side * 0.18), QPointF(side * 0.75, side * 0.43));
 }
 
-} // namespace
+}  // namespace
 
 namespace NativeIcons {
 
-QIcon up(const QWidget* widget) { return themed("go-up", drawn(widget, drawUp)); }
-QIcon fullMap(const QWidget* widget) { return themed("view-fullscreen", drawn(widget, drawExpand)); }
-QIcon settings(const QWidget* widget) { return themed("preferences-system", drawn(widget, drawGear)); }
-QIcon folder(const QWidget* widget) { return themed("folder", standard(widget, QStyle::SP_DirIcon)); }
-QIcon browse(const QWidget* widget) { return themed("folder-open", standard(widget, QStyle::SP_DirOpenIcon)); }
+QIcon up(const QWidget* widget) {
+    return themed("go-up", drawn(widget, drawUp));
+}
+QIcon fullMap(const QWidget* widget) {
+    return themed("view-fullscreen", drawn(widget, drawExpand));
+}
+QIcon settings(const QWidget* widget) {
+    return themed("preferences-system", drawn(widget, drawGear));
+}
+QIcon folder(const QWidget* widget) {
+    return themed("folder", standard(widget, QStyle::SP_DirIcon));
+}
+QIcon browse(const QWidget* widget) {
+    return themed("folder-open", standard(widget, QStyle::SP_DirOpenIcon));
+}
 
-} // namespace NativeIcons
+}  // namespace NativeIcons

@@ -8,10 +8,10 @@ class QWidget;
 
 namespace NativeIcons {
 
-QIcon up(const QWidget* widget);          // one folder up
-QIcon fullMap(const QWidget* widget);     // return to the full scan
-QIcon settings(const QWidget* widget);    // the gear of Settings
-QIcon folder(const QWidget* widget);      // the folder bar's leading symbol
-QIcon browse(const QWidget* widget);      // choose a folder
+QIcon up(const QWidget* widget);        // one folder up
+QIcon fullMap(const QWidget* widget);   // return to the full scan
+QIcon settings(const QWidget* widget);  // the gear of Settings
+QIcon folder(const QWidget* widget);    // the folder bar's leading symbol
+QIcon browse(const QWidget* widget);    // choose a folder
 
-} // namespace NativeIcons
+}  // namespace NativeIcons

@@ -1,10 +1,10 @@
 #include "nativemainwindow.h"
 
-#include "appmenus.h"
-#include "nativecontent.h"
-
 #include <QGuiApplication>
 #include <QMenuBar>
+
+#include "appmenus.h"
+#include "nativecontent.h"
 
 NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));

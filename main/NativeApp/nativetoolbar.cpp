@@ -1,13 +1,13 @@
 #include "nativetoolbar.h"
 
-#include "brandlabel.h"
-#include "nativeicons.h"
-#include "sizemetricswitch.h"
-
 #include <QAction>
 #include <QPainter>
 #include <QSizePolicy>
 #include <QToolButton>
+
+#include "brandlabel.h"
+#include "nativeicons.h"
+#include "sizemetricswitch.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ QWidget* flexibleSpace(QWidget* parent) {
     return space;
 }
 
-} // namespace
+}  // namespace
 
 NativeToolbar::NativeToolbar(QWidget* parent) : QToolBar(parent) {
     setObjectName(QStringLiteral("mainToolbar"));

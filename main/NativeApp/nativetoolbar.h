@@ -3,9 +3,9 @@
 // size-metric switch and Settings at the trailing edge. It shows what it is given and reports
 // the user's commands; NativeContent connects it to the model.
 
-#include "nativepalette.h"
-
 #include <QToolBar>
+
+#include "nativepalette.h"
 
 class BrandLabel;
 class QAction;

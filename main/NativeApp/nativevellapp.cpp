@@ -1,14 +1,14 @@
 #include "nativevellapp.h"
 
-#include "appmenus.h"
-#include "nativecontent.h"
-#include "nativemainwindow.h"
-#include "settingswindowslot.h"
-
 #include <coremodel.h>
 #include <vellmark.h>
 
 #include <QApplication>
+
+#include "appmenus.h"
+#include "nativecontent.h"
+#include "nativemainwindow.h"
+#include "settingswindowslot.h"
 
 NativeVellApp::NativeVellApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
 
@@ -27,7 +27,9 @@ void NativeVellApp::configureApplication() {
     QApplication::setWindowIcon(VellMark::brandIcon());
 }
 
-QWidget* NativeVellApp::settingsWindow() const { return settings_; }
+QWidget* NativeVellApp::settingsWindow() const {
+    return settings_;
+}
 
 CoreModel& NativeVellApp::model() {
     if (!model_) {

@@ -1,9 +1,9 @@
 #include "scanbutton.h"
 
+#include <QPainter>
+
 #include "focusoutline.h"
 #include "nativefonts.h"
-
-#include <QPainter>
 
 ScanButton::ScanButton(QWidget* parent) : QPushButton(parent) {
     setFont(NativeFonts::system(13, QFont::Medium));
@@ -42,7 +42,9 @@ NativeRGB ScanButton::textColour(NativeRGB accent) {
     return accent.contrast(black) >= accent.contrast(white) ? black : white;
 }
 
-QSize ScanButton::sizeHint() const { return QSize(buttonWidth, height_); }
+QSize ScanButton::sizeHint() const {
+    return QSize(buttonWidth, height_);
+}
 
 void ScanButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -3,9 +3,9 @@
 // rectangle, its text black or white (whichever reads better on the accent). The fill is its
 // only decoration, painted the same in active and inactive windows.
 
-#include "nativergb.h"
-
 #include <QPushButton>
+
+#include "nativergb.h"
 
 class ScanButton : public QPushButton {
     Q_OBJECT

@@ -19,6 +19,8 @@ void selectSettingsTab(QWidget* window, const QString& tab) {
 
 #else
 // Without the settings window in the build, the Settings command opens nothing.
-QWidget* makeSettingsWindow(CoreModel&, const QString&) { return nullptr; }
+QWidget* makeSettingsWindow(CoreModel&, const QString&) {
+    return nullptr;
+}
 void selectSettingsTab(QWidget*, const QString&) {}
 #endif

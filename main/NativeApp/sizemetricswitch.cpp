@@ -1,12 +1,12 @@
 #include "sizemetricswitch.h"
 
-#include "nativefonts.h"
-
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "nativefonts.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ protected:
         // The track: both segments together form one rounded capsule.
         QPainterPath track;
         const double radius = 6;
-        track.addRoundedRect(whole.adjusted(leading_ ? 0 : -radius, 0, leading_ ? radius : 0, 0), radius, radius);
+        track.addRoundedRect(whole.adjusted(leading_ ? 0 : -radius, 0, leading_ ? radius : 0, 0), radius,
+                             radius);
         painter.setClipRect(whole);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colours_.chrome.mix(colours_.text, 30).color());
@@ -66,7 +67,7 @@ private:
     NativePalette colours_ = NativePalette::make(NativeVisuals{});
 };
 
-} // namespace
+}  // namespace
 
 SizeMetricSwitch::SizeMetricSwitch(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Size metric"));
@@ -84,12 +85,13 @@ SizeMetricSwitch::SizeMetricSwitch(QWidget* parent) : QWidget(parent) {
     allocated_->setChecked(true);
     setFixedWidth(switchWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(group_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
-        Q_EMIT apparentChosen(button == apparent_);
-    });
+    connect(group_, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton* button) { Q_EMIT apparentChosen(button == apparent_); });
 }
 
-bool SizeMetricSwitch::apparent() const { return apparent_->isChecked(); }
+bool SizeMetricSwitch::apparent() const {
+    return apparent_->isChecked();
+}
 
 void SizeMetricSwitch::setApparent(bool apparent) {
     QAbstractButton* wanted = apparent ? apparent_ : allocated_;

@@ -2,9 +2,9 @@
 // The toolbar's "Size metric" switch: two segments, "Allocated" (space used on disk) and
 // "Apparent" (the files' lengths), exactly one of them chosen.
 
-#include "nativepalette.h"
-
 #include <QWidget>
+
+#include "nativepalette.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -17,7 +17,9 @@ Spinner::Spinner(int diameter, QWidget* parent) : QWidget(parent), diameter_(dia
     });
 }
 
-QSize Spinner::sizeHint() const { return QSize(diameter_, diameter_); }
+QSize Spinner::sizeHint() const {
+    return QSize(diameter_, diameter_);
+}
 
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -8,14 +8,17 @@
 #define PLOTMERE_BUILD_DATA_DIR ""
 #endif
 
-QString DataFolder::buildLayoutPath() { return QString::fromUtf8(PLOTMERE_BUILD_DATA_DIR); }
+QString DataFolder::buildLayoutPath() {
+    return QString::fromUtf8(PLOTMERE_BUILD_DATA_DIR);
+}
 
 QStringList DataFolder::candidates() {
     QStringList result;
     // applicationDirPath() needs an application object; the headless checks may ask before
     // one exists, and then only the build layout is considered.
     if (QCoreApplication::instance() != nullptr) {
-        result << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/plotmere"));
+        result << QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/../share/plotmere"));
     }
     const QString built = buildLayoutPath();
     if (!built.isEmpty() && !result.contains(built)) {
@@ -38,4 +41,6 @@ QString DataFolder::path() {
     return options.isEmpty() ? QString() : options.first();
 }
 
-QString DataFolder::file(const QString& name) { return path() + QLatin1Char('/') + name; }
+QString DataFolder::file(const QString& name) {
+    return path() + QLatin1Char('/') + name;
+}

@@ -7,7 +7,8 @@ namespace {
 constexpr int kTextInset = 16;
 }
 
-DocumentText::DocumentText(const QString& text, const QString& title, QWidget* parent) : QPlainTextEdit(parent) {
+DocumentText::DocumentText(const QString& text, const QString& title, QWidget* parent)
+    : QPlainTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

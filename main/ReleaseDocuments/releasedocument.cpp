@@ -1,30 +1,36 @@
 #include "releasedocument.h"
 
-#include "datafolder.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "datafolder.h"
+
 namespace {
 // Far above any real document; a larger file is not one of ours and is not read into memory.
 constexpr qint64 kMaximumDocumentBytes = 16 * 1024 * 1024;
-} // namespace
+}  // namespace
 
 QString id(ReleaseDocument document) {
     switch (document) {
-    case ReleaseDocument::gettingStarted: return QStringLiteral("GETTING-STARTED");
-    case ReleaseDocument::privacy: return QStringLiteral("PRIVACY");
-    case ReleaseDocument::licences: return QStringLiteral("LICENCES");
+        case ReleaseDocument::gettingStarted:
+            return QStringLiteral("GETTING-STARTED");
+        case ReleaseDocument::privacy:
+            return QStringLiteral("PRIVACY");
+        case ReleaseDocument::licences:
+            return QStringLiteral("LICENCES");
     }
     return {};
 }
 
 QString title(ReleaseDocument document) {
     switch (document) {
-    case ReleaseDocument::gettingStarted: return QStringLiteral("Getting started");
-    case ReleaseDocument::privacy: return QStringLiteral("Privacy");
-    case ReleaseDocument::licences: return QStringLiteral("Licences and credits");
+        case ReleaseDocument::gettingStarted:
+            return QStringLiteral("Getting started");
+        case ReleaseDocument::privacy:
+            return QStringLiteral("Privacy");
+        case ReleaseDocument::licences:
+            return QStringLiteral("Licences and credits");
     }
     return {};
 }
@@ -38,7 +44,9 @@ std::optional<ReleaseDocument> releaseDocumentFromId(const QString& raw) {
     return std::nullopt;
 }
 
-QString fileName(ReleaseDocument document) { return id(document) + QStringLiteral(".txt"); }
+QString fileName(ReleaseDocument document) {
+    return id(document) + QStringLiteral(".txt");
+}
 
 ReleaseDocumentText readReleaseDocument(ReleaseDocument document, const QString& folder) {
     const QString base = folder.isEmpty() ? DataFolder::path() : folder;

@@ -2,14 +2,13 @@
 // The three plain-text documents shipped in the data folder and how their text is read.
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
 enum class ReleaseDocument { gettingStarted, privacy, licences };
 
-constexpr std::array<ReleaseDocument, 3> allReleaseDocuments{ReleaseDocument::gettingStarted,
-                                                             ReleaseDocument::privacy, ReleaseDocument::licences};
+constexpr std::array<ReleaseDocument, 3> allReleaseDocuments{
+    ReleaseDocument::gettingStarted, ReleaseDocument::privacy, ReleaseDocument::licences};
 
 // The identifier and file base name: "GETTING-STARTED", "PRIVACY", "LICENCES".
 QString id(ReleaseDocument document);
@@ -20,15 +19,17 @@ std::optional<ReleaseDocument> releaseDocumentFromId(const QString& id);
 QString fileName(ReleaseDocument document);
 
 enum class ReleaseDocumentError {
-    noSuchFile,      // the file is missing
-    unreadable,      // it exists but cannot be read as a file (a folder, no permission, too large)
-    invalidEncoding, // its bytes are not valid UTF-8
+    noSuchFile,       // the file is missing
+    unreadable,       // it exists but cannot be read as a file (a folder, no permission, too large)
+    invalidEncoding,  // its bytes are not valid UTF-8
 };
 
 // The outcome of one read: the text, or why there is none.
 class ReleaseDocumentText {
 public:
-    static ReleaseDocumentText success(QString text) { return ReleaseDocumentText(std::move(text), std::nullopt); }
+    static ReleaseDocumentText success(QString text) {
+        return ReleaseDocumentText(std::move(text), std::nullopt);
+    }
     static ReleaseDocumentText failure(ReleaseDocumentError error) { return ReleaseDocumentText({}, error); }
 
     bool ok() const { return !error_.has_value(); }

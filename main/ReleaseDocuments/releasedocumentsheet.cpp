@@ -1,12 +1,12 @@
 #include "releasedocumentsheet.h"
 
-#include "documenttext.h"
-
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "documenttext.h"
 
 namespace {
 constexpr int kHeaderPadding = 16;
@@ -49,4 +49,6 @@ ReleaseDocumentSheet::ReleaseDocumentSheet(ReleaseDocument document, QWidget* pa
     column->addWidget(text_, 1);
 }
 
-void ReleaseDocumentSheet::reload() { text_->update(releaseDocumentDisplayText(document_, folder_), title(document_)); }
+void ReleaseDocumentSheet::reload() {
+    text_->update(releaseDocumentDisplayText(document_, folder_), title(document_));
+}

@@ -2,9 +2,9 @@
 // The sheet that shows one release document: a window-modal dialog of fixed size with the
 // document's title, a Done button (also Escape) and the read-only text.
 
-#include "releasedocument.h"
-
 #include <QDialog>
+
+#include "releasedocument.h"
 
 class DocumentText;
 class QLabel;
@@ -18,7 +18,8 @@ public:
 
     // Reads the document from `folder` (the data folder when empty) while building the
     // content; a failed read shows the fallback sentence and raises no alert.
-    explicit ReleaseDocumentSheet(ReleaseDocument document, QWidget* parent = nullptr, const QString& folder = {});
+    explicit ReleaseDocumentSheet(ReleaseDocument document, QWidget* parent = nullptr,
+                                  const QString& folder = {});
 
     ReleaseDocument document() const { return document_; }
     DocumentText* textView() const { return text_; }

@@ -1,21 +1,35 @@
 #include "chromeanchor.h"
 
-#include "nativepalette.h"
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QToolBar>
 
+#include "nativepalette.h"
+
 namespace {
 
 // The colour roles a window's look sets; only these are compared and written.
 constexpr QPalette::ColorRole kLookRoles[] = {
-    QPalette::Window,     QPalette::WindowText, QPalette::Base,       QPalette::AlternateBase,
-    QPalette::Text,       QPalette::Button,     QPalette::ButtonText, QPalette::BrightText,
-    QPalette::Highlight,  QPalette::HighlightedText, QPalette::ToolTipBase, QPalette::ToolTipText,
-    QPalette::PlaceholderText, QPalette::Light, QPalette::Midlight,   QPalette::Mid,
-    QPalette::Dark,       QPalette::Shadow,     QPalette::Link,
+    QPalette::Window,
+    QPalette::WindowText,
+    QPalette::Base,
+    QPalette::AlternateBase,
+    QPalette::Text,
+    QPalette::Button,
+    QPalette::ButtonText,
+    QPalette::BrightText,
+    QPalette::Highlight,
+    QPalette::HighlightedText,
+    QPalette::ToolTipBase,
+    QPalette::ToolTipText,
+    QPalette::PlaceholderText,
+    QPalette::Light,
+    QPalette::Midlight,
+    QPalette::Mid,
+    QPalette::Dark,
+    QPalette::Shadow,
+    QPalette::Link,
 };
 
 QPalette standardPalette(bool dark) {
@@ -94,7 +108,7 @@ void setLook(QWidget* widget, const QPalette& wanted) {
     widget->setPalette(palette);
 }
 
-} // namespace
+}  // namespace
 
 ChromeAnchor::ChromeAnchor(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,7 +166,8 @@ void ChromeAnchor::apply() {
 #ifdef Q_OS_MACOS
     // Title bar and toolbar share one row there; Linux window managers draw their own title bar
     // and keep the window title for the taskbar, so nothing is hidden on other systems.
-    if (auto* main = qobject_cast<QMainWindow*>(host); main != nullptr && !main->unifiedTitleAndToolBarOnMac()) {
+    if (auto* main = qobject_cast<QMainWindow*>(host);
+        main != nullptr && !main->unifiedTitleAndToolBarOnMac()) {
         main->setUnifiedTitleAndToolBarOnMac(true);
     }
 #endif
@@ -184,27 +199,27 @@ void ChromeAnchor::changeEvent(QEvent* event) {
     // Palette changes caused by applyBackground() itself arrive here too; they find the
     // window already matching and write nothing.
     switch (event->type()) {
-    case QEvent::PaletteChange:
-    case QEvent::ThemeChange:
-    case QEvent::StyleChange:
-        applyBackground();
-        break;
-    default:
-        break;
+        case QEvent::PaletteChange:
+        case QEvent::ThemeChange:
+        case QEvent::StyleChange:
+            applyBackground();
+            break;
+        default:
+            break;
     }
 }
 
 bool ChromeAnchor::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
-    case QEvent::ParentChange:
-        apply();
-        break;
-    case QEvent::ApplicationPaletteChange:
-        applyBackground();
-        break;
-    default:
-        break;
+        case QEvent::ParentChange:
+            apply();
+            break;
+        case QEvent::ApplicationPaletteChange:
+            applyBackground();
+            break;
+        default:
+            break;
     }
     return handled;
 }

@@ -5,13 +5,12 @@
 // settings, the title choice or the contrast mode change, and only then: repeated updates with
 // the same values cause no window work. A change of the system look recolours the background.
 
-#include "nativevisuals.h"
-
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
-
 #include <optional>
+
+#include "nativevisuals.h"
 
 class ChromeAnchor : public QWidget {
     Q_OBJECT
@@ -40,7 +39,8 @@ public:
     // system (or asks for the look the system already shows), else a standard light or dark
     // palette; in both cases with the chrome colour as window colour and the palette's text
     // colour as window text.
-    static QPalette windowPalette(const NativeVisuals& visuals, bool increasedContrast, const QPalette& system);
+    static QPalette windowPalette(const NativeVisuals& visuals, bool increasedContrast,
+                                  const QPalette& system);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,13 +1,12 @@
 #include "vellmark.h"
 
-#include "datafolder.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
+
+#include "datafolder.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ QImage loadImage(const QString& path) {
     return image;
 }
 
-} // namespace
+}  // namespace
 
 VellMark::VellMark(double size, QWidget* parent) : VellMark(size, brandImagePath(), parent) {}
 
@@ -63,7 +62,9 @@ QSize VellMark::sizeHint() const {
     return {side, side};
 }
 
-QString VellMark::brandImagePath() { return DataFolder::file(QStringLiteral("plotmere.png")); }
+QString VellMark::brandImagePath() {
+    return DataFolder::file(QStringLiteral("plotmere.png"));
+}
 
 QIcon VellMark::brandIcon() {
     const QImage image(brandImagePath());
@@ -88,7 +89,8 @@ void VellMark::drawGridMark(QPainter& painter, const QRectF& square, const QColo
     painter.setBrush(colour);
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
-            const QRectF cellRect(square.left() + column * (cell + gap), square.top() + row * (cell + gap), cell, cell);
+            const QRectF cellRect(square.left() + column * (cell + gap), square.top() + row * (cell + gap),
+                                  cell, cell);
             painter.drawRoundedRect(cellRect, radius, radius);
         }
     }

@@ -1,15 +1,14 @@
 // The C interface. Every body is wrapped so that no exception crosses it: any failure,
 // allocation failure included, becomes false or NULL as the header promises.
 
-#include "plotmere.h"
-
-#include "session.h"
-#include "trail_reader.h"
-
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "plotmere.h"
+#include "session.h"
+#include "trail_reader.h"
 
 struct pm_session {
     plotmere::bridge::Session session;
@@ -74,7 +73,9 @@ char* pm_status_json(pm_session* session) {
 }
 
 // Every document is handed out by OutputBuffer::release, which allocates with malloc.
-void pm_string_free(char* text) { std::free(text); }
+void pm_string_free(char* text) {
+    std::free(text);
+}
 
 char* pm_frame_json(pm_session* session, bool apparent, float width, float height, float header_height) {
     if (session == nullptr) {

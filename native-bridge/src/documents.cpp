@@ -1,10 +1,9 @@
 #include "documents.h"
 
-#include "tree_path.h"
+#include <vector>
 
 #include "plotmere/scan/path_text.h"
-
-#include <vector>
+#include "tree_path.h"
 
 namespace plotmere::bridge {
 namespace {
@@ -36,8 +35,9 @@ private:
 };
 
 // An Entry whose name and path were already escaped (append_escaped_lossy).
-void write_escaped_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view name_json,
-                         std::string_view path_json, std::string_view size_label) {
+void write_escaped_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
+                         std::string_view name_json, std::string_view path_json,
+                         std::string_view size_label) {
     json.begin_object();
     json.key("trail");
     write_trail(json, trail);
@@ -142,7 +142,8 @@ void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& tra
     write_escaped_entry(json, node, trail, name_json, path_json, map::size_label(node.size(apparent)));
 }
 
-OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message) {
+OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries,
+                         std::string_view message) {
     OutputBuffer out;
     out.reserve(64 + message.size());
     JsonWriter json(out);
@@ -159,8 +160,9 @@ OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t ent
     return out;
 }
 
-OutputBuffer frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
-                        bool apparent, float width, float height, float header_height) {
+OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
+                        const std::optional<map::Trail>& selection, bool apparent, float width, float height,
+                        float header_height) {
     OutputBuffer out;
     JsonWriter json(out);
     const std::optional<Resolved> folder = root ? resolve(*root, view) : std::nullopt;
@@ -229,11 +231,13 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view, const st
         if (node == nullptr) {
             write_aggregate_entry(json, tile);
         } else if (tile.trail.empty()) {
-            write_entry(json, *node, tile.trail, root->name(), apparent);  // the root's name may be its whole path
+            write_entry(json, *node, tile.trail, root->name(),
+                        apparent);  // the root's name may be its whole path
         } else {
             name_json.clear();
             append_escaped_lossy(name_json, node->name());
-            write_escaped_entry(json, *node, tile.trail, name_json, cursor.path_json(), labels(node->size(apparent)));
+            write_escaped_entry(json, *node, tile.trail, name_json, cursor.path_json(),
+                                labels(node->size(apparent)));
         }
         json.key("x");
         json.number(tile.rect.x);
@@ -297,4 +301,3 @@ OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail,
 }
 
 }  // namespace plotmere::bridge
-

@@ -2,15 +2,14 @@
 // The core's JSON documents. Each record type has exactly one writer; keys are written in
 // their fixed order and absent optionals as null.
 
-#include "json_writer.h"
-
-#include "plotmere/map/layout.h"
-#include "plotmere/scan/node.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "json_writer.h"
+#include "plotmere/map/layout.h"
+#include "plotmere/scan/node.h"
 
 namespace plotmere::bridge {
 
@@ -23,16 +22,18 @@ void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& tra
 OutputBuffer null_document();
 
 // {"running":…,"revision":…,"entries":…,"message":…}
-OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries, std::string_view message);
+OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries,
+                         std::string_view message);
 
 // The frame of the folder `view` reaches from `root`, laid out in (0, 0, width, height).
 // With no root, or a view that does not resolve, the empty frame.
-OutputBuffer frame_json(const scan::Node* root, const map::Trail& view, const std::optional<map::Trail>& selection,
-                        bool apparent, float width, float height, float header_height);
+OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
+                        const std::optional<map::Trail>& selection, bool apparent, float width, float height,
+                        float header_height);
 
 // The action target of the entry `trail` reaches, or the text null when it does not resolve
 // or a path along it is not valid UTF-8.
 OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
-                               bool apparent);
+                                bool apparent);
 
 }  // namespace plotmere::bridge

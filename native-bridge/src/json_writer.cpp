@@ -1,9 +1,9 @@
 #include "json_writer.h"
 
-#include "plotmere/scan/path_text.h"
-
 #include <charconv>
 #include <cmath>
+
+#include "plotmere/scan/path_text.h"
 
 namespace plotmere::bridge {
 
@@ -18,7 +18,9 @@ bool is_valid_utf8(std::string_view bytes) {
     return ascii || scan::is_valid_utf8(bytes);
 }
 
-std::string lossy_utf8(std::string_view bytes) { return scan::lossy_utf8(bytes); }
+std::string lossy_utf8(std::string_view bytes) {
+    return scan::lossy_utf8(bytes);
+}
 
 }  // namespace detail
 

@@ -7,12 +7,12 @@
 // Text that repeats across a document (the viewed folder's path in every entry) can be escaped
 // once with append_escaped_lossy() and written many times with escaped_string().
 
-#include "output_buffer.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "output_buffer.h"
 
 namespace plotmere::bridge {
 

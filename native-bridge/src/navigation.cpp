@@ -1,11 +1,10 @@
 // Moving the view and the selection of a session. Every refusal leaves both untouched.
 
-#include "session.h"
-
-#include "tree_path.h"
-
 #include <algorithm>
 #include <vector>
+
+#include "session.h"
+#include "tree_path.h"
 
 namespace plotmere::bridge {
 namespace {
@@ -88,40 +87,40 @@ bool Session::navigate(std::int32_t command, const std::optional<map::Trail>& tr
         return false;
     }
     switch (static_cast<NavigationCommand>(command)) {
-    case NavigationCommand::Select: {
-        if (!trail || !resolve_node(snapshot_->root, *trail)) {
-            return false;
+        case NavigationCommand::Select: {
+            if (!trail || !resolve_node(snapshot_->root, *trail)) {
+                return false;
+            }
+            map::Trail next = *trail;
+            selection_ = std::move(next);
+            return true;
         }
-        map::Trail next = *trail;
-        selection_ = std::move(next);
-        return true;
-    }
-    case NavigationCommand::Open:
-        return trail && open(*trail);
-    case NavigationCommand::Up: {
-        if (view_.empty()) {
-            return false;
+        case NavigationCommand::Open:
+            return trail && open(*trail);
+        case NavigationCommand::Up: {
+            if (view_.empty()) {
+                return false;
+            }
+            map::Trail left = view_;
+            view_.pop_back();
+            selection_ = std::move(left);
+            return true;
         }
-        map::Trail left = view_;
-        view_.pop_back();
-        selection_ = std::move(left);
-        return true;
-    }
-    case NavigationCommand::Top:
-        view_.clear();
-        selection_.reset();
-        return true;
-    case NavigationCommand::Next:
-        return step(true);
-    case NavigationCommand::Previous:
-        return step(false);
-    case NavigationCommand::OpenSelection: {
-        if (!selection_) {
-            return false;
+        case NavigationCommand::Top:
+            view_.clear();
+            selection_.reset();
+            return true;
+        case NavigationCommand::Next:
+            return step(true);
+        case NavigationCommand::Previous:
+            return step(false);
+        case NavigationCommand::OpenSelection: {
+            if (!selection_) {
+                return false;
+            }
+            const map::Trail target = *selection_;
+            return open(target);
         }
-        const map::Trail target = *selection_;
-        return open(target);
-    }
     }
     return false;
 }
@@ -147,8 +146,8 @@ bool Session::focus_path(std::string_view path) {
         // Every child's path is its parent's path joined with its name, and a name is a single
         // plain component, so comparing paths component-wise reduces to comparing names.
         const auto children = node->children();
-        const auto found =
-            std::find_if(children.begin(), children.end(), [&](const scan::Node& child) { return child.name() == part; });
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [&](const scan::Node& child) { return child.name() == part; });
         if (found == children.end()) {
             return false;
         }

@@ -3,15 +3,14 @@
 // and stores the outcome in the shared state, holding the state and its control copy by shared
 // ownership so the session may be destroyed at any time.
 
-#include "session_state.h"
-
-#include "plotmere/scan/scan.h"
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "plotmere/scan/scan.h"
+#include "session_state.h"
 
 namespace plotmere::bridge {
 

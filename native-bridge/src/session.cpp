@@ -1,17 +1,19 @@
 #include "session.h"
 
-#include "documents.h"
-#include "trail_reader.h"
-
 #include <cmath>
 #include <utility>
+
+#include "documents.h"
+#include "trail_reader.h"
 
 namespace plotmere::bridge {
 namespace {
 
 constexpr float kLargestSide = 32768;
 
-bool acceptable_side(float value) { return std::isfinite(value) && value >= 0 && value <= kLargestSide; }
+bool acceptable_side(float value) {
+    return std::isfinite(value) && value >= 0 && value <= kLargestSide;
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ Session::Session() : Session(Scanner(&scan::scan_tree)) {}
 
 Session::Session(Scanner scanner) : state_(std::make_shared<SessionState>()), scanner_(std::move(scanner)) {}
 
-Session::~Session() { control_.cancel(); }
+Session::~Session() {
+    control_.cancel();
+}
 
 bool Session::start(std::string_view root) {
     // Everything that can fail is made before the state is touched, so a refusal or an
@@ -56,7 +60,9 @@ bool Session::start(std::string_view root) {
     return false;
 }
 
-void Session::cancel() noexcept { control_.cancel(); }
+void Session::cancel() noexcept {
+    control_.cancel();
+}
 
 OutputBuffer Session::status_json() const {
     bool running = false;
@@ -84,14 +90,15 @@ void Session::synchronize() {
     }
 }
 
-std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, float height, float header_height) {
+std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, float height,
+                                                float header_height) {
     if (!acceptable_side(width) || !acceptable_side(height) || !acceptable_side(header_height)) {
         return std::nullopt;
     }
     synchronize();
     apparent_ = apparent;
-    return bridge::frame_json(snapshot_ ? &snapshot_->root : nullptr, view_, selection_, apparent, width, height,
-                              header_height);
+    return bridge::frame_json(snapshot_ ? &snapshot_->root : nullptr, view_, selection_, apparent, width,
+                              height, header_height);
 }
 
 OutputBuffer Session::action_target_json(std::string_view trail_text) {

@@ -4,18 +4,17 @@
 //
 // Not thread-safe: one caller thread at a time. Only the shared state is touched by the worker.
 
-#include "output_buffer.h"
-#include "scan_worker.h"
-#include "session_state.h"
-
-#include "plotmere/map/layout.h"
-#include "plotmere/scan/scan.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "output_buffer.h"
+#include "plotmere/map/layout.h"
+#include "plotmere/scan/scan.h"
+#include "scan_worker.h"
+#include "session_state.h"
 
 namespace plotmere::bridge {
 

@@ -3,21 +3,21 @@
 // outlives a session destroyed while a scan runs; every field is read and written under `mutex`,
 // which is never held while a scan runs.
 
-#include "plotmere/scan/scan.h"
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "plotmere/scan/scan.h"
+
 namespace plotmere::bridge {
 
 struct SessionState {
     std::mutex mutex;
-    std::string message;                                // status line of the last scan event
-    std::shared_ptr<const scan::ScanReport> report;     // the last successful scan
-    std::uint64_t revision = 0;                         // successful scans so far
-    bool running = false;                               // a worker has not yet stored its outcome
+    std::string message;                             // status line of the last scan event
+    std::shared_ptr<const scan::ScanReport> report;  // the last successful scan
+    std::uint64_t revision = 0;                      // successful scans so far
+    bool running = false;                            // a worker has not yet stored its outcome
 };
 
 }  // namespace plotmere::bridge

@@ -3,10 +3,10 @@
 // 64 bits, with optional JSON whitespace around the tokens. Anything else (signs, fractions,
 // exponents, leading zeros, nested values, trailing text, overflow) is refused.
 
-#include "plotmere/map/layout.h"
-
 #include <optional>
 #include <string_view>
+
+#include "plotmere/map/layout.h"
 
 namespace plotmere::bridge {
 

@@ -2,13 +2,13 @@
 // Walking a snapshot along a trail. Nodes keep only their names, so every walk rebuilds the
 // full path of the node it reaches on the way down.
 
-#include "plotmere/map/layout.h"
-#include "plotmere/scan/node.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "plotmere/map/layout.h"
+#include "plotmere/scan/node.h"
 
 namespace plotmere::bridge {
 
@@ -37,9 +37,9 @@ public:
     const std::string& path_json() const { return path_json_; }
 
 private:
-    std::vector<const scan::Node*> nodes_;      // nodes_[k]: the node after k indices
-    std::vector<std::size_t> path_lengths_;     // length of path_json_ at nodes_[k]
-    map::Trail trail_;                          // the indices leading to nodes_.back()
+    std::vector<const scan::Node*> nodes_;   // nodes_[k]: the node after k indices
+    std::vector<std::size_t> path_lengths_;  // length of path_json_ at nodes_[k]
+    map::Trail trail_;                       // the indices leading to nodes_.back()
     std::string path_json_;
 };
 

@@ -1,7 +1,5 @@
 #include "folder_listing.h"
 
-#include "plotmere/scan/scan.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "plotmere/scan/scan.h"
 #include "unique_fd.h"
 
 namespace plotmere::scan {
@@ -52,20 +51,23 @@ bool read_ignore_file(int dir_fd, const char* name, std::optional<IgnoreRules>& 
         return false;
     }
     if (!S_ISREG(st.st_mode) || st.st_size > kIgnoreFileLimit) {
-        error = {0, std::string("cannot read ignore file '") + name + "': not a regular file of at most 16 MiB"};
+        error = {0,
+                 std::string("cannot read ignore file '") + name + "': not a regular file of at most 16 MiB"};
         return false;
     }
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             const int err = errno;
             error = {err, std::string("cannot read ignore file '") + name + "': " + os_error_text(err)};
             return false;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<std::size_t>(n);
     }
     text.resize(done);
@@ -73,8 +75,8 @@ bool read_ignore_file(int dir_fd, const char* name, std::optional<IgnoreRules>& 
     return true;
 }
 
-bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter, std::string_view folder_name,
-                         const IgnoreScope* parent_scope, IgnoreScope& scope) {
+bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter,
+                         std::string_view folder_name, const IgnoreScope* parent_scope, IgnoreScope& scope) {
     names_.clear();
     entries_.clear();
     errors_.clear();
@@ -83,11 +85,13 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
         const ssize_t n = ::getdents64(fd, buffer, kDentsBuffer);
         if (n < 0) {
             const int err = errno;
-            if (err == EINTR) continue;
+            if (err == EINTR)
+                continue;
             errors_.push_back({err, "cannot list folder: " + os_error_text(err)});
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         for (ssize_t pos = 0; pos < n;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + pos);
             pos += d->d_reclen;
@@ -96,7 +100,8 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
                 entries_.clear();
                 return false;
             }
-            if (is_dot_or_dotdot(d->d_name)) continue;
+            if (is_dot_or_dotdot(d->d_name))
+                continue;
             const std::size_t length = std::strlen(d->d_name);
             entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(length),
                                 d->d_type, false});

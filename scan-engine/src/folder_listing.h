@@ -2,13 +2,13 @@
 // The depth-1 lister: reads the entries of one open folder with getdents64, optionally
 // applies the ignore files, and sorts the names in byte order (the path order of siblings).
 
-#include "ignore_scope.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ignore_scope.h"
 
 namespace plotmere::scan {
 
@@ -22,7 +22,7 @@ enum class IgnoreFilter : std::uint8_t {
 
 // A problem met while listing; the listing goes on with the entries it can still read.
 struct ListingError {
-    int error = 0;        // errno, or 0 when the problem carries none
+    int error = 0;  // errno, or 0 when the problem carries none
     std::string message;
 };
 

@@ -70,8 +70,10 @@ std::vector<std::string_view> split_components(std::string_view path) {
     std::size_t i = 0;
     while (i <= path.size()) {
         std::size_t j = path.find('/', i);
-        if (j == std::string_view::npos) j = path.size();
-        if (j > i) out.push_back(path.substr(i, j - i));
+        if (j == std::string_view::npos)
+            j = path.size();
+        if (j > i)
+            out.push_back(path.substr(i, j - i));
         i = j + 1;
     }
     return out;
@@ -135,11 +137,14 @@ IgnoreRules IgnoreRules::parse(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
         // Trailing spaces are dropped unless the last one is escaped.
         while (!line.empty() && line.back() == ' ' && !(line.size() >= 2 && line[line.size() - 2] == '\\')) {
             line.remove_suffix(1);
@@ -154,11 +159,13 @@ IgnoreRules IgnoreRules::parse(std::string_view text) {
             line.remove_suffix(1);
         }
         pattern.anchored = line.find('/') != std::string_view::npos;
-        if (!line.empty() && line.front() == '/') line.remove_prefix(1);
+        if (!line.empty() && line.front() == '/')
+            line.remove_prefix(1);
         for (std::string_view part : split_components(line)) {
             pattern.components.emplace_back(part);
         }
-        if (pattern.components.empty()) continue;
+        if (pattern.components.empty())
+            continue;
         rules.patterns_.push_back(std::move(pattern));
     }
     return rules;
@@ -174,7 +181,8 @@ IgnoreMatch IgnoreRules::match(std::string_view relative, bool is_dir) const {
     }
     for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
         const Pattern& pattern = *it;
-        if (pattern.dir_only && !is_dir) continue;
+        if (pattern.dir_only && !is_dir)
+            continue;
         const bool hit = pattern.anchored ? match_components(pattern.components, 0, path, 0)
                                           : glob_component_match(pattern.components.front(), path.back());
         if (hit) {

@@ -3,11 +3,11 @@
 // the parent chain, those of every folder above it. Scopes live on the walkers' stacks for as
 // long as the folder's entries are being visited, so a child scope can point at its parent.
 
-#include "plotmere/scan/ignore_rules.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "plotmere/scan/ignore_rules.h"
 
 namespace plotmere::scan {
 
@@ -16,9 +16,9 @@ struct IgnoreScope {
     std::string name;  // this folder's name inside its parent, for paths relative to an ancestor
     std::optional<IgnoreRules> dot_ignore;
     std::optional<IgnoreRules> git_ignore;
-    bool has_git = false;       // the folder holds ".git": it is the top of a git work tree
-    bool in_git = false;        // this folder or one above it holds ".git"
-    bool any_rules = false;     // this scope or one above it has a non-empty rule set
+    bool has_git = false;    // the folder holds ".git": it is the top of a git work tree
+    bool in_git = false;     // this folder or one above it holds ".git"
+    bool any_rules = false;  // this scope or one above it has a non-empty rule set
 
     // Links this scope below `parent_scope` once its own files are known.
     void attach(const IgnoreScope* parent_scope);

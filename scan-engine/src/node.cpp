@@ -7,10 +7,14 @@ namespace plotmere::scan {
 
 std::string_view to_string(EntryType type) {
     switch (type) {
-    case EntryType::File: return "File";
-    case EntryType::Dir: return "Dir";
-    case EntryType::Special: return "Special";
-    case EntryType::Unknown: return "Unknown";
+        case EntryType::File:
+            return "File";
+        case EntryType::Dir:
+            return "Dir";
+        case EntryType::Special:
+            return "Special";
+        case EntryType::Unknown:
+            return "Unknown";
     }
     return "Unknown";
 }

@@ -20,12 +20,16 @@ std::size_t valid_sequence(std::string_view bytes, std::size_t i, std::size_t& b
         need = 1;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        if (b0 == 0xED)
+            hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F;
     } else {
         return 0;
     }
@@ -85,7 +89,8 @@ std::optional<std::string_view> last_component(std::string_view path) {
     bool first = true;
     while (i < path.size()) {
         std::size_t j = path.find('/', i);
-        if (j == std::string_view::npos) j = path.size();
+        if (j == std::string_view::npos)
+            j = path.size();
         const std::string_view part = path.substr(i, j - i);
         // A leading "." is a component of its own; interior ones are not.
         if (!part.empty() && (part != "." || (first && path[0] != '/'))) {
@@ -119,7 +124,8 @@ public:
         }
         while (pos_ < path_.size()) {
             std::size_t end = path_.find('/', pos_);
-            if (end == std::string_view::npos) end = path_.size();
+            if (end == std::string_view::npos)
+                end = path_.size();
             const std::string_view part = path_.substr(pos_, end - pos_);
             const bool first = !started_;
             pos_ = end + 1;

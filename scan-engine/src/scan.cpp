@@ -10,17 +10,14 @@
 
 #include "plotmere/scan/scan.h"
 
-#include "plotmere/scan/path_text.h"
-
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +28,7 @@
 #include <unordered_set>
 
 #include "folder_listing.h"
+#include "plotmere/scan/path_text.h"
 #include "scan_observer.h"
 #include "unique_fd.h"
 
@@ -80,7 +78,10 @@ class Context {
 public:
     Context(const ScanOptions& options, const ScanControl& control, std::uint64_t root_device,
             const detail::EntryObserver& observer)
-        : control_(control), observer_(observer), root_device_(root_device), stop_at_mounts_(options.stop_at_mounts),
+        : control_(control),
+          observer_(observer),
+          root_device_(root_device),
+          stop_at_mounts_(options.stop_at_mounts),
           filter_(options.mark_ignored   ? IgnoreFilter::Mark
                   : options.skip_ignored ? IgnoreFilter::Skip
                                          : IgnoreFilter::Off) {}
@@ -111,7 +112,9 @@ public:
         std::lock_guard lock(mutex_);
         issues_.push_back(std::move(item));
     }
-    void os_issue(const PathLink* link, int error) { issue(full_path(link), os_error_text(error), classify_errno(error)); }
+    void os_issue(const PathLink* link, int error) {
+        issue(full_path(link), os_error_text(error), classify_errno(error));
+    }
 
     std::vector<ScanIssue> take_issues() {
         std::lock_guard lock(mutex_);
@@ -149,7 +152,7 @@ bool measure(const Context& ctx, const struct stat& st, Node& node) {
     node.set_identity(identity_of(st));
     node.set_own_bytes(static_cast<std::uint64_t>(st.st_size));
     node.set_own_blocks(static_cast<std::uint64_t>(st.st_blocks));
-    const EntryType type = S_ISDIR(st.st_mode)                          ? EntryType::Dir
+    const EntryType type = S_ISDIR(st.st_mode)                            ? EntryType::Dir
                            : (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? EntryType::File
                                                                           : EntryType::Special;
     node.set_entry_type(type);
@@ -306,7 +309,8 @@ void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& lin
 void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node, int depth,
                   const IgnoreScope* parent_scope, std::string_view scope_name) {
     OpenFolder folder;
-    if (!open_folder(ctx, parent_fd, name, link, node, parent_scope, scope_name, folder) || !folder.fd.valid()) {
+    if (!open_folder(ctx, parent_fd, name, link, node, parent_scope, scope_name, folder) ||
+        !folder.fd.valid()) {
         return;
     }
     const std::size_t count = folder.listing.size();
@@ -332,11 +336,12 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
         visit_child(0);
         return;
     }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            visit_child(i);
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              visit_child(i);
+                          }
+                      });
 }
 
 // Ignore files of the folders above the scan root, outermost first. Read only when a filter
@@ -353,8 +358,10 @@ std::deque<IgnoreScope> ancestor_scopes(Context& ctx, const std::string& root, s
     std::vector<std::string> parts;
     for (std::size_t i = 0; i < absolute.size();) {
         std::size_t j = absolute.find('/', i);
-        if (j == std::string::npos) j = absolute.size();
-        if (j > i) parts.push_back(absolute.substr(i, j - i));
+        if (j == std::string::npos)
+            j = absolute.size();
+        if (j > i)
+            parts.push_back(absolute.substr(i, j - i));
         i = j + 1;
     }
     if (parts.empty()) {
@@ -408,8 +415,14 @@ bool reduce(Node& root, const ScanControl& control) {
         if (control.is_cancelled()) {
             return false;
         }
-        Item item{&node, counted, 0, node.own_bytes(), node.own_blocks(), counted ? node.own_bytes() : 0,
-                  counted ? node.own_blocks() : 0, node.complete()};
+        Item item{&node,
+                  counted,
+                  0,
+                  node.own_bytes(),
+                  node.own_blocks(),
+                  counted ? node.own_bytes() : 0,
+                  counted ? node.own_blocks() : 0,
+                  node.complete()};
         const auto id = node.identity();
         if (!node.is_dir() && id && id->links >= 2) {
             const IdentityKey key{id->device, id->inode};
@@ -460,8 +473,9 @@ void sort_issues(std::vector<ScanIssue>& issues) {
     });
 }
 
-ScanError cancelled_error() { return ScanError{ScanError::Case::Cancelled, {}, {}}; }
-
+ScanError cancelled_error() {
+    return ScanError{ScanError::Case::Cancelled, {}, {}};
+}
 
 }  // namespace
 
@@ -480,8 +494,9 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
     // More workers than the machine offers would only be refused by the pool.
     const int available = tbb::info::default_concurrency();
     const unsigned requested = options.threads.value_or(0);
-    const int threads = requested == 0 ? tbb::task_arena::automatic
-                                       : static_cast<int>(std::min<unsigned>(requested, static_cast<unsigned>(available)));
+    const int threads =
+        requested == 0 ? tbb::task_arena::automatic
+                       : static_cast<int>(std::min<unsigned>(requested, static_cast<unsigned>(available)));
     std::optional<tbb::task_arena> arena;
     try {
         arena.emplace(threads);

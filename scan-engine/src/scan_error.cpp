@@ -1,21 +1,27 @@
-#include "plotmere/scan/path_text.h"
-#include "plotmere/scan/scan.h"
-
 #include <cerrno>
 #include <cstring>
+
+#include "plotmere/scan/path_text.h"
+#include "plotmere/scan/scan.h"
 
 namespace plotmere::scan {
 
 IoKind classify_errno(int error) {
     switch (error) {
-    case ENOENT: return IoKind::NotFound;
-    case EACCES:
-    case EPERM: return IoKind::PermissionDenied;
-    case ENOTDIR: return IoKind::NotADirectory;
-    case ENAMETOOLONG: return IoKind::NameTooLong;
-    case EMFILE:
-    case ENFILE: return IoKind::TooManyOpenFiles;
-    default: return IoKind::Other;
+        case ENOENT:
+            return IoKind::NotFound;
+        case EACCES:
+        case EPERM:
+            return IoKind::PermissionDenied;
+        case ENOTDIR:
+            return IoKind::NotADirectory;
+        case ENAMETOOLONG:
+            return IoKind::NameTooLong;
+        case EMFILE:
+        case ENFILE:
+            return IoKind::TooManyOpenFiles;
+        default:
+            return IoKind::Other;
     }
 }
 
@@ -28,9 +34,12 @@ std::string os_error_text(int error) {
 
 std::string ScanError::text() const {
     switch (which) {
-    case Case::Io: return "cannot scan '" + lossy_utf8(root) + "': " + error;
-    case Case::Workers: return "cannot start scan workers: " + error;
-    case Case::Cancelled: return "scan cancelled";
+        case Case::Io:
+            return "cannot scan '" + lossy_utf8(root) + "': " + error;
+        case Case::Workers:
+            return "cannot start scan workers: " + error;
+        case Case::Cancelled:
+            return "scan cancelled";
     }
     return "scan cancelled";
 }

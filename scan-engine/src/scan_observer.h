@@ -3,10 +3,10 @@
 // it is counted and before its metadata is read. Lets a test hold a scan at a known entry
 // (to cancel it, or to change the disk under it) without sleeping.
 
-#include "plotmere/scan/scan.h"
-
 #include <functional>
 #include <string>
+
+#include "plotmere/scan/scan.h"
 
 namespace plotmere::scan::detail {
 

@@ -1,8 +1,7 @@
 // Prints how long the layout takes for large folders: a flat folder of 20,000 files (the
 // widest folder the frame benchmark uses), a ten times wider one and a nested tree, at the
-// frame benchmark's sizes (900 x 650 and 1000 x 650, header 36), both measures. Figures only; nothing asserted.
-
-#include "plotmere/map/layout.h"
+// frame benchmark's sizes (900 x 650 and 1000 x 650, header 36), both measures. Figures only; nothing
+// asserted.
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "plotmere/map/layout.h"
 
 namespace {
 

@@ -1,10 +1,6 @@
 // The two-way split of one folder's children: grouping, orientation, float arithmetic,
 // aggregation and the minimum sides. Expected rectangles are exact 32-bit float values.
 
-#include "tree_builder.h"
-
-#include "plotmere/map/layout.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +8,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "plotmere/map/layout.h"
+#include "tree_builder.h"
 
 namespace plotmere::map {
 namespace {
@@ -54,10 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
     Layout, SplitTest,
     ::testing::Values(
         SplitCase{"wide_side_by_side", {3, 1}, {0, 0, 100, 50}, {{0, {0, 0, 75, 50}}, {1, {75, 0, 25, 50}}}},
-        SplitCase{"tall_one_above_other", {3, 1}, {0, 0, 50, 100}, {{0, {0, 0, 50, 75}}, {1, {0, 75, 50, 25}}}},
-        SplitCase{"square_one_above_other", {3, 1}, {0, 0, 100, 100},
+        SplitCase{
+            "tall_one_above_other", {3, 1}, {0, 0, 50, 100}, {{0, {0, 0, 50, 75}}, {1, {0, 75, 50, 25}}}},
+        SplitCase{"square_one_above_other",
+                  {3, 1},
+                  {0, 0, 100, 100},
                   {{0, {0, 0, 100, 75}}, {1, {0, 75, 100, 25}}}},
-        SplitCase{"smaller_index_first_is_reordered", {1, 3}, {10, 20, 100, 50},
+        SplitCase{"smaller_index_first_is_reordered",
+                  {1, 3},
+                  {10, 20, 100, 50},
                   {{1, {10, 20, 75, 50}}, {0, {85, 20, 25, 50}}}},
         // 5, 4, 3, 2 (at indices 1, 3, 2, 0) group as A = {5, 2}, B = {4, 3}: both sums 7.
         SplitCase{"greedy_grouping",
@@ -69,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, {70, 57.1428604f, 70, 42.8571396f}}}},
         // The ratio is rounded to float before the multiplication: 900 * (4/7 in double)
         // would give 514.285706 instead.
-        SplitCase{"ratio_rounded_to_float", {4, 3}, {0, 0, 900, 100},
+        SplitCase{"ratio_rounded_to_float",
+                  {4, 3},
+                  {0, 0, 900, 100},
                   {{0, {0, 0, 514.285767f, 100}}, {1, {514.285767f, 0, 385.714233f, 100}}}},
         // Equal sizes keep index order; the third joins A on the tie (7 <= 7).
         SplitCase{"equal_sizes_in_index_order",
@@ -78,9 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, {0, 0, 50, 66.6666718f}},
                    {2, {50, 0, 50, 66.6666718f}},
                    {1, {0, 66.6666718f, 100, 33.3333282f}}}},
-        SplitCase{"zero_sizes_get_no_tile_and_no_room", {0, 3, 0, 1}, {0, 0, 100, 50},
+        SplitCase{"zero_sizes_get_no_tile_and_no_room",
+                  {0, 3, 0, 1},
+                  {0, 0, 100, 50},
                   {{1, {0, 0, 75, 50}}, {3, {75, 0, 25, 50}}}},
-        SplitCase{"twelve_square_still_splits", {1, 1}, {0, 0, 12, 12}, {{0, {0, 0, 12, 6}}, {1, {0, 6, 12, 6}}}},
+        SplitCase{
+            "twelve_square_still_splits", {1, 1}, {0, 0, 12, 12}, {{0, {0, 0, 12, 6}}, {1, {0, 6, 12, 6}}}},
         SplitCase{"single_item_in_thin_rect", {5}, {0, 0, 1.5f, 100}, {{0, {0, 0, 1.5f, 100}}}},
         SplitCase{"width_one_receives_nothing", {5, 4}, {0, 0, 1, 100}, {}},
         SplitCase{"height_one_receives_nothing", {5}, {0, 0, 100, 1}, {}},
@@ -121,7 +130,8 @@ TEST_P(AggregateTest, NarrowRectangleBecomesOneAggregateTile) {
 INSTANTIATE_TEST_SUITE_P(Layout, AggregateTest,
                          ::testing::Values(AggregateCase{"three_in_11_wide", {5, 3, 2}, {0, 0, 11, 100}},
                                            AggregateCase{"two_in_low_rect", {1, 1}, {4, 4, 100, 11.9f}},
-                                           AggregateCase{"zero_sizes_not_counted", {0, 8, 0, 2}, {0, 0, 100, 2}}),
+                                           AggregateCase{
+                                               "zero_sizes_not_counted", {0, 8, 0, 2}, {0, 0, 100, 2}}),
                          [](const auto& row) { return row.param.label; });
 
 TEST(Layout, AggregationHappensInsideSplitsWhereRoomRunsOut) {
@@ -178,7 +188,8 @@ TEST(Layout, OrderedChildrenMatchesStableSortForLargeFolders) {
             std::iota(expected.begin(), expected.end(), std::size_t{0});
             std::stable_sort(expected.begin(), expected.end(),
                              [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-            EXPECT_EQ(ordered_children(flat(sizes), true), expected) << "range " << range << " count " << count;
+            EXPECT_EQ(ordered_children(flat(sizes), true), expected)
+                << "range " << range << " count " << count;
         }
     }
 }

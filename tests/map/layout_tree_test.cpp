@@ -1,10 +1,6 @@
 // Layout over whole trees: the view trail, nesting rules, depth limit, names, the tile budget
 // and the invariants every frame relies on.
 
-#include "tree_builder.h"
-
-#include "plotmere/map/layout.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +9,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "plotmere/map/layout.h"
+#include "tree_builder.h"
 
 namespace plotmere::map {
 namespace {
@@ -52,19 +51,20 @@ TEST_P(NestingTest, FolderShowsChildrenOnlyWhenLargeEnough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, NestingTest,
-    ::testing::Values(NestingCase{"width_36_hides", {0, 0, 36, 100}, 18, std::nullopt},
-                      NestingCase{"width_37_shows", {0, 0, 37, 100}, 18, Rect{3, 18, 31, 79}},
-                      NestingCase{"height_header_plus_19_hides", {0, 0, 100, 37}, 18, std::nullopt},
-                      NestingCase{"height_above_header_plus_19_shows", {0, 0, 100, 37.5f}, 18,
-                                  Rect{3, 18, 94, 16.5f}},
-                      NestingCase{"offset_rect", {10, 20, 200, 100}, 18, Rect{13, 38, 194, 79}},
-                      NestingCase{"no_header", {0, 0, 100, 20}, 0, Rect{3, 0, 94, 17}}),
+    ::testing::Values(
+        NestingCase{"width_36_hides", {0, 0, 36, 100}, 18, std::nullopt},
+        NestingCase{"width_37_shows", {0, 0, 37, 100}, 18, Rect{3, 18, 31, 79}},
+        NestingCase{"height_header_plus_19_hides", {0, 0, 100, 37}, 18, std::nullopt},
+        NestingCase{"height_above_header_plus_19_shows", {0, 0, 100, 37.5f}, 18, Rect{3, 18, 94, 16.5f}},
+        NestingCase{"offset_rect", {10, 20, 200, 100}, 18, Rect{13, 38, 194, 79}},
+        NestingCase{"no_header", {0, 0, 100, 20}, 0, Rect{3, 0, 94, 17}}),
     [](const auto& row) { return row.param.label; });
 
 TEST(Layout, AggregateInsideNestedFolderCarriesThatFoldersTrail) {
     // "d" fills the square; inside it "big" takes group A and leaves a strip under 2 points
     // wide to the two small files.
-    const scan::Node root = dir("/", {file("empty", 0), dir("d", {file("big", 100), file("a", 1), file("b", 1)})});
+    const scan::Node root =
+        dir("/", {file("empty", 0), dir("d", {file("big", 100), file("a", 1), file("b", 1)})});
     const std::vector<Tile> tiles = layout(root, {}, {0, 0, 100, 100}, true, 18);
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(tiles[0].trail, Trail{1});
@@ -115,9 +115,9 @@ class ViewTest : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(ViewTest, FollowsViewTrail) {
     const ViewCase& c = GetParam();
-    const scan::Node root = dir("/srv/data", {dir("docs", {file("a.txt", 10), file("b.txt", 0)}),
-                                              file("big.bin", 100), file("empty", 0),
-                                              file("bad\xff name", 5)});
+    const scan::Node root =
+        dir("/srv/data", {dir("docs", {file("a.txt", 10), file("b.txt", 0)}), file("big.bin", 100),
+                          file("empty", 0), file("bad\xff name", 5)});
     const Rect rect{5, 6, 300, 200};
     const std::vector<Tile> tiles = layout(root, c.view, rect, true, 18);
     ASSERT_EQ(tiles.size(), c.expected.size());
@@ -140,10 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"nested_folder_skips_zero_size", {0}, {{{0, 0}, "a.txt"}}},
         ViewCase{"file_covers_view", {1}, {{{1}, "big.bin"}}},
         ViewCase{"invalid_utf8_name_replaced", {3}, {{{3}, "bad\xEF\xBF\xBD name"}}},
-        ViewCase{"zero_size_file", {2}, {}},
-        ViewCase{"index_out_of_range", {4}, {}},
-        ViewCase{"huge_index", {~std::uint64_t{0}}, {}},
-        ViewCase{"index_below_a_file", {1, 0}, {}},
+        ViewCase{"zero_size_file", {2}, {}}, ViewCase{"index_out_of_range", {4}, {}},
+        ViewCase{"huge_index", {~std::uint64_t{0}}, {}}, ViewCase{"index_below_a_file", {1, 0}, {}},
         ViewCase{"out_of_range_deeper", {0, 2}, {}}),
     [](const auto& row) { return row.param.label; });
 
@@ -195,7 +193,8 @@ scan::Node random_tree(std::mt19937_64& rng, int depth, std::uint64_t& next_name
             kids.push_back(random_tree(rng, depth + 1, next_name));
             kids.back().set_name(name);
         } else {
-            const std::uint64_t size = rng() % 5 == 0 ? 0 : (rng() % 4 == 0 ? rng() % 1000000000 : rng() % 5000);
+            const std::uint64_t size =
+                rng() % 5 == 0 ? 0 : (rng() % 4 == 0 ? rng() % 1000000000 : rng() % 5000);
             kids.push_back(file(name, size));
         }
     }

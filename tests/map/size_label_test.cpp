@@ -1,8 +1,6 @@
 // Size texts: unit choice before rounding, one decimal rounded from the exact binary value
 // with ties to even.
 
-#include "plotmere/map/layout.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <random>
 #include <string>
+
+#include "plotmere/map/layout.h"
 
 namespace plotmere::map {
 namespace {
@@ -23,8 +23,8 @@ TEST(SizeLabel, Table) {
         {1280, "1.2 KiB"},  // 1.25: a tie, rounded to even
         {1792, "1.8 KiB"},  // 1.75: a tie, rounded to even (up)
         {1536, "1.5 KiB"},
-        {2304, "2.2 KiB"},  // 2.25
-        {1126, "1.1 KiB"},  // 1.0996…
+        {2304, "2.2 KiB"},        // 2.25
+        {1126, "1.1 KiB"},        // 1.0996…
         {1048575, "1024.0 KiB"},  // unit chosen before rounding
         {1048576, "1.0 MiB"},
         {std::uint64_t{5} << 29, "2.5 GiB"},
@@ -76,7 +76,8 @@ TEST(SizeLabel, MatchesExactRoundingAcrossRanges) {
             EXPECT_EQ(size_label(value), reference_label(value)) << value;
             const int unit_shift = 10 * std::min(shift / 10, 5);
             const std::uint64_t quarter = std::uint64_t{1} << (unit_shift - 2);
-            const std::uint64_t tie = (value >> unit_shift << unit_shift) + (rng() % 2 == 0 ? 1 : 3) * quarter;
+            const std::uint64_t tie =
+                (value >> unit_shift << unit_shift) + (rng() % 2 == 0 ? 1 : 3) * quarter;
             EXPECT_EQ(size_label(tie), reference_label(tie)) << tie;
         }
     }

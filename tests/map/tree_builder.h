@@ -1,11 +1,11 @@
 #pragma once
 // Hand-built trees with exact sizes for the layout tests.
 
-#include "plotmere/scan/node.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "plotmere/scan/node.h"
 
 namespace plotmere::map::test {
 
@@ -48,9 +48,9 @@ inline scan::Node flat(const std::vector<std::uint64_t>& sizes) {
 
 }  // namespace plotmere::map::test
 
-#include "plotmere/map/layout.h"
-
 #include <ostream>
+
+#include "plotmere/map/layout.h"
 
 namespace plotmere::map {
 

@@ -1,15 +1,13 @@
 // Action targets through the C interface.
 
-#include "core_session.h"
-#include "temp_tree.h"
-
-#include "plotmere/map/layout.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
+
+#include "core_session.h"
+#include "plotmere/map/layout.h"
+#include "temp_tree.h"
 
 namespace plotmere::testing {
 namespace {
@@ -46,11 +44,13 @@ TEST(CoreActionTarget, ChainRunsFromTheRootToTheEntry) {
 
     EXPECT_EQ(take(pm_action_target_json(session.get(), "[]")),
               "{\"revision\":1,\"root_path\":\"" + r + "\",\"entry\":{\"trail\":[],\"name\":\"" + root_name +
-                  "\",\"path\":\"" + r + "\",\"size\":\"" + root_size + "\",\"folder\":true,\"complete\":true}," +
-                  "\"chain\":[" + action_node(r, true, false, false) + "]}");
+                  "\",\"path\":\"" + r + "\",\"size\":\"" + root_size +
+                  "\",\"folder\":true,\"complete\":true}," + "\"chain\":[" +
+                  action_node(r, true, false, false) + "]}");
     EXPECT_EQ(take(pm_action_target_json(session.get(), " [0, 0] ")),
-              "{\"revision\":1,\"root_path\":\"" + r + "\",\"entry\":{\"trail\":[0,0],\"name\":\"link\",\"path\":\"" +
-                  link + "\",\"size\":\"" + link_size + "\",\"folder\":false,\"complete\":true},\"chain\":[" +
+              "{\"revision\":1,\"root_path\":\"" + r +
+                  "\",\"entry\":{\"trail\":[0,0],\"name\":\"link\",\"path\":\"" + link + "\",\"size\":\"" +
+                  link_size + "\",\"folder\":false,\"complete\":true},\"chain\":[" +
                   action_node(r, true, false, false) + "," + action_node(dir, true, false, false) + "," +
                   action_node(link, false, true, true) + "]}");
 }
@@ -68,8 +68,13 @@ TEST(CoreActionTarget, UnresolvableOrUnparsableTrailsGiveTheTextNull) {
 
 TEST(CoreActionTarget, PathsMustBeValidUtf8) {
     TempTree tree;
-    tree.mkdir("bad\xff" "dir");
-    tree.file("bad\xff" "dir/inner", 1);
+    tree.mkdir(
+        "bad\xff"
+        "dir");
+    tree.file(
+        "bad\xff"
+        "dir/inner",
+        1);
     tree.file("tab\there\"", 1);
     const SessionPtr session = make_session();
     scan_and_wait(session.get(), tree.root());
@@ -79,7 +84,8 @@ TEST(CoreActionTarget, PathsMustBeValidUtf8) {
     EXPECT_EQ(take(pm_action_target_json(session.get(), "[0,0]")), "null");
     const auto escaped = take(pm_action_target_json(session.get(), "[1]"));
     ASSERT_TRUE(escaped.has_value());
-    EXPECT_NE(escaped->find("\"path\":\"" + tree.root() + "/tab\\there\\\"\""), std::string::npos) << *escaped;
+    EXPECT_NE(escaped->find("\"path\":\"" + tree.root() + "/tab\\there\\\"\""), std::string::npos)
+        << *escaped;
 }
 
 TEST(CoreActionTarget, RevisionFollowsTheSnapshot) {
@@ -87,9 +93,11 @@ TEST(CoreActionTarget, RevisionFollowsTheSnapshot) {
     tree.file("f", 1);
     const SessionPtr session = make_session();
     scan_and_wait(session.get(), tree.root());
-    EXPECT_EQ(take(pm_action_target_json(session.get(), "[0]")).value_or("").rfind("{\"revision\":1,", 0), 0u);
+    EXPECT_EQ(take(pm_action_target_json(session.get(), "[0]")).value_or("").rfind("{\"revision\":1,", 0),
+              0u);
     scan_and_wait(session.get(), tree.root());
-    EXPECT_EQ(take(pm_action_target_json(session.get(), "[0]")).value_or("").rfind("{\"revision\":2,", 0), 0u);
+    EXPECT_EQ(take(pm_action_target_json(session.get(), "[0]")).value_or("").rfind("{\"revision\":2,", 0),
+              0u);
 }
 
 }  // namespace

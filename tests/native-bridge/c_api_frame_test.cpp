@@ -1,17 +1,15 @@
 // Frames through the C interface: the size checks, the empty frame and byte-exact documents.
 
-#include "core_session.h"
-#include "temp_tree.h"
-
-#include "plotmere/map/layout.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "core_session.h"
+#include "plotmere/map/layout.h"
+#include "temp_tree.h"
 
 namespace plotmere::testing {
 namespace {
@@ -66,24 +64,28 @@ TEST(CoreFrame, SmallFrameIsByteExact) {
     tree.file("b", 1000);
     tree.file("e");
     tree.file("q\"\n\\\x01", 0);
-    tree.file("\xff" "bad", 0);
+    tree.file(
+        "\xff"
+        "bad",
+        0);
     const SessionPtr session = make_session();
     scan_and_wait(session.get(), tree.root());
 
     const std::string& r = tree.root();
     const std::string root_size = map::size_label(4000 + own_size(r));
     const auto entry = [&](const std::string& trail, const std::string& name, const std::string& size) {
-        return "{\"trail\":[" + trail + "],\"name\":\"" + name + "\",\"path\":\"" + r + "/" + name + "\",\"size\":\"" +
-               size + "\",\"folder\":false,\"complete\":true}";
+        return "{\"trail\":[" + trail + "],\"name\":\"" + name + "\",\"path\":\"" + r + "/" + name +
+               "\",\"size\":\"" + size + "\",\"folder\":false,\"complete\":true}";
     };
     const std::string a = entry("0", "a", "2.9 KiB");
     const std::string b = entry("1", "b", "1000 B");
     const std::string expected =
         "{\"root_path\":\"" + r + "\",\"path\":\"" + r + "\",\"size\":\"" + root_size +
-        "\",\"can_up\":false,\"selection\":null,\"entries\":[" + a + "," + b + "," + entry("2", "e", "0 B") + "," +
-        entry("3", "q\\\"\\n\\\\\\u0001", "0 B") + "," + entry("4", "\uFFFDbad", "0 B") + "],\"tiles\":[" +
-        "{\"entry\":" + a + ",\"x\":0,\"y\":0,\"w\":75,\"h\":50,\"depth\":0,\"aggregate\":false}," +
-        "{\"entry\":" + b + ",\"x\":75,\"y\":0,\"w\":25,\"h\":50,\"depth\":0,\"aggregate\":false}]}";
+        "\",\"can_up\":false,\"selection\":null,\"entries\":[" + a + "," + b + "," + entry("2", "e", "0 B") +
+        "," + entry("3", "q\\\"\\n\\\\\\u0001", "0 B") + "," + entry("4", "\uFFFDbad", "0 B") +
+        "],\"tiles\":[" + "{\"entry\":" + a +
+        ",\"x\":0,\"y\":0,\"w\":75,\"h\":50,\"depth\":0,\"aggregate\":false}," + "{\"entry\":" + b +
+        ",\"x\":75,\"y\":0,\"w\":25,\"h\":50,\"depth\":0,\"aggregate\":false}]}";
     EXPECT_EQ(frame(session.get(), true, 100, 50, 16), expected);
 
     // Same content one above the other when the rectangle is higher than wide.
@@ -123,10 +125,11 @@ TEST(CoreFrame, SmallItemsBecomeOneAggregateTile) {
     const SessionPtr session = make_session();
     scan_and_wait(session.get(), tree.root());
     const std::string narrow = frame(session.get(), true, 11, 100, 0);
-    EXPECT_NE(narrow.find(",\"tiles\":[{\"entry\":{\"trail\":[],\"name\":\"3 smaller items\",\"path\":\"3 smaller "
-                          "items\",\"size\":\"600 B\",\"folder\":false,\"complete\":true},\"x\":0,\"y\":0,\"w\":11,"
-                          "\"h\":100,\"depth\":0,\"aggregate\":true}]}"),
-              std::string::npos)
+    EXPECT_NE(
+        narrow.find(",\"tiles\":[{\"entry\":{\"trail\":[],\"name\":\"3 smaller items\",\"path\":\"3 smaller "
+                    "items\",\"size\":\"600 B\",\"folder\":false,\"complete\":true},\"x\":0,\"y\":0,\"w\":11,"
+                    "\"h\":100,\"depth\":0,\"aggregate\":true}]}"),
+        std::string::npos)
         << narrow;
     // Entries still list every child.
     EXPECT_NE(narrow.find("\"entries\":[{\"trail\":[0],"), std::string::npos);
@@ -138,12 +141,14 @@ TEST(CoreFrame, ViewingTheRootFolderOfAFileRoot) {
     const std::string file = tree.file("lone", 500);
     const SessionPtr session = make_session();
     scan_and_wait(session.get(), file);
-    EXPECT_EQ(frame(session.get(), true, 10, 10, 0),
-              "{\"root_path\":\"" + file + "\",\"path\":\"" + file +
-                  "\",\"size\":\"500 B\",\"can_up\":false,\"selection\":null,\"entries\":[],\"tiles\":[{\"entry\":"
-                  "{\"trail\":[],\"name\":\"lone\",\"path\":\"" +
-                  file + "\",\"size\":\"500 B\",\"folder\":false,\"complete\":true},\"x\":0,\"y\":0,\"w\":10,\"h\":10,"
-                         "\"depth\":0,\"aggregate\":false}]}");
+    EXPECT_EQ(
+        frame(session.get(), true, 10, 10, 0),
+        "{\"root_path\":\"" + file + "\",\"path\":\"" + file +
+            "\",\"size\":\"500 B\",\"can_up\":false,\"selection\":null,\"entries\":[],\"tiles\":[{\"entry\":"
+            "{\"trail\":[],\"name\":\"lone\",\"path\":\"" +
+            file +
+            "\",\"size\":\"500 B\",\"folder\":false,\"complete\":true},\"x\":0,\"y\":0,\"w\":10,\"h\":10,"
+            "\"depth\":0,\"aggregate\":false}]}");
     EXPECT_FALSE(pm_focus_path(session.get(), file.c_str()));  // a file is never a view
 }
 

@@ -1,13 +1,13 @@
 // Navigation and focus by path through the C interface.
 
-#include "core_session.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "core_session.h"
+#include "temp_tree.h"
 
 namespace plotmere::testing {
 namespace {
@@ -107,13 +107,26 @@ TEST_F(CoreNavigation, RefusedCommandsChangeNothing) {
         std::int32_t command;
         const char* trail;
     } refused[] = {
-        {0, nullptr},   {0, "[9]"},       {0, "[0,0,0]"}, {0, "[0"},   {0, "[-1]"},   {0, "[1.0]"},
-        {0, "[0] [1]"}, {0, ""},          {1, nullptr},   {1, "[4]"},  {1, "[0,0]"},  {1, "[[0]]"},
-        {7, "[0]"},     {-1, "[0]"},      {std::numeric_limits<std::int32_t>::max(), nullptr},
+        {0, nullptr},
+        {0, "[9]"},
+        {0, "[0,0,0]"},
+        {0, "[0"},
+        {0, "[-1]"},
+        {0, "[1.0]"},
+        {0, "[0] [1]"},
+        {0, ""},
+        {1, nullptr},
+        {1, "[4]"},
+        {1, "[0,0]"},
+        {1, "[[0]]"},
+        {7, "[0]"},
+        {-1, "[0]"},
+        {std::numeric_limits<std::int32_t>::max(), nullptr},
         {std::numeric_limits<std::int32_t>::min(), nullptr},
     };
     for (const auto& c : refused) {
-        EXPECT_FALSE(pm_navigate(session(), c.command, c.trail)) << c.command << " " << (c.trail ? c.trail : "NULL");
+        EXPECT_FALSE(pm_navigate(session(), c.command, c.trail))
+            << c.command << " " << (c.trail ? c.trail : "NULL");
     }
     EXPECT_EQ(frame(session()), before);
 }
@@ -130,11 +143,11 @@ TEST_F(CoreNavigation, FocusPathMatchesWholeComponents) {
         {r + "/./big//", true, r + "/big"},
         {r + "//big/.", true, r + "/big"},
         {r + "/", true, r},
-        {r + "/small", false, ""},            // a file
-        {r + "/missing", false, ""},          // not in the snapshot
-        {r + "/big/../big", false, ""},       // parent components end the walk
+        {r + "/small", false, ""},       // a file
+        {r + "/missing", false, ""},     // not in the snapshot
+        {r + "/big/../big", false, ""},  // parent components end the walk
         {r + "/..", false, ""},
-        {r + "big", false, ""},               // a longer name, not a child
+        {r + "big", false, ""},  // a longer name, not a child
         {"/elsewhere/big", false, ""},
         {"relative/big", false, ""},
         {"", false, ""},

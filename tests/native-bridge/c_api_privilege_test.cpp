@@ -2,11 +2,7 @@
 // to the unprivileged user 65534 and reports through its exit code. Kept in a binary of its
 // own so the fork happens before this process has started any scan threads.
 
-#include "core_session.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +10,9 @@
 
 #include <functional>
 #include <string>
+
+#include "core_session.h"
+#include "temp_tree.h"
 
 namespace plotmere::testing {
 namespace {
@@ -56,7 +55,8 @@ TEST(CorePrivileges, AnUnreadableFolderMakesAPartialScan) {
         }
         const std::string text = status(session.get());
         const std::string suffix = " \u00b7 Partial scan: 1 issues\"}";
-        if (text.size() < suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        if (text.size() < suffix.size() ||
+            text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
             std::fprintf(stderr, "%s\n", text.c_str());
             return 3;
         }
@@ -79,8 +79,9 @@ TEST(CorePrivileges, AThreadThatCannotStartIsReported) {
             return 11;
         }
         const std::string text = status(session.get());
-        const std::string expected = "{\"running\":false,\"revision\":0,\"entries\":0,\"message\":\"Could not start "
-                                     "scan: Resource temporarily unavailable (os error 11)\"}";
+        const std::string expected =
+            "{\"running\":false,\"revision\":0,\"entries\":0,\"message\":\"Could not start "
+            "scan: Resource temporarily unavailable (os error 11)\"}";
         if (text != expected) {
             std::fprintf(stderr, "%s\n", text.c_str());
             return 12;

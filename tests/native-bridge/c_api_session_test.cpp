@@ -1,12 +1,12 @@
 // Session lifecycle through the C interface on real folder trees.
 
-#include "core_session.h"
-#include "seconds_text.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core_session.h"
+#include "seconds_text.h"
+#include "temp_tree.h"
 
 namespace plotmere::testing {
 namespace {
@@ -45,9 +45,9 @@ TEST(CoreSession, SuccessfulScanCountsTheRootAsAnEntry) {
                 early.rfind("{\"running\":false,\"revision\":1,", 0) == 0)
         << early;
     wait_until_idle(session.get());
-    EXPECT_TRUE(has_seconds_between(status(session.get()),
-                                    "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ",
-                                    "\"}"))
+    EXPECT_TRUE(has_seconds_between(
+        status(session.get()),
+        "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ", "\"}"))
         << status(session.get());
 }
 
@@ -61,9 +61,10 @@ TEST(CoreSession, FailedScanRetainsTheSnapshot) {
     const std::string missing = tree.path("missing");
     const std::string after = scan_and_wait(session.get(), missing);
     EXPECT_EQ(after.substr(0, after.find(",\"entries\":")), "{\"running\":false,\"revision\":1");
-    EXPECT_EQ(after.substr(after.find(",\"message\":")), ",\"message\":\"cannot scan '" + missing +
-                                                           "': No such file or directory (os error 2) \u00b7 "
-                                                           "previous map retained\"}");
+    EXPECT_EQ(after.substr(after.find(",\"message\":")),
+              ",\"message\":\"cannot scan '" + missing +
+                  "': No such file or directory (os error 2) \u00b7 "
+                  "previous map retained\"}");
     EXPECT_EQ(frame(session.get()), before);
 }
 
@@ -86,7 +87,8 @@ TEST(CoreSession, CancelledScanRetainsTheSnapshot) {
         ASSERT_TRUE(pm_navigate(session.get(), 1, "[3]"));
         const std::string zoomed = frame(session.get());
         const std::string before = status(session.get());
-        const std::string revision = before.substr(before.find("\"revision\":"), before.find(",\"entries\"") - before.find("\"revision\":"));
+        const std::string revision = before.substr(
+            before.find("\"revision\":"), before.find(",\"entries\"") - before.find("\"revision\":"));
 
         ASSERT_TRUE(pm_start(session.get(), tree.root().c_str()));
         pm_cancel(session.get());

@@ -1,12 +1,11 @@
 /* Drives the core through its public header from C: every function, one small scan. */
-#include "plotmere.h"
-
 #include <dirent.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include "plotmere.h"
 
 static int failures = 0;
 
@@ -41,7 +40,9 @@ static int scan_thread_alive(void) {
     return alive;
 }
 
-static int contains(const char* text, const char* part) { return text != NULL && strstr(text, part) != NULL; }
+static int contains(const char* text, const char* part) {
+    return text != NULL && strstr(text, part) != NULL;
+}
 
 int main(void) {
     /* A null session is accepted everywhere. */

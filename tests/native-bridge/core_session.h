@@ -1,14 +1,14 @@
 #pragma once
 // Test helpers for driving the core through its C interface only.
 
-#include "plotmere.h"
-#include "wait_for.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "plotmere.h"
+#include "wait_for.h"
 
 namespace plotmere::testing {
 
@@ -17,7 +17,9 @@ struct SessionDeleter {
 };
 using SessionPtr = std::unique_ptr<pm_session, SessionDeleter>;
 
-inline SessionPtr make_session() { return SessionPtr(pm_create()); }
+inline SessionPtr make_session() {
+    return SessionPtr(pm_create());
+}
 
 // Takes ownership of a core string; nothing for a null pointer.
 inline std::optional<std::string> take(char* text) {
@@ -29,9 +31,13 @@ inline std::optional<std::string> take(char* text) {
     return copy;
 }
 
-inline std::string status(pm_session* session) { return take(pm_status_json(session)).value_or("<null>"); }
+inline std::string status(pm_session* session) {
+    return take(pm_status_json(session)).value_or("<null>");
+}
 
-inline bool running(pm_session* session) { return status(session).find("\"running\":true") != std::string::npos; }
+inline bool running(pm_session* session) {
+    return status(session).find("\"running\":true") != std::string::npos;
+}
 
 // Waits until the scan has ended and its detached thread has exited too, so no test ends
 // while a worker still tears down its thread-local state.

@@ -34,9 +34,8 @@ TEST(Documents, EntryNameIsTheLastComponentOrTheWholePath) {
         const char* path;
         const char* name;
     } cases[] = {
-        {"/", "/"},          {"/a/b", "b"},     {"/a/b/", "b"}, {"a/.", "a"},
-        {"a/..", "a/.."},    {".", "."},        {"", ""},       {"rel", "rel"},
-        {"/x/\xff", "\uFFFD"},
+        {"/", "/"}, {"/a/b", "b"}, {"/a/b/", "b"}, {"a/.", "a"},          {"a/..", "a/.."},
+        {".", "."}, {"", ""},      {"rel", "rel"}, {"/x/\xff", "\uFFFD"},
     };
     for (const auto& c : cases) {
         OutputBuffer out;
@@ -51,9 +50,12 @@ TEST(Documents, ChildPathsOfTheFileSystemRoot) {
     const scan::Node root = folder_named("/", {file_named("usr", 2048), file_named("bin", 1024)});
     const OutputBuffer frame = frame_json(&root, {}, std::nullopt, true, 100, 100, 0);
     const std::string text(frame.view());
-    EXPECT_EQ(text.substr(0, 82), R"({"root_path":"/","path":"/","size":"3.0 KiB","can_up":false,"selection":null,"entr)");
-    EXPECT_NE(text.find(R"({"trail":[0],"name":"usr","path":"/usr","size":"2.0 KiB")"), std::string::npos) << text;
-    EXPECT_NE(text.find(R"({"entry":{"trail":[1],"name":"bin","path":"/bin","size":"1.0 KiB")"), std::string::npos)
+    EXPECT_EQ(text.substr(0, 82),
+              R"({"root_path":"/","path":"/","size":"3.0 KiB","can_up":false,"selection":null,"entr)");
+    EXPECT_NE(text.find(R"({"trail":[0],"name":"usr","path":"/usr","size":"2.0 KiB")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"({"entry":{"trail":[1],"name":"bin","path":"/bin","size":"1.0 KiB")"),
+              std::string::npos)
         << text;
 }
 
@@ -62,7 +64,8 @@ TEST(Documents, ActionTargetRefusesARootThatIsNotValidUtf8) {
     EXPECT_EQ(action_target_json(root, {}, 1, true).view(), "null");
     EXPECT_EQ(action_target_json(root, {0}, 1, true).view(), "null");
     const scan::Node good = folder_named("/good", {file_named("f", 1)});
-    EXPECT_EQ(action_target_json(good, {0}, 7, true).view().substr(0, 36), R"({"revision":7,"root_path":"/good","e)");
+    EXPECT_EQ(action_target_json(good, {0}, 7, true).view().substr(0, 36),
+              R"({"revision":7,"root_path":"/good","e)");
 }
 
 TEST(Documents, StatusKeepsKeyOrderAndEscapesTheMessage) {

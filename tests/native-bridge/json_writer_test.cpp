@@ -68,7 +68,9 @@ TEST(JsonWriter, EscapingInPiecesMatchesEscapingAtOnce) {
 
 TEST(JsonWriter, LossyStringReplacesInvalidSequences) {
     EXPECT_EQ(written_lossy("ok\u00e9"), "\"ok\u00e9\"");
-    EXPECT_EQ(written_lossy("a\xff" "b"), "\"a\uFFFDb\"");
+    EXPECT_EQ(written_lossy("a\xff"
+                            "b"),
+              "\"a\uFFFDb\"");
     EXPECT_EQ(written_lossy("\xc3"), "\"\uFFFD\"");
     EXPECT_EQ(written_lossy("\"\xfe\n"), "\"\\\"\uFFFD\\n\"");
     EXPECT_EQ(written_lossy("\xe2\x80\xa6\xe2\x80"), "\"\u2026\uFFFD\"");

@@ -1,9 +1,5 @@
 // The session's scan worker with a substituted scan, so every outcome can be produced on demand.
 
-#include "session.h"
-#include "seconds_text.h"
-#include "wait_for.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +7,10 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+
+#include "seconds_text.h"
+#include "session.h"
+#include "wait_for.h"
 
 namespace plotmere::bridge {
 namespace {
@@ -83,14 +83,18 @@ private:
     bool released_ = false;
 };
 
-std::string text(const OutputBuffer& document) { return std::string(document.view()); }
+std::string text(const OutputBuffer& document) {
+    return std::string(document.view());
+}
 
 std::string frame_text(Session& session) {
     const auto frame = session.frame_json(true, 100, 50, 16);
     return frame ? text(*frame) : "<null>";
 }
 
-bool idle(const Session& session) { return text(session.status_json()).find("\"running\":false") != std::string::npos; }
+bool idle(const Session& session) {
+    return text(session.status_json()).find("\"running\":false") != std::string::npos;
+}
 
 std::string message_of(const Session& session) {
     const std::string status = text(session.status_json());
@@ -116,9 +120,11 @@ TEST(ScanWorker, RunsOneNamedThreadAndReportsProgress) {
     ASSERT_TRUE(session.start("/fake"));
     ASSERT_TRUE(gate->wait_entered());
     EXPECT_EQ(threads_named("plotmere-scan"), 1);
-    EXPECT_EQ(text(session.status_json()), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
+    EXPECT_EQ(text(session.status_json()),
+              "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
     EXPECT_FALSE(session.start("/fake"));  // refused while running, nothing changes
-    EXPECT_EQ(text(session.status_json()), "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
+    EXPECT_EQ(text(session.status_json()),
+              "{\"running\":true,\"revision\":0,\"entries\":0,\"message\":\"Scanning\u2026\"}");
     EXPECT_FALSE(seen->threads.has_value());
     EXPECT_FALSE(seen->skip_ignored);
     EXPECT_FALSE(seen->mark_ignored);
@@ -126,9 +132,9 @@ TEST(ScanWorker, RunsOneNamedThreadAndReportsProgress) {
 
     gate->release();
     ASSERT_TRUE(wait_for([&] { return idle(session); }));
-    EXPECT_TRUE(has_seconds_between(text(session.status_json()),
-                                    "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ",
-                                    "\"}"))
+    EXPECT_TRUE(has_seconds_between(
+        text(session.status_json()),
+        "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ", "\"}"))
         << text(session.status_json());
     EXPECT_TRUE(wait_for([] { return threads_named("plotmere-scan") == 0; }));
 }
@@ -210,7 +216,8 @@ TEST(ScanWorker, OutcomesAfterASuccessKeepTheSnapshot) {
         ASSERT_TRUE(session.start("/fake"));
         ASSERT_TRUE(wait_for([&] { return idle(session); }));
         EXPECT_EQ(message_of(session), c.message);
-        EXPECT_NE(text(session.status_json()).find("\"revision\":" + std::to_string(c.revision)), std::string::npos);
+        EXPECT_NE(text(session.status_json()).find("\"revision\":" + std::to_string(c.revision)),
+                  std::string::npos);
         // Same map, and the selection survives because the snapshot did not change.
         const std::string frame_after(frame_text(session));
         EXPECT_NE(frame_after.find("\"selection\":{\"trail\":[1]"), std::string::npos);
@@ -219,14 +226,16 @@ TEST(ScanWorker, OutcomesAfterASuccessKeepTheSnapshot) {
 }
 
 TEST(ScanWorker, PartialScanNamesTheIssueCount) {
-    Session session([](const std::string&, const scan::ScanOptions&, const scan::ScanControl&) -> scan::ScanResult {
-        auto report = small_report();
-        report.issues.push_back(scan::ScanIssue{"/fake/x", "denied", scan::IoKind::PermissionDenied});
-        return report;
-    });
+    Session session(
+        [](const std::string&, const scan::ScanOptions&, const scan::ScanControl&) -> scan::ScanResult {
+            auto report = small_report();
+            report.issues.push_back(scan::ScanIssue{"/fake/x", "denied", scan::IoKind::PermissionDenied});
+            return report;
+        });
     ASSERT_TRUE(session.start("/fake"));
     ASSERT_TRUE(wait_for([&] { return idle(session); }));
-    EXPECT_TRUE(has_seconds_between(message_of(session), "3 entries \u00b7 ", " \u00b7 Partial scan: 1 issues"))
+    EXPECT_TRUE(
+        has_seconds_between(message_of(session), "3 entries \u00b7 ", " \u00b7 Partial scan: 1 issues"))
         << message_of(session);
 }
 
@@ -235,12 +244,13 @@ TEST(ScanWorker, DestroyingTheSessionDuringAScanIsSafe) {
     auto cancelled_seen = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<SessionState> state;
     {
-        auto session = std::make_unique<Session>([gate, cancelled_seen](const std::string&, const scan::ScanOptions&,
-                                                                        const scan::ScanControl& control) -> scan::ScanResult {
-            gate->enter();
-            cancelled_seen->store(control.is_cancelled());
-            return small_report();
-        });
+        auto session = std::make_unique<Session>(
+            [gate, cancelled_seen](const std::string&, const scan::ScanOptions&,
+                                   const scan::ScanControl& control) -> scan::ScanResult {
+                gate->enter();
+                cancelled_seen->store(control.is_cancelled());
+                return small_report();
+            });
         ASSERT_TRUE(session->start("/fake"));
         ASSERT_TRUE(gate->wait_entered());
         state = session->shared_state();

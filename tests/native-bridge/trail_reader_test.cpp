@@ -64,9 +64,10 @@ TEST(TrailReader, RejectsEverythingElse) {
         "x[1]",
         "[18446744073709551616]",
         "[99999999999999999999]",
-        "[1\x0b]",       // vertical tab is not JSON whitespace
+        "[1\x0b]",          // vertical tab is not JSON whitespace
         "\xef\xbb\xbf[1]",  // byte order mark
-        "[\xc2\xa0" "1]",   // no-break space
+        "[\xc2\xa0"
+        "1]",  // no-break space
         std::string("[1]\0", 4),
     };
     for (const auto& text : cases) {

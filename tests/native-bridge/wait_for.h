@@ -2,8 +2,9 @@
 // Polling helpers for tests that watch a background scan: they wait for a condition with a
 // generous deadline instead of sleeping a fixed time.
 
-#include <chrono>
 #include <dirent.h>
+
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace plotmere::testing {
 
-inline bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+inline bool wait_for(const std::function<bool()>& condition,
+                     std::chrono::seconds limit = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -1,6 +1,6 @@
-#include "plotmere/scan/scan.h"
-
 #include <gtest/gtest.h>
+
+#include "plotmere/scan/scan.h"
 
 namespace plotmere::scan {
 namespace {
@@ -21,8 +21,9 @@ TEST(Node, UnavailableShape) {
 }
 
 TEST(Node, NamesOfEveryLengthSurviveCopiesAndMoves) {
-    for (const std::string& name : {std::string(), std::string("a"), std::string(22, 'x'), std::string(23, 'y'),
-                                   std::string(24, 'z'), std::string(300, 'w'), std::string("n\xFF\x00m", 4)}) {
+    for (const std::string& name :
+         {std::string(), std::string("a"), std::string(22, 'x'), std::string(23, 'y'), std::string(24, 'z'),
+          std::string(300, 'w'), std::string("n\xFF\x00m", 4)}) {
         Node node;
         node.set_name(name);
         Node copy = node;
@@ -90,7 +91,8 @@ TEST(ScanControl, CopiesShareFlagAndCounter) {
 
 TEST(ScanError, Texts) {
     EXPECT_EQ((ScanError{ScanError::Case::Cancelled, {}, {}}).text(), "scan cancelled");
-    EXPECT_EQ((ScanError{ScanError::Case::Workers, {}, "no threads"}).text(), "cannot start scan workers: no threads");
+    EXPECT_EQ((ScanError{ScanError::Case::Workers, {}, "no threads"}).text(),
+              "cannot start scan workers: no threads");
     EXPECT_EQ((ScanError{ScanError::Case::Io, "/x\xFFy", os_error_text(2)}).text(),
               "cannot scan '/x\xEF\xBF\xBDy': No such file or directory (os error 2)");
     EXPECT_EQ(to_string(EntryType::Special), "Special");

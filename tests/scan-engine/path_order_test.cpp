@@ -1,6 +1,6 @@
-#include "plotmere/scan/path_text.h"
-
 #include <gtest/gtest.h>
+
+#include "plotmere/scan/path_text.h"
 
 namespace plotmere::scan {
 namespace {
@@ -21,16 +21,20 @@ TEST_P(PathOrderTest, ComparesComponentWise) {
     EXPECT_EQ(reverse, -o.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PathOrderTest, ::testing::Values(
-    Order{"/r/a/x", "/r/a-b", -1},  // component order, unlike plain byte order
-    Order{"/r/a", "/r/a/b", -1},    // a proper prefix first
-    Order{"/r/B", "/r/a", -1}, Order{"/r/a", "/r/a.txt", -1}, Order{"/r/a.txt", "/r/b", -1},
-    Order{"/r//a/", "/r/a", 0}, Order{"/r/./a", "/r/a", 0}, Order{"r/a", "r/a", 0},
-    Order{"/r/\x7F", "/r/\xC3\xA9", -1}));  // bytes compare unsigned
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathOrderTest,
+    ::testing::Values(Order{"/r/a/x", "/r/a-b", -1},  // component order, unlike plain byte order
+                      Order{"/r/a", "/r/a/b", -1},    // a proper prefix first
+                      Order{"/r/B", "/r/a", -1}, Order{"/r/a", "/r/a.txt", -1}, Order{"/r/a.txt", "/r/b", -1},
+                      Order{"/r//a/", "/r/a", 0}, Order{"/r/./a", "/r/a", 0}, Order{"r/a", "r/a", 0},
+                      Order{"/r/\x7F", "/r/\xC3\xA9", -1}));  // bytes compare unsigned
 
 TEST(PathText, LossyUtf8ReplacesEachInvalidSequence) {
     EXPECT_EQ(lossy_utf8("ok"), "ok");
-    EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(lossy_utf8("a\xFF"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");  // a truncated sequence is one replacement
     EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));        // surrogates are not UTF-8
 }

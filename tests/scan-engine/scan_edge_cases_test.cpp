@@ -1,14 +1,7 @@
 // The scan's behaviour at the edges: odd roots, ordering, unreadable parts, mounts, hard links,
 // cancellation.
 
-#include "plotmere/scan/scan.h"
-
-#include "scan_observer.h"
-#include "scan_test_support.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -16,6 +9,11 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+
+#include "plotmere/scan/scan.h"
+#include "scan_observer.h"
+#include "scan_test_support.h"
+#include "temp_tree.h"
 
 namespace plotmere::scan {
 namespace {
@@ -117,7 +115,8 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
         ScanOptions options;
         options.threads = 1;
         ScanResult result = scan_tree(root, options, ScanControl());
-        if (auto* error = std::get_if<ScanError>(&result)) return "error " + error->text();
+        if (auto* error = std::get_if<ScanError>(&result))
+            return "error " + error->text();
         const ScanReport& report = std::get<ScanReport>(result);
         const Node* locked = find(report.root, "a/locked");
         const Node* x = find(report.root, "blind/x");
@@ -126,21 +125,23 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
         std::string facts;
         facts += "root_complete=" + std::to_string(report.root.complete());
         facts += " a_complete=" + std::to_string(a && a->complete());
-        facts += " locked=" + std::to_string(locked && !locked->readable() && !locked->complete() &&
-                                             locked->children().empty() && locked->entry_type() == EntryType::Dir);
+        facts +=
+            " locked=" + std::to_string(locked && !locked->readable() && !locked->complete() &&
+                                        locked->children().empty() && locked->entry_type() == EntryType::Dir);
         facts += " x=" + std::to_string(x && x->entry_type() == EntryType::Unknown && x->total_bytes() == 0 &&
                                         !x->identity() && !x->complete());
         facts += " ok=" + std::to_string(ok && ok->complete() && ok->total_bytes() == 3);
         facts += " entries=" + std::to_string(report.entries) + "\n";
         for (const ScanIssue& issue : report.issues) {
-            facts += issue.path + " | " + issue.message + " | " + std::to_string(static_cast<int>(issue.kind)) + "\n";
+            facts += issue.path + " | " + issue.message + " | " +
+                     std::to_string(static_cast<int>(issue.kind)) + "\n";
         }
         return facts;
     });
     const std::string denied = "Permission denied (os error 13) | " +
                                std::to_string(static_cast<int>(IoKind::PermissionDenied)) + "\n";
-    EXPECT_EQ(out, "root_complete=0 a_complete=0 locked=1 x=1 ok=1 entries=6\n" + root + "/a/locked | " + denied +
-                       root + "/blind/x | " + denied);
+    EXPECT_EQ(out, "root_complete=0 a_complete=0 locked=1 x=1 ok=1 entries=6\n" + root + "/a/locked | " +
+                       denied + root + "/blind/x | " + denied);
 }
 
 TEST(ScanProblems, IssuesSortInComponentOrder) {
@@ -221,7 +222,8 @@ class Gate {
 public:
     explicit Gate(std::string path) : path_(std::move(path)) {}
     void on_entry(const std::string& path) {
-        if (path != path_) return;
+        if (path != path_)
+            return;
         std::unique_lock lock(mutex_);
         reached_ = true;
         changed_.notify_all();
@@ -286,11 +288,12 @@ TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
     ScanOptions options;
     options.threads = 1;
     const ScanControl control;
-    ScanResult result = detail::scan_tree_observed(tree.root(), options, control, [&](const std::string& path) {
-        if (path == tree.path("a")) {
-            std::filesystem::remove_all(tree.path("b"));
-        }
-    });
+    ScanResult result =
+        detail::scan_tree_observed(tree.root(), options, control, [&](const std::string& path) {
+            if (path == tree.path("a")) {
+                std::filesystem::remove_all(tree.path("b"));
+            }
+        });
     ASSERT_TRUE(std::holds_alternative<ScanReport>(result));
     const ScanReport& report = std::get<ScanReport>(result);
     const Node* b = find(report.root, "b");
@@ -305,9 +308,11 @@ TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
     // The root itself vanishing between its metadata and its listing.
     TempTree gone;
     gone.mkdir("r");
-    ScanResult vanished = detail::scan_tree_observed(gone.path("r"), {}, ScanControl(), [&](const std::string& path) {
-        if (path == gone.path("r")) std::filesystem::remove_all(gone.path("r"));
-    });
+    ScanResult vanished =
+        detail::scan_tree_observed(gone.path("r"), {}, ScanControl(), [&](const std::string& path) {
+            if (path == gone.path("r"))
+                std::filesystem::remove_all(gone.path("r"));
+        });
     ASSERT_TRUE(std::holds_alternative<ScanReport>(vanished));
     const ScanReport& r = std::get<ScanReport>(vanished);
     EXPECT_FALSE(r.root.readable());

@@ -1,14 +1,13 @@
 // Ignore files while scanning: skip_ignored drops entries, mark_ignored keeps and marks them.
 
-#include "plotmere/scan/scan.h"
-
-#include "scan_test_support.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+
+#include "plotmere/scan/scan.h"
+#include "scan_test_support.h"
+#include "temp_tree.h"
 
 namespace plotmere::scan {
 namespace {
@@ -77,7 +76,8 @@ TEST(ScanIgnore, SkipDropsIgnoredEntries) {
 // Included totals recomputed from the flags: a node counts when its whole ancestry is included.
 void included_sums(const Node& node, bool counted, std::uint64_t& bytes) {
     counted = counted && node.included();
-    if (counted) bytes += node.own_bytes();
+    if (counted)
+        bytes += node.own_bytes();
     for (const Node& child : node.children()) included_sums(child, counted, bytes);
 }
 
@@ -89,7 +89,8 @@ TEST(ScanIgnore, MarkKeepsEntriesAndExcludesThemFromIncludedTotals) {
     options.skip_ignored = true;  // mark takes precedence
     const ScanReport report = scan_ok(tree.root(), options);
     EXPECT_EQ(report.root.children().size(), 9u);
-    for (const char* ignored : {"a.log", "build", "secret.txt", "src/t.tmp", "src/local.log", "src/only-here"}) {
+    for (const char* ignored :
+         {"a.log", "build", "secret.txt", "src/t.tmp", "src/local.log", "src/only-here"}) {
         ASSERT_TRUE(find(report.root, ignored)) << ignored;
         EXPECT_FALSE(find(report.root, ignored)->included()) << ignored;
     }
@@ -116,8 +117,8 @@ TEST(ScanIgnore, RulesAboveTheRootApplyAndGitignoreNeedsAWorkTree) {
     // Without .git the .gitignore files are not read; .ignore still is.
     std::filesystem::remove_all(tree.path(".git"));
     const ScanReport plain = scan_ok(tree.root(), options);
-    EXPECT_EQ(names(&plain.root), (std::vector<std::string>{".gitignore", ".ignore", "a.log", "build", "keep.log",
-                                                           "normal", "src"}));
+    EXPECT_EQ(names(&plain.root), (std::vector<std::string>{".gitignore", ".ignore", "a.log", "build",
+                                                            "keep.log", "normal", "src"}));
     EXPECT_EQ(names(find(plain.root, "src")).size(), 6u);
 }
 

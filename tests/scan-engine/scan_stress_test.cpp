@@ -1,19 +1,17 @@
 // Trees the system itself struggles with: deeper than PATH_MAX, with few descriptors to spare.
 
-#include "plotmere/scan/scan.h"
-
-#include "scan_test_support.h"
-#include "temp_tree.h"
-
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+
+#include "plotmere/scan/scan.h"
+#include "scan_test_support.h"
+#include "temp_tree.h"
 
 namespace plotmere::scan {
 namespace {
@@ -54,17 +52,20 @@ public:
     ~DeepChain() {
         int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int levels = 0;
-        for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++levels) {
+        for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0;
+             ++levels) {
             ::close(fd);
             fd = next;
         }
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         ::unlinkat(fd, "leaf", 0);
         for (; levels > 0; --levels) {
             const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             ::close(fd);
             fd = up;
-            if (fd < 0) return;
+            if (fd < 0)
+                return;
             ::unlinkat(fd, "d", AT_REMOVEDIR);
         }
         ::close(fd);

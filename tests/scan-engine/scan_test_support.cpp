@@ -1,12 +1,10 @@
 #include "scan_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <thread>
-
 #include <vector>
 
 namespace plotmere::scan::test {
@@ -28,9 +26,11 @@ const Node* find(const Node& root, std::string_view relative) {
         relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
         const Node* next = nullptr;
         for (const Node& child : node->children()) {
-            if (child.name() == part) next = &child;
+            if (child.name() == part)
+                next = &child;
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         node = next;
     }
     return node;
@@ -40,16 +40,19 @@ namespace {
 
 void dump_node(const Node& node, std::size_t depth, std::string& out) {
     const auto id = node.identity();
-    out += std::to_string(depth) + " " + std::string(node.name()) + " " + std::string(to_string(node.entry_type()));
+    out += std::to_string(depth) + " " + std::string(node.name()) + " " +
+           std::string(to_string(node.entry_type()));
     if (id) {
-        out += " id=" + std::to_string(id->device) + ":" + std::to_string(id->inode) + ":" + std::to_string(id->links);
+        out += " id=" + std::to_string(id->device) + ":" + std::to_string(id->inode) + ":" +
+               std::to_string(id->links);
     }
     out += " own=" + std::to_string(node.own_bytes()) + "/" + std::to_string(node.own_blocks());
     out += " total=" + std::to_string(node.total_bytes()) + "/" + std::to_string(node.total_blocks());
-    out += " included=" + std::to_string(node.included_bytes()) + "/" + std::to_string(node.included_blocks());
+    out +=
+        " included=" + std::to_string(node.included_bytes()) + "/" + std::to_string(node.included_blocks());
     out += std::string(" flags=") + (node.readable() ? "r" : "-") + (node.complete() ? "c" : "-") +
-           (node.symlink() ? "l" : "-") + (node.skipped_mount() ? "m" : "-") + (node.duplicate_link() ? "d" : "-") +
-           (node.included() ? "i" : "-");
+           (node.symlink() ? "l" : "-") + (node.skipped_mount() ? "m" : "-") +
+           (node.duplicate_link() ? "d" : "-") + (node.included() ? "i" : "-");
     out += " children=" + std::to_string(node.children().size()) + "\n";
 }
 
@@ -67,7 +70,8 @@ std::string dump(const ScanReport& report) {
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(&*it, depth + 1);
     }
     for (const ScanIssue& issue : report.issues) {
-        out += "ISSUE " + issue.path + " | " + issue.message + " | " + std::to_string(static_cast<int>(issue.kind)) + "\n";
+        out += "ISSUE " + issue.path + " | " + issue.message + " | " +
+               std::to_string(static_cast<int>(issue.kind)) + "\n";
     }
     out += "entries=" + std::to_string(report.entries) + "\n";
     return out;
@@ -78,7 +82,8 @@ std::string run_unprivileged(const std::function<std::string()>& body) {
     // Raw system calls change the credentials of the calling thread only (the libc wrappers
     // would change every thread of the process). The thread ends afterwards.
     std::thread worker([&] {
-        if (::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 || ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
+        if (::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
             return;
         }
         result = body();

@@ -3,11 +3,11 @@
 // relative path, a canonical text dump of a report (to compare trees, or to hand a result
 // out of a forked child) and running code with an unprivileged identity.
 
-#include "plotmere/scan/scan.h"
-
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "plotmere/scan/scan.h"
 
 namespace plotmere::scan::test {
 

@@ -1,14 +1,13 @@
 // Totals against du, and the parallel scan against a one-thread scan.
 
-#include "plotmere/scan/scan.h"
-
-#include "scan_test_support.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+#include "plotmere/scan/scan.h"
+#include "scan_test_support.h"
+#include "temp_tree.h"
 
 namespace plotmere::scan {
 namespace {
@@ -19,7 +18,8 @@ using test::scan_ok;
 // The first number du prints for `args` (du reports one line: "N<TAB>path").
 std::uint64_t du(const std::string& args) {
     std::FILE* pipe = ::popen(("du " + args + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return 0;
+    if (!pipe)
+        return 0;
     unsigned long long value = 0;
     const int read = std::fscanf(pipe, "%llu", &value);
     ::pclose(pipe);
@@ -69,7 +69,8 @@ TEST(ScanTotals, ParallelAndOneThreadScansGiveTheSameTree) {
         tree.mkdir(dir);
         for (int s = 0; s < 4; ++s) {
             tree.mkdir(dir + "/s" + std::to_string(s));
-            for (int f = 0; f < 25; ++f) tree.file(dir + "/s" + std::to_string(s) + "/" + std::to_string(f), 100);
+            for (int f = 0; f < 25; ++f)
+                tree.file(dir + "/s" + std::to_string(s) + "/" + std::to_string(f), 100);
         }
         tree.hardlink("a/big", dir + "/link");
     }

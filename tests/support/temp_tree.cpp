@@ -1,9 +1,8 @@
 #include "temp_tree.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -7,9 +7,9 @@
 // call's buffers on the same thread avoids that; the buffers are borrowed for the lifetime of
 // an ItemBuffers object, so a nested or concurrent use simply starts with empty ones.
 
-#include "plotmere/map/layout.h"
-
 #include <vector>
+
+#include "plotmere/map/layout.h"
 
 namespace plotmere::map::detail {
 

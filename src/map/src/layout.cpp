@@ -1,12 +1,12 @@
 #include "plotmere/map/layout.h"
 
-#include "plotmere/scan/path_text.h"
-#include "item_buffers.h"
-#include "size_order.h"
-
 #include <algorithm>
 #include <limits>
 #include <string_view>
+
+#include "item_buffers.h"
+#include "plotmere/scan/path_text.h"
+#include "size_order.h"
 
 namespace plotmere::map {
 namespace {
@@ -138,7 +138,8 @@ private:
         for (std::size_t k = lo; k < hi; ++k) {
             sum = add_saturating(sum, items_[k].second);
         }
-        tiles_.push_back(Tile{trail_, std::to_string(hi - lo) + " smaller items", rect, sum, depth, false, true});
+        tiles_.push_back(
+            Tile{trail_, std::to_string(hi - lo) + " smaller items", rect, sum, depth, false, true});
     }
 
     Trail trail_;

@@ -1,9 +1,9 @@
-#include "plotmere/map/layout.h"
-
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include "plotmere/map/layout.h"
 
 namespace plotmere::map {
 
@@ -22,8 +22,8 @@ std::string size_label(std::uint64_t bytes) {
     }
     // to_chars with a precision rounds the exact binary value correctly, ties to even.
     std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, 1);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 1);
     std::string text(buffer.data(), result.ptr);
     text += ' ';
     text += kUnits[unit];

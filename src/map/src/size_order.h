@@ -2,10 +2,10 @@
 // The size order of a folder's children: larger size first, equal sizes in ascending child
 // index. Shared by the layout and by ordered_children, which must agree.
 
-#include "plotmere/map/layout.h"
-
 #include <span>
 #include <vector>
+
+#include "plotmere/map/layout.h"
 
 namespace plotmere::map::detail {
 

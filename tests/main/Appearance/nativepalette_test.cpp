@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
-
 #include <cmath>
 #include <limits>
 #include <tuple>
 
 // Found by GoogleTest through argument-dependent lookup, so it lives beside NativeRGB.
 void PrintTo(const NativeRGB& c, std::ostream* os);
-void PrintTo(const NativeRGB& c, std::ostream* os) { *os << '(' << c.r << ", " << c.g << ", " << c.b << ')'; }
+void PrintTo(const NativeRGB& c, std::ostream* os) {
+    *os << '(' << c.r << ", " << c.g << ", " << c.b << ')';
+}
 
 namespace {
 
@@ -54,10 +55,14 @@ struct SaturateCase {
 
 TEST(NativeRGBArithmetic, SaturateAroundUnweightedGrey) {
     const SaturateCase cases[] = {
-        {{200, 100, 0}, 100, {200, 100, 0}}, {{200, 100, 0}, 50, {157, 107, 57}},
-        {{200, 100, 0}, 0, {114, 114, 114}}, {{200, 100, 0}, 150, {243, 93, 0}}, // blue clamps from -57
-        {{255, 222, 124}, 150, {255, 222, 75}}, {{97, 97, 97}, 150, {97, 97, 97}},
-        {{0, 0, 0}, 0, {0, 0, 0}},           {{255, 255, 255}, 150, {255, 255, 255}},
+        {{200, 100, 0}, 100, {200, 100, 0}},
+        {{200, 100, 0}, 50, {157, 107, 57}},
+        {{200, 100, 0}, 0, {114, 114, 114}},
+        {{200, 100, 0}, 150, {243, 93, 0}},  // blue clamps from -57
+        {{255, 222, 124}, 150, {255, 222, 75}},
+        {{97, 97, 97}, 150, {97, 97, 97}},
+        {{0, 0, 0}, 0, {0, 0, 0}},
+        {{255, 255, 255}, 150, {255, 255, 255}},
     };
     for (const SaturateCase& c : cases) {
         EXPECT_EQ(c.self.saturated(c.amount), c.expected) << "amount " << c.amount;
@@ -73,7 +78,8 @@ TEST(NativeRGBArithmetic, EnsuringContrastFindsTheSmallestPassingBlend) {
     const NativeRGB grey{128, 128, 128};
     EXPECT_EQ(grey.ensuringContrast({}, NativeRGB::white(), 21), grey);
     // No blend can reach 21 against black except white itself.
-    EXPECT_EQ(grey.ensuringContrast(std::array{NativeRGB::black()}, NativeRGB::white(), 21), NativeRGB::white());
+    EXPECT_EQ(grey.ensuringContrast(std::array{NativeRGB::black()}, NativeRGB::white(), 21),
+              NativeRGB::white());
     // Already passing: unchanged.
     EXPECT_EQ(grey.ensuringContrast(std::array{NativeRGB::black()}, NativeRGB::white(), 3), grey);
 
@@ -96,7 +102,11 @@ TEST(NativePaletteDefaults, LightLook) {
     EXPECT_EQ(p.text, NativeRGB::black());
     EXPECT_EQ(p.canvas, (NativeRGB{240, 244, 250}));
     EXPECT_EQ(p.chrome, (NativeRGB{248, 250, 254}));
-    EXPECT_EQ(p.tiles, (Tiles{{{179, 216, 255}, {255, 222, 124}, {145, 225, 230}, {210, 190, 250}, {189, 212, 244},
+    EXPECT_EQ(p.tiles, (Tiles{{{179, 216, 255},
+                               {255, 222, 124},
+                               {145, 225, 230},
+                               {210, 190, 250},
+                               {189, 212, 244},
                                {241, 204, 165}}}));
     EXPECT_EQ(p.accent, (NativeRGB{0, 63, 113}));
     EXPECT_EQ(p.border, (NativeRGB{77, 84, 91}));
@@ -129,7 +139,8 @@ TEST(NativePaletteDefaults, SoftTextAndNeutralBackgrounds) {
                       Neutral{true, false, 21}}) {
         for (NativeColours colours : allCases<NativeColours>()) {
             const NativePalette p = NativePalette::make(
-                NativeVisuals{.colours = colours, .highContrast = n.strong, .tintedBackground = false}, n.dark);
+                NativeVisuals{.colours = colours, .highContrast = n.strong, .tintedBackground = false},
+                n.dark);
             EXPECT_EQ(p.canvas, p.chrome);
             EXPECT_EQ(p.canvas, (NativeRGB{n.level, n.level, n.level}));
         }
@@ -167,15 +178,19 @@ TEST_P(NativePaletteSweep, FillsKeepTheirContrast) {
     const double textRatio = (highContrast || increasedContrast) ? 7.0 : 4.5;
     const double boundaryRatio = increasedContrast ? 7.0 : rawValue(boundary);
     for (int intensity = 0; intensity <= 150; ++intensity) {
-        const NativeVisuals visuals{.colours = colours, .highContrast = highContrast, .tintedBackground = tinted,
-                                    .intensity = double(intensity), .boundary = boundary};
+        const NativeVisuals visuals{.colours = colours,
+                                    .highContrast = highContrast,
+                                    .tintedBackground = tinted,
+                                    .intensity = double(intensity),
+                                    .boundary = boundary};
         const NativePalette p = NativePalette::make(visuals, dark, increasedContrast);
         std::vector<NativeRGB> fills(p.tiles.begin(), p.tiles.end());
         fills.push_back(p.canvas);
         fills.push_back(p.chrome);
         for (std::size_t i = 0; i < fills.size(); ++i) {
             ASSERT_GE(fills[i].contrast(p.text), textRatio) << "intensity " << intensity << " fill " << i;
-            ASSERT_GE(fills[i].contrast(p.border), boundaryRatio) << "intensity " << intensity << " fill " << i;
+            ASSERT_GE(fills[i].contrast(p.border), boundaryRatio)
+                << "intensity " << intensity << " fill " << i;
         }
         ASSERT_GE(p.accent.contrast(p.chrome), 3.0) << "intensity " << intensity;
     }
@@ -183,7 +198,8 @@ TEST_P(NativePaletteSweep, FillsKeepTheirContrast) {
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, NativePaletteSweep,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(allCases<NativeColours>()),
-                                            ::testing::Bool(), ::testing::ValuesIn(allCases<NativeBoundary>()),
+                                            ::testing::Bool(),
+                                            ::testing::ValuesIn(allCases<NativeBoundary>()),
                                             ::testing::Bool(), ::testing::Bool()));
 
 TEST(NativePaletteLook, DarkFollowsTheRecordOrTheSystem) {
@@ -199,4 +215,4 @@ TEST(NativePaletteLook, DarkFollowsTheRecordOrTheSystem) {
     EXPECT_EQ(NativeRGB({1, 2, 3}).color(), QColor::fromRgb(1, 2, 3));
 }
 
-} // namespace
+}  // namespace

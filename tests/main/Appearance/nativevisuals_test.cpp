@@ -1,14 +1,14 @@
 #include "nativevisuals.h"
-#include "preferencestore.h"
-#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cmath>
 #include <limits>
+
+#include "preferencestore.h"
+#include "temp_tree.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ const NativeVisuals kDefault{};
 
 TEST(NativeVisualsEnumerations, StoredValuesLabelsAndOrder) {
     EXPECT_EQ(allCases<NativeAppearance>().size(), 3u);
-    const QStringList appearanceLabels{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
+    const QStringList appearanceLabels{QStringLiteral("System"), QStringLiteral("Light"),
+                                       QStringLiteral("Dark")};
     for (std::size_t i = 0; i < allCases<NativeAppearance>().size(); ++i) {
         EXPECT_EQ(label(allCases<NativeAppearance>()[i]), appearanceLabels[int(i)]);
     }
@@ -56,7 +57,8 @@ TEST(NativeVisualsThemes, DefaultIsClarity) {
 }
 
 TEST(NativeVisualsThemes, ApplyKeepsLookPaletteAndDensity) {
-    NativeVisuals v{.appearance = NativeAppearance::light, .colours = NativeColours::depth,
+    NativeVisuals v{.appearance = NativeAppearance::light,
+                    .colours = NativeColours::depth,
                     .density = NativeDensity::comfortable};
     v.apply(NativeTheme::calm);
     EXPECT_EQ(v.theme(), NativeTheme::calm);
@@ -117,8 +119,12 @@ TEST(NativeVisualsSavedForm, EveryRecordRoundTrips) {
     for (NativeAppearance a : allCases<NativeAppearance>()) {
         for (NativeBorder b : allCases<NativeBorder>()) {
             for (NativeBoundary q : allCases<NativeBoundary>()) {
-                const NativeVisuals v{.appearance = a, .colours = NativeColours::monochrome, .highContrast = false,
-                                      .intensity = 37.25, .border = b, .boundary = q,
+                const NativeVisuals v{.appearance = a,
+                                      .colours = NativeColours::monochrome,
+                                      .highContrast = false,
+                                      .intensity = 37.25,
+                                      .border = b,
+                                      .boundary = q,
                                       .density = NativeDensity::comfortable};
                 EXPECT_EQ(NativeVisuals::decoded(*v.encoded()), v);
             }
@@ -129,7 +135,7 @@ TEST(NativeVisualsSavedForm, EveryRecordRoundTrips) {
 struct DecodeCase {
     const char* name;
     const char* json;
-    std::optional<NativeVisuals> expected; // nothing: the decode must fail
+    std::optional<NativeVisuals> expected;  // nothing: the decode must fail
 };
 
 class NativeVisualsDecode : public ::testing::TestWithParam<DecodeCase> {};
@@ -138,45 +144,68 @@ TEST_P(NativeVisualsDecode, Reads) {
     EXPECT_EQ(NativeVisuals::decoded(QByteArray(GetParam().json)), GetParam().expected);
 }
 
-#define FULL(...) \
-    "{\"appearance\":\"dark\",\"colours\":\"depth\",\"highContrast\":false,\"tintedBackground\":true," __VA_ARGS__ "}"
+#define FULL(...)                                                                                 \
+    "{\"appearance\":\"dark\",\"colours\":\"depth\",\"highContrast\":false,\"tintedBackground\":" \
+    "true," __VA_ARGS__ "}"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NativeVisualsDecode,
     ::testing::Values(
         DecodeCase{"valid", FULL("\"intensity\":90,\"border\":1.25,\"boundary\":7,\"density\":\"compact\""),
-                   NativeVisuals{.appearance = NativeAppearance::dark, .colours = NativeColours::depth,
-                                 .highContrast = false, .intensity = 90, .border = NativeBorder::medium,
+                   NativeVisuals{.appearance = NativeAppearance::dark,
+                                 .colours = NativeColours::depth,
+                                 .highContrast = false,
+                                 .intensity = 90,
+                                 .border = NativeBorder::medium,
                                  .boundary = NativeBoundary::strong}},
         DecodeCase{"reorderedWithFraction",
                    "{\"density\":\"comfortable\",\"boundary\":3.0,\"border\":2.0,\"intensity\":100.0,"
-                   "\"tintedBackground\":false,\"highContrast\":true,\"colours\":\"monochrome\",\"appearance\":\"light\"}",
-                   NativeVisuals{.appearance = NativeAppearance::light, .colours = NativeColours::monochrome,
-                                 .tintedBackground = false, .border = NativeBorder::bold,
-                                 .boundary = NativeBoundary::gentle, .density = NativeDensity::comfortable}},
-        DecodeCase{"intensityAboveRange", FULL("\"intensity\":200,\"border\":0.5,\"boundary\":3,\"density\":\"compact\""),
-                   NativeVisuals{.appearance = NativeAppearance::dark, .colours = NativeColours::depth,
-                                 .highContrast = false, .intensity = 150, .border = NativeBorder::hairline,
+                   "\"tintedBackground\":false,\"highContrast\":true,\"colours\":\"monochrome\","
+                   "\"appearance\":\"light\"}",
+                   NativeVisuals{.appearance = NativeAppearance::light,
+                                 .colours = NativeColours::monochrome,
+                                 .tintedBackground = false,
+                                 .border = NativeBorder::bold,
+                                 .boundary = NativeBoundary::gentle,
+                                 .density = NativeDensity::comfortable}},
+        DecodeCase{"intensityAboveRange",
+                   FULL("\"intensity\":200,\"border\":0.5,\"boundary\":3,\"density\":\"compact\""),
+                   NativeVisuals{.appearance = NativeAppearance::dark,
+                                 .colours = NativeColours::depth,
+                                 .highContrast = false,
+                                 .intensity = 150,
+                                 .border = NativeBorder::hairline,
                                  .boundary = NativeBoundary::gentle}},
-        DecodeCase{"intensityBelowRange", FULL("\"intensity\":-5,\"border\":0.5,\"boundary\":3,\"density\":\"compact\""),
-                   NativeVisuals{.appearance = NativeAppearance::dark, .colours = NativeColours::depth,
-                                 .highContrast = false, .intensity = 0, .border = NativeBorder::hairline,
+        DecodeCase{"intensityBelowRange",
+                   FULL("\"intensity\":-5,\"border\":0.5,\"boundary\":3,\"density\":\"compact\""),
+                   NativeVisuals{.appearance = NativeAppearance::dark,
+                                 .colours = NativeColours::depth,
+                                 .highContrast = false,
+                                 .intensity = 0,
+                                 .border = NativeBorder::hairline,
                                  .boundary = NativeBoundary::gentle}},
-        DecodeCase{"borderOne", FULL("\"intensity\":100,\"border\":1,\"boundary\":4.5,\"density\":\"compact\""), {}},
+        DecodeCase{
+            "borderOne", FULL("\"intensity\":100,\"border\":1,\"boundary\":4.5,\"density\":\"compact\""), {}},
         DecodeCase{"missingDensity", FULL("\"intensity\":100,\"border\":0.75,\"boundary\":4.5"), {}},
-        DecodeCase{"unknownPalette",
-                   "{\"appearance\":\"dark\",\"colours\":\"sepia\",\"highContrast\":false,\"tintedBackground\":true,"
-                   "\"intensity\":100,\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\"}",
-                   {}},
+        DecodeCase{
+            "unknownPalette",
+            "{\"appearance\":\"dark\",\"colours\":\"sepia\",\"highContrast\":false,\"tintedBackground\":true,"
+            "\"intensity\":100,\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\"}",
+            {}},
         DecodeCase{"switchAsString",
-                   "{\"appearance\":\"dark\",\"colours\":\"depth\",\"highContrast\":\"false\",\"tintedBackground\":true,"
+                   "{\"appearance\":\"dark\",\"colours\":\"depth\",\"highContrast\":\"false\","
+                   "\"tintedBackground\":true,"
                    "\"intensity\":100,\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\"}",
                    {}},
-        DecodeCase{"intensityAsString", FULL("\"intensity\":\"100\",\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\""),
+        DecodeCase{"intensityAsString",
+                   FULL("\"intensity\":\"100\",\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\""),
                    {}},
-        DecodeCase{"boundaryAsString", FULL("\"intensity\":100,\"border\":0.75,\"boundary\":\"4.5\",\"density\":\"compact\""),
+        DecodeCase{"boundaryAsString",
+                   FULL("\"intensity\":100,\"border\":0.75,\"boundary\":\"4.5\",\"density\":\"compact\""),
                    {}},
-        DecodeCase{"intensityNull", FULL("\"intensity\":null,\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\""), {}},
+        DecodeCase{"intensityNull",
+                   FULL("\"intensity\":null,\"border\":0.75,\"boundary\":4.5,\"density\":\"compact\""),
+                   {}},
         DecodeCase{"array", "[1,2,3]", {}}, DecodeCase{"truncated", FULL("\"intensity\":100,\"bor"), {}},
         DecodeCase{"empty", "", {}}, DecodeCase{"notJson", "clarity", {}}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -193,16 +222,18 @@ TEST_F(NativeVisualsStore, MissingOrForeignValueGivesDefaults) {
     auto store = freshStore();
     EXPECT_EQ(NativeVisuals::load(*store), kDefault);
     // Text instead of binary data: not a saved record.
-    store->setValue(QLatin1String(NativeVisuals::preferenceKey), QString::fromLatin1(*NativeVisuals{
-        .colours = NativeColours::monochrome}.encoded()));
+    store->setValue(QLatin1String(NativeVisuals::preferenceKey),
+                    QString::fromLatin1(*NativeVisuals{.colours = NativeColours::monochrome}.encoded()));
     EXPECT_EQ(NativeVisuals::load(*freshStore()), kDefault);
     store->setBytes(QLatin1String(NativeVisuals::preferenceKey), QByteArray("\xff\xfe{", 3));
     EXPECT_EQ(NativeVisuals::load(*freshStore()), kDefault);
 }
 
 TEST_F(NativeVisualsStore, SavedRecordSurvivesANewStoreAndLoadingNeverWrites) {
-    const NativeVisuals saved{.appearance = NativeAppearance::dark, .colours = NativeColours::depth,
-                              .intensity = 150, .border = NativeBorder::hairline};
+    const NativeVisuals saved{.appearance = NativeAppearance::dark,
+                              .colours = NativeColours::depth,
+                              .intensity = 150,
+                              .border = NativeBorder::hairline};
     ASSERT_TRUE(saved.save(*freshStore()));
     EXPECT_EQ(NativeVisuals::load(*freshStore()), saved);
 
@@ -223,4 +254,4 @@ TEST_F(NativeVisualsStore, UnencodableRecordLeavesThePreviousValue) {
     EXPECT_EQ(NativeVisuals::load(*freshStore()), first);
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,4 @@
-#include "coremodel.h"
-#include "documenttext.h"
-#include "preferencestore.h"
-#include "releasedocumentsheet.h"
 #include "settingswindow.h"
-#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +14,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include "coremodel.h"
+#include "documenttext.h"
+#include "preferencestore.h"
+#include "releasedocumentsheet.h"
+#include "temp_tree.h"
+
 namespace {
 
 using plotmere::testing::TempTree;
@@ -27,7 +28,8 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     SettingsWindowTest()
         : store(PreferenceStore::file(QString::fromStdString(tree.path("prefs.ini")))),
-          model(std::make_unique<CoreModel>(store)), window(model.get()) {}
+          model(std::make_unique<CoreModel>(store)),
+          window(model.get()) {}
 
     template <typename T>
     T* control(const char* name) {
@@ -166,8 +168,10 @@ TEST_F(SettingsWindowTest, ForgetFolderFollowsRememberedAndBusy) {
 }
 
 TEST_F(SettingsWindowTest, VersionLineAndDocumentSheets) {
-    EXPECT_EQ(SettingsWindow::versionLine(std::nullopt, std::nullopt), QStringLiteral("Version development (0)"));
-    EXPECT_EQ(SettingsWindow::versionLine(QStringLiteral("1.2"), QStringLiteral("34")), QStringLiteral("Version 1.2 (34)"));
+    EXPECT_EQ(SettingsWindow::versionLine(std::nullopt, std::nullopt),
+              QStringLiteral("Version development (0)"));
+    EXPECT_EQ(SettingsWindow::versionLine(QStringLiteral("1.2"), QStringLiteral("34")),
+              QStringLiteral("Version 1.2 (34)"));
     EXPECT_TRUE(control<QLabel>("versionLabel")->text().startsWith(QStringLiteral("Version ")));
 
     window.show();
@@ -205,4 +209,4 @@ TEST_F(SettingsWindowTest, ControlsDoNothingOnceTheModelIsGone) {
     SUCCEED();
 }
 
-} // namespace
+}  // namespace

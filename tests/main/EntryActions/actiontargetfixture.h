@@ -3,21 +3,20 @@
 // node carries the identity and type that lstat reports now. Tests then change the disk or the
 // target to play out what can happen between the scan and the action.
 
+#include <corerecords.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <string>
 #include <vector>
-
-#include <QFile>
-
-#include <corerecords.h>
 
 inline ActionNode scannedNode(const std::string& path) {
     ActionNode node;
     node.path = QFile::decodeName(QByteArray::fromStdString(path));
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
-        node.identity = ScannedIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        node.identity =
+            ScannedIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
         node.folder = S_ISDIR(st.st_mode);
         node.symlink = S_ISLNK(st.st_mode);
         node.regular = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
@@ -39,7 +38,8 @@ inline ActionTarget scannedTarget(const std::string& root, const std::vector<std
     }
     const ActionNode& last = target.chain.last();
     target.entry.path = last.path;
-    target.entry.name = names.empty() ? last.path : QFile::decodeName(QByteArray::fromStdString(names.back()));
+    target.entry.name =
+        names.empty() ? last.path : QFile::decodeName(QByteArray::fromStdString(names.back()));
     target.entry.size = QStringLiteral("4.0 KiB");
     target.entry.folder = last.folder;
     return target;

@@ -2,10 +2,17 @@
 // from the user's request to the item leaving its folder, in order, with a substitute Trash
 // that records what it is asked to move, and the real desktop Trash in a throw-away home.
 
+#include <coremodel.h>
 #include <gtest/gtest.h>
-
+#include <preferencestore.h>
 #include <sys/stat.h>
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -14,16 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <QClipboard>
-#include <QFile>
-#include <QGuiApplication>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QThreadPool>
-
-#include <coremodel.h>
-#include <preferencestore.h>
 
 #include "temp_tree.h"
 
@@ -34,7 +31,9 @@ using plotmere::testing::TempTree;
 
 constexpr int waitMs = 30000;
 
-QString qs(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString qs(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,8 +46,10 @@ bool exists(const std::string& path) {
 }
 
 const QString busyText = QStringLiteral("Wait for the current operation to finish.");
-const QString expiredText = QStringLiteral("The selection belongs to an older scan. Select an item from the current map.");
-const QString unavailableText = QStringLiteral("This item cannot be moved to Trash. Rescan to check its current state.");
+const QString expiredText =
+    QStringLiteral("The selection belongs to an older scan. Select an item from the current map.");
+const QString unavailableText =
+    QStringLiteral("This item cannot be moved to Trash. Rescan to check its current state.");
 QString changedText(const std::string& path) {
     return QStringLiteral("The item or its parent changed since the scan: ") + qs(path) +
            QStringLiteral(". Rescan before trying again.");
@@ -66,11 +67,13 @@ struct RecordingTrash {
     ActionResult<QUrl> operator()(const QUrl& item) {
         std::lock_guard lock(mutex);
         asked.append(item);
-        if (failure) return ActionFailure(*failure);
+        if (failure)
+            return ActionFailure(*failure);
         const std::string from = QFile::encodeName(item.toLocalFile()).toStdString();
         const std::string to = folder + "/" + fs::path(from).filename().string();
         fs::rename(from, to);
-        if (afterMove) afterMove();
+        if (afterMove)
+            afterMove();
         return QUrl::fromLocalFile(qs(to));
     }
     qsizetype askedCount() {
@@ -91,8 +94,9 @@ public:  // the guard tables reach the fixture through a reference
         big = tree.file("root/big.bin", 64 * 1024);
         link = tree.symlink(docs, "root/link");
         trash->folder = tree.mkdir("stand-in-trash");
-        model = std::make_unique<CoreModel>(PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
-                                            [shared = trash](const QUrl& item) { return (*shared)(item); });
+        model =
+            std::make_unique<CoreModel>(PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
+                                        [shared = trash](const QUrl& item) { return (*shared)(item); });
         scanToEnd();
         ASSERT_EQ(model->snapshotRevision(), 1u);
     }
@@ -110,7 +114,8 @@ public:  // the guard tables reach the fixture through a reference
     // The listed entry with that path in the current frame.
     CoreEntry entry(const std::string& path) const {
         for (const CoreEntry& candidate : model->frame().entries) {
-            if (candidate.path == qs(path)) return candidate;
+            if (candidate.path == qs(path))
+                return candidate;
         }
         ADD_FAILURE() << "no entry " << path << " in the frame of " << model->frame().path.toStdString();
         return {};
@@ -210,8 +215,8 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     zoomInto(docs);
     const TrashRequest pending = request(report);
     EXPECT_EQ(pending.viewedPath, qs(docs));
-    EXPECT_TRUE(pending.explanation().startsWith(pending.target.entry.size + QStringLiteral(" – ") + qs(report) +
-                                                 QStringLiteral("\n\nIncludes all contents")));
+    EXPECT_TRUE(pending.explanation().startsWith(pending.target.entry.size + QStringLiteral(" – ") +
+                                                 qs(report) + QStringLiteral("\n\nIncludes all contents")));
 
     model->confirmTrash(pending);
     EXPECT_TRUE(model->mutationRunning());
@@ -226,7 +231,8 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(model->snapshotRevision(), 2u);
     EXPECT_EQ(model->frame().path, qs(docs)) << "the refresh returns to the folder being viewed";
-    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · "))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
+        << model->message().toStdString();
     EXPECT_FALSE(model->actionError());
     EXPECT_FALSE(model->folderAccess().activeURL());
 }
@@ -331,8 +337,10 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
     model->confirmTrash(pending);
     ASSERT_TRUE(settles());
     EXPECT_EQ(trash->askedCount(), 1);
-    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · "))) << model->message().toStdString();
-    EXPECT_TRUE(model->message().contains(QStringLiteral("previous map retained"))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
+        << model->message().toStdString();
+    EXPECT_TRUE(model->message().contains(QStringLiteral("previous map retained")))
+        << model->message().toStdString();
     EXPECT_EQ(model->snapshotRevision(), 1u);
 }
 

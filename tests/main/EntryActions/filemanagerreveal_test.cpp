@@ -2,6 +2,8 @@
 // clipboard: the file manager gets the item's URI, a missing or silent file manager leads to
 // the parent folder being opened, and the interface never waits for the bus.
 
+#include "filemanagerreveal.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -14,11 +16,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
-#include "filemanagerreveal.h"
 #include "pathclipboard.h"
 
 // Stands in for the desktop's file manager on the private bus: records ShowItems calls, and
@@ -33,7 +33,8 @@ public:
 public Q_SLOTS:
     void ShowItems(const QStringList& uris, const QString& /*startupId*/) {
         shown.append(uris);
-        if (silent) setDelayedReply(true);
+        if (silent)
+            setDelayedReply(true);
     }
 };
 
@@ -50,13 +51,15 @@ class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+        if (daemon.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
         busProcess.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         ASSERT_TRUE(busProcess.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([&] { return busProcess.canReadLine(); }));
         address = QString::fromUtf8(busProcess.readLine().trimmed());
-        caller = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("caller")));
+        caller = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address, QStringLiteral("caller")));
         ASSERT_TRUE(caller->isConnected());
     }
     void TearDown() override {
@@ -71,14 +74,16 @@ protected:
     }
 
     void startFileManager() {
-        service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("service")));
+        service = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address, QStringLiteral("service")));
         ASSERT_TRUE(service->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
                                             QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(service->registerService(QStringLiteral("org.freedesktop.FileManager1")));
     }
 
     void reveal(const QUrl& item, int timeoutMs = 3000) {
-        FileManagerReveal::reveal(item, *caller, timeoutMs, [this](const QUrl& folder) { opened.append(folder); });
+        FileManagerReveal::reveal(item, *caller, timeoutMs,
+                                  [this](const QUrl& folder) { opened.append(folder); });
     }
 
     QProcess busProcess;
@@ -96,7 +101,8 @@ TEST_F(PrivateBus, fileManagerShowsTheItemByItsUri) {
     startFileManager();
     reveal(item);
     ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); }));
-    EXPECT_EQ(fileManager.shown.first(), QStringList{QStringLiteral("file:///data/100%2541%20a%23b/Gr%C3%B6%C3%9Fe.txt")});
+    EXPECT_EQ(fileManager.shown.first(),
+              QStringList{QStringLiteral("file:///data/100%2541%20a%23b/Gr%C3%B6%C3%9Fe.txt")});
     waitUntil([] { return false; }, 200);
     EXPECT_TRUE(opened.isEmpty());
 }

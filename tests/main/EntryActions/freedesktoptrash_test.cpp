@@ -2,21 +2,20 @@
 // the command-line Trash tools list and restore them exactly, and that every failure leaves the
 // item and the Trash as they were.
 
-#include <gtest/gtest.h>
+#include "freedesktoptrash.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cctype>
-#include <string_view>
 #include <string>
+#include <string_view>
 
-#include <QFile>
-
-#include "freedesktoptrash.h"
 #include "scratchmount.h"
 #include "temp_tree.h"
 #include "trashtools.h"
@@ -40,8 +39,12 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string q(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString qs(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+std::string q(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+QString qs(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 // The three lines of a .trashinfo file, checked for their exact shape: the header, Path= with
 // only unreserved characters, "/" and %XX escapes, and DeletionDate=YYYY-MM-DDThh:mm:ss.
@@ -55,13 +58,15 @@ TrashInfo readTrashInfo(const std::string& file) {
     TrashInfo info{readBytes(file), {}, false};
     const std::string head = "[Trash Info]\nPath=";
     const auto dateAt = info.text.find("\nDeletionDate=");
-    if (!info.text.starts_with(head) || dateAt == std::string::npos) return info;
+    if (!info.text.starts_with(head) || dateAt == std::string::npos)
+        return info;
     info.path = info.text.substr(head.size(), dateAt - head.size());
     const std::string date = info.text.substr(dateAt + 14);
     const std::string dateShape = "dddd-dd-ddTdd:dd:dd\n";
     bool dateOk = date.size() == dateShape.size();
     for (std::size_t i = 0; dateOk && i < date.size(); ++i) {
-        dateOk = dateShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(date[i])) != 0 : date[i] == dateShape[i];
+        dateOk = dateShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(date[i])) != 0
+                                     : date[i] == dateShape[i];
     }
     bool pathOk = !info.path.empty();
     for (const char ch : info.path) {
@@ -73,7 +78,8 @@ TrashInfo readTrashInfo(const std::string& file) {
 }
 
 std::size_t entriesIn(const std::string& folder) {
-    if (!exists(folder)) return 0;
+    if (!exists(folder))
+        return 0;
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
@@ -88,7 +94,9 @@ protected:
         work = tree.mkdir("work");
     }
 
-    FreedesktopTrash provider() const { return FreedesktopTrash({QByteArray::fromStdString(dataHome), ::getuid()}); }
+    FreedesktopTrash provider() const {
+        return FreedesktopTrash({QByteArray::fromStdString(dataHome), ::getuid()});
+    }
 
     ToolRun list() const {
         return runTrashTool(QStringLiteral("trash-list"), {}, QByteArray::fromStdString(home),
@@ -138,7 +146,8 @@ TEST_P(TrashRoundTrip, homeTrashIsListedAndRestoredExactly) {
     ASSERT_TRUE(info.wellFormed) << info.text;
     EXPECT_EQ(QByteArray::fromPercentEncoding(QByteArray::fromStdString(info.path)).toStdString(), item);
 
-    if (!trashToolsInstalled()) GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
+    if (!trashToolsInstalled())
+        GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
     const ToolRun listed = list();
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.output.toStdString().find(" " + item), std::string::npos) << listed.output.toStdString();
@@ -197,7 +206,8 @@ TEST_F(TrashHome, failedMoveRemovesItsTrashInfoAndKeepsTheItem) {
 TEST_F(TrashHome, missingItemFailsWithTheSystemsReason) {
     const auto moved = provider().moveToTrash(qs(work + "/gone.txt"));
     ASSERT_FALSE(moved.ok());
-    EXPECT_EQ(moved.error().description(), QStringLiteral("Could not move “gone.txt” to Trash: No such file or directory."));
+    EXPECT_EQ(moved.error().description(),
+              QStringLiteral("Could not move “gone.txt” to Trash: No such file or directory."));
 }
 
 // Items on another file system go to the Trash at the top of their own mount, with paths
@@ -208,7 +218,8 @@ protected:
         TrashHome::SetUp();
         volume = tree.mkdir("volume");
         mount = std::make_unique<ScratchMount>(volume);
-        if (!mount->mounted()) GTEST_SKIP() << mount->failure();
+        if (!mount->mounted())
+            GTEST_SKIP() << mount->failure();
         userTrash = volume + "/.Trash-" + std::to_string(::getuid());
     }
     void TearDown() override { mount.reset(); }
@@ -232,7 +243,8 @@ TEST_F(MountedTrash, topDirectoryTrashIsListedAndRestoredExactly) {
     EXPECT_TRUE(info.wellFormed) << info.text;
     EXPECT_EQ(info.path, "sub%20dir/100%2541%20a%23b%0A%C3%9C.txt");
 
-    if (!trashToolsInstalled()) GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
+    if (!trashToolsInstalled())
+        GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
     const ToolRun listed = list();
     EXPECT_NE(listed.output.toStdString().find(" " + item), std::string::npos) << listed.output.toStdString();
     const ToolRun restored = restore(item);
@@ -280,7 +292,8 @@ TEST_F(MountedTrash, unusableTrashFolderKeepsTheItem) {
         const auto moved = provider().moveToTrash(qs(item));
         ASSERT_FALSE(moved.ok());
         EXPECT_EQ(moved.error().description(),
-                  QStringLiteral("Could not move “stays.txt” to Trash: there is no usable Trash folder on its volume."));
+                  QStringLiteral(
+                      "Could not move “stays.txt” to Trash: there is no usable Trash folder on its volume."));
         EXPECT_EQ(readBytes(item), "stays");
         if (asLink) {
             EXPECT_EQ(entriesIn(volume + "/elsewhere"), 0u);

@@ -1,19 +1,18 @@
 // The identity checks that stand between a possibly old map and the disk: every way the disk or
 // the target can differ from what the scan saw, and the refusal each one gets.
 
-#include <gtest/gtest.h>
+#include "nativefileactions.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include <QFile>
-
 #include "actiontargetfixture.h"
-#include "nativefileactions.h"
 #include "temp_tree.h"
 
 namespace {
@@ -21,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using plotmere::testing::TempTree;
 
-QString qs(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString qs(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 // root/docs/report.txt, root/docs/notes/, root/link -> root/docs, outside/ beside the root.
 struct Disk {
@@ -51,13 +52,25 @@ struct GuardCase {
     std::function<std::optional<FileActionError>(const Disk&)> refusal;
 };
 
-std::optional<FileActionError> none(const Disk&) { return std::nullopt; }
-std::optional<FileActionError> unavailable(const Disk&) { return FileActionError::unavailable(); }
+std::optional<FileActionError> none(const Disk&) {
+    return std::nullopt;
+}
+std::optional<FileActionError> unavailable(const Disk&) {
+    return FileActionError::unavailable();
+}
 
 const std::vector<GuardCase>& guardCases() {
     static const std::vector<GuardCase> cases = {
-        {"a file as scanned", true, [](Disk& d) { return requestFor(d, {"docs", "report.txt"}); }, none},
-        {"a folder as scanned", true, [](Disk& d) { return requestFor(d, {"docs", "notes"}); }, none},
+        {"a file as scanned", true,
+         [](Disk& d) {
+             return requestFor(d, {"docs", "report.txt"});
+         },
+         none},
+        {"a folder as scanned", true,
+         [](Disk& d) {
+             return requestFor(d, {"docs", "notes"});
+         },
+         none},
         {"a symbolic link is checked as the link", true,
          [](Disk& d) {
              auto r = requestFor(d, {"link"});
@@ -83,7 +96,10 @@ const std::vector<GuardCase>& guardCases() {
          },
          unavailable},
         {"an entry below a link cannot be trashed", true,
-         [](Disk& d) { return requestFor(d, {"link", "report.txt"}); }, unavailable},
+         [](Disk& d) {
+             return requestFor(d, {"link", "report.txt"});
+         },
+         unavailable},
         {"a chain one node short", false,
          [](Disk& d) {
              auto r = requestFor(d, {"docs", "report.txt"});
@@ -183,7 +199,8 @@ TEST(NativeFileActionsValidate, refusesEverythingThatDiffersFromTheScan) {
         SCOPED_TRACE(guard.what);
         Disk disk;
         const Request request = guard.arrange(disk);
-        const auto result = NativeFileActions::validate(request.target, request.canonicalRoot, guard.forTrash);
+        const auto result =
+            NativeFileActions::validate(request.target, request.canonicalRoot, guard.forTrash);
         const auto expected = guard.refusal(disk);
         if (!expected) {
             ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
@@ -206,13 +223,15 @@ TEST(NativeFileActionsValidate, urlKeepsUnusualNamesExactly) {
 }
 
 TEST(FileActionErrorText, eachRefusalReadsAsTheUserSeesIt) {
-    EXPECT_EQ(FileActionError::changed(QStringLiteral("/a b/c")).description(),
-              QStringLiteral("The item or its parent changed since the scan: /a b/c. Rescan before trying again."));
+    EXPECT_EQ(
+        FileActionError::changed(QStringLiteral("/a b/c")).description(),
+        QStringLiteral("The item or its parent changed since the scan: /a b/c. Rescan before trying again."));
     EXPECT_EQ(FileActionError::unavailable().description(),
               QStringLiteral("This item cannot be moved to Trash. Rescan to check its current state."));
     EXPECT_EQ(FileActionError::expired().description(),
               QStringLiteral("The selection belongs to an older scan. Select an item from the current map."));
-    EXPECT_EQ(FileActionError::busy().description(), QStringLiteral("Wait for the current operation to finish."));
+    EXPECT_EQ(FileActionError::busy().description(),
+              QStringLiteral("Wait for the current operation to finish."));
 }
 
 }  // namespace

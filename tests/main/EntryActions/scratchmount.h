@@ -19,7 +19,8 @@ public:
         }
     }
     ~ScratchMount() {
-        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
     }
     ScratchMount(const ScratchMount&) = delete;
     ScratchMount& operator=(const ScratchMount&) = delete;

@@ -28,7 +28,8 @@ inline ToolRun runTrashTool(const QString& program, const QStringList& arguments
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return {};
+    if (!process.waitForStarted(10000))
+        return {};
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(30000);

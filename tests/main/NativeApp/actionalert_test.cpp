@@ -1,18 +1,17 @@
 // The entry-action alert as the main window presents it: the Move to Trash confirmation with a
 // stand-in Trash, cancellation, failures shown before confirmations, and closing the window.
 
-#include "contentfixture.h"
-
 #include <actionalertpresenter.h>
 #include <folderbar.h>
 #include <nativetoolbar.h>
 #include <scanbutton.h>
 #include <spinner.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QPushButton>
 
-#include <sys/stat.h>
+#include "contentfixture.h"
 
 namespace {
 
@@ -60,7 +59,8 @@ TEST_F(ActionAlertTest, confirmationNamesThePathLiterallyAndMovesOnlyAfterConfir
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Move to Trash?"));
     EXPECT_EQ(box.text(), QStringLiteral("Move to Trash?"));
     // The name holds markup characters; they are shown as typed, never interpreted.
-    EXPECT_TRUE(box.informativeText().contains(qs(odd).toHtmlEscaped())) << box.informativeText().toStdString();
+    EXPECT_TRUE(box.informativeText().contains(qs(odd).toHtmlEscaped()))
+        << box.informativeText().toStdString();
     ASSERT_NE(button(QStringLiteral("Cancel")), nullptr);
     ASSERT_NE(button(QStringLiteral("Move to Trash")), nullptr);
     EXPECT_EQ(box.buttonRole(button(QStringLiteral("Move to Trash"))), QMessageBox::DestructiveRole);
@@ -81,7 +81,8 @@ TEST_F(ActionAlertTest, confirmationNamesThePathLiterallyAndMovesOnlyAfterConfir
     ASSERT_TRUE(settles());
     EXPECT_FALSE(exists(odd));
     EXPECT_EQ(trash->moved, 1);
-    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · "))) << model->message().toStdString();
+    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
+        << model->message().toStdString();
     EXPECT_TRUE(bar.scanButton()->isVisibleTo(content.get()));
 }
 
@@ -122,4 +123,4 @@ TEST_F(ActionAlertTest, closingTheWindowWithdrawsThePendingConfirmation) {
     EXPECT_TRUE(exists(big));
 }
 
-} // namespace
+}  // namespace

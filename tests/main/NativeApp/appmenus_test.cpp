@@ -1,12 +1,12 @@
 // The menu commands: their key equivalents and when each is enabled, against a real model.
 
-#include "contentfixture.h"
-
 #include <appmenus.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+
+#include "contentfixture.h"
 
 namespace {
 
@@ -85,4 +85,4 @@ TEST_F(AppMenusTest, upFollowsTheFrameAndFullMapReturnsToTheRootFromAnyDepth) {
     EXPECT_FALSE(model->frame().selection.has_value()) << "the full map clears the selection";
 }
 
-} // namespace
+}  // namespace

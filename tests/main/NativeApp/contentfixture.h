@@ -2,17 +2,15 @@
 // A scanned fixture folder, a model on throw-away preferences with a stand-in Trash, and the
 // main window's content for it, built offscreen and never shown.
 
+#include <actionresult.h>
+#include <coremodel.h>
 #include <gtest/gtest.h>
+#include <nativecontent.h>
+#include <preferencestore.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <actionresult.h>
-#include <coremodel.h>
-#include <nativecontent.h>
-#include <preferencestore.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -22,7 +20,9 @@
 
 namespace plotmere::testing {
 
-inline QString qs(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+inline QString qs(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 // Moves items into a folder of the fixture instead of the desktop Trash.
 struct StandInTrash {
@@ -53,8 +53,9 @@ protected:
         big = tree.file("root/big.bin", 64 * 1024);
         odd = tree.file("root/<b>odd &amp; co<b>.txt", 9000);
         trash->folder = tree.mkdir("stand-in-trash");
-        model = std::make_unique<CoreModel>(PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
-                                            [shared = trash](const QUrl& item) { return (*shared)(item); });
+        model =
+            std::make_unique<CoreModel>(PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
+                                        [shared = trash](const QUrl& item) { return (*shared)(item); });
         content = NativeContent::makeOffscreen(*model, QSize(1150, 750));
     }
 
@@ -92,4 +93,4 @@ protected:
     std::unique_ptr<NativeContent> content;
 };
 
-} // namespace plotmere::testing
+}  // namespace plotmere::testing

@@ -1,8 +1,6 @@
 // The main window's content against a real model and core: what each control shows and
 // allows in each state, the footer texts, the density sizes, and the rendered window.
 
-#include "contentfixture.h"
-
 #include <elidedlabel.h>
 #include <folderbar.h>
 #include <folderfield.h>
@@ -19,6 +17,8 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include "contentfixture.h"
+
 namespace {
 
 using namespace plotmere::testing;
@@ -34,7 +34,8 @@ protected:
 TEST_F(NativeContentTest, beforeTheFirstScanOnlyScanningIsOffered) {
     EXPECT_EQ(footer().viewedLabel()->fullText(), QStringLiteral("Ready to scan"));
     EXPECT_EQ(footer().messageLabel()->fullText(), model->message());
-    EXPECT_EQ(footer().selectionLabel()->fullText(), QStringLiteral("Click to select · double-click a folder to zoom"));
+    EXPECT_EQ(footer().selectionLabel()->fullText(),
+              QStringLiteral("Click to select · double-click a folder to zoom"));
     EXPECT_FALSE(toolbar().upAction()->isEnabled());
     EXPECT_FALSE(toolbar().fullAction()->isEnabled());
     EXPECT_TRUE(bar().browseButton()->isEnabled());
@@ -101,7 +102,7 @@ TEST_F(NativeContentTest, longPathsAreShortenedInTheMiddle) {
                          QStringLiteral("/the-end.bin");
     label.setFullText(path);
     label.resize(220, 20);
-    label.grab(); // delivers the resize to the never-shown label, as rendering does
+    label.grab();  // delivers the resize to the never-shown label, as rendering does
     EXPECT_TRUE(label.text().startsWith(QStringLiteral("/srv/"))) << label.text().toStdString();
     EXPECT_TRUE(label.text().endsWith(QStringLiteral("end.bin"))) << label.text().toStdString();
     EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
@@ -146,7 +147,8 @@ TEST(ScanButtonText, blackOrWhiteWhicheverReadsBetterOnTheAccent) {
     };
     for (const Case& c : {Case{{255, 255, 255}, NativeRGB::black()}, Case{{255, 214, 10}, NativeRGB::black()},
                           Case{{0, 63, 113}, NativeRGB::white()}, Case{{0, 0, 0}, NativeRGB::white()}}) {
-        EXPECT_EQ(ScanButton::textColour(c.accent), c.text) << c.accent.r << "," << c.accent.g << "," << c.accent.b;
+        EXPECT_EQ(ScanButton::textColour(c.accent), c.text)
+            << c.accent.r << "," << c.accent.g << "," << c.accent.b;
     }
 }
 
@@ -157,8 +159,9 @@ TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
         NativeAppearance appearance;
         QSize size;
     };
-    for (const Case& c : {Case{NativeAppearance::light, {1150, 750}}, Case{NativeAppearance::dark, {1150, 750}},
-                          Case{NativeAppearance::light, {650, 400}}}) {
+    for (const Case& c :
+         {Case{NativeAppearance::light, {1150, 750}}, Case{NativeAppearance::dark, {1150, 750}},
+          Case{NativeAppearance::light, {650, 400}}}) {
         NativeVisuals visuals = model->visuals();
         visuals.appearance = c.appearance;
         model->setVisuals(visuals);
@@ -180,9 +183,11 @@ TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
         EXPECT_LE(map.right(), c.size.width() - 9);
         EXPECT_GT(rendered->footer()->y(), map.bottom());
         for (const CoreTile& tile : model->frame().tiles) {
-            EXPECT_TRUE(QRectF(QPointF(), QSizeF(map.size())).adjusted(-0.5, -0.5, 0.5, 0.5).contains(tile.rect())) << "tile outside the map";
+            EXPECT_TRUE(
+                QRectF(QPointF(), QSizeF(map.size())).adjusted(-0.5, -0.5, 0.5, 0.5).contains(tile.rect()))
+                << "tile outside the map";
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,3 @@
-#include "datafolder.h"
-#include "documenttext.h"
-#include "releasedocument.h"
-#include "releasedocumentsheet.h"
-#include "temp_tree.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,14 +11,21 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
-
 #include <fstream>
+
+#include "datafolder.h"
+#include "documenttext.h"
+#include "releasedocument.h"
+#include "releasedocumentsheet.h"
+#include "temp_tree.h"
 
 namespace {
 
 using plotmere::testing::TempTree;
 
-QString sourceResources() { return QStringLiteral(PLOTMERE_SOURCE_RESOURCES); }
+QString sourceResources() {
+    return QStringLiteral(PLOTMERE_SOURCE_RESOURCES);
+}
 
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -33,7 +34,9 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 // Restores PLOTMERE_DATA_DIR as the test found it.
 class EnvironmentGuard {
 public:
-    EnvironmentGuard() : saved_(qgetenv(DataFolder::environmentVariable)), had_(qEnvironmentVariableIsSet(DataFolder::environmentVariable)) {}
+    EnvironmentGuard()
+        : saved_(qgetenv(DataFolder::environmentVariable)),
+          had_(qEnvironmentVariableIsSet(DataFolder::environmentVariable)) {}
     ~EnvironmentGuard() {
         if (had_) {
             qputenv(DataFolder::environmentVariable, saved_);
@@ -49,7 +52,8 @@ private:
 
 TEST(ReleaseDocumentList, IdsTitlesAndOrder) {
     ASSERT_EQ(allReleaseDocuments.size(), 3u);
-    const QStringList ids{QStringLiteral("GETTING-STARTED"), QStringLiteral("PRIVACY"), QStringLiteral("LICENCES")};
+    const QStringList ids{QStringLiteral("GETTING-STARTED"), QStringLiteral("PRIVACY"),
+                          QStringLiteral("LICENCES")};
     const QStringList titles{QStringLiteral("Getting started"), QStringLiteral("Privacy"),
                              QStringLiteral("Licences and credits")};
     for (int i = 0; i < 3; ++i) {
@@ -71,9 +75,9 @@ TEST_P(ShippedDocuments, MeetTheirContentRequirements) {
         EXPECT_GE(read.text().size(), 501) << fileName(document).toStdString();
     }
     const QString licences = readReleaseDocument(ReleaseDocument::licences, folder).text();
-    for (const char* required : {"GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007", "END OF TERMS AND CONDITIONS",
-                                 "GNU LESSER GENERAL PUBLIC LICENSE", "LICENSE-UNICODE", "Apache License",
-                                 "oneTBB", "simdjson", "Qt 6"}) {
+    for (const char* required : {"GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007",
+                                 "END OF TERMS AND CONDITIONS", "GNU LESSER GENERAL PUBLIC LICENSE",
+                                 "LICENSE-UNICODE", "Apache License", "oneTBB", "simdjson", "Qt 6"}) {
         EXPECT_TRUE(licences.contains(QLatin1String(required))) << required;
     }
     EXPECT_TRUE(licences.contains(QRegularExpression(QStringLiteral("Source revision: [0-9a-f]{40}\\b"))));
@@ -121,8 +125,9 @@ protected:
 TEST_F(DataFolderStamp, WritesTheRevisionOrFallsBackToZeros) {
     const std::string revision = "0123456789abcdef0123456789abcdef01234567";
     const QString zeros = QStringLiteral("Source revision: 0000000000000000000000000000000000000000\n");
-    EXPECT_EQ(stamp(tree.path("src"), revision),
-              QStringLiteral("Core notice\nSource revision: ") + QString::fromStdString(revision) + QStringLiteral("\nend\n"));
+    EXPECT_EQ(stamp(tree.path("src"), revision), QStringLiteral("Core notice\nSource revision: ") +
+                                                     QString::fromStdString(revision) +
+                                                     QStringLiteral("\nend\n"));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(tree.path("out/PRIVACY.txt"))));
     EXPECT_TRUE(stamp(tree.path("src"), revision, 128).contains(zeros)) << "not a checkout";
     EXPECT_TRUE(stamp(tree.path("elsewhere"), revision).contains(zeros)) << "an enclosing checkout";
@@ -134,17 +139,20 @@ TEST(ReleaseDocumentReading, FailuresAreTypedAndShowTheFallback) {
     tree.mkdir("docs");
     writeBytes(tree.path("docs/PRIVACY.txt"), "caf\xc3\xa9 \xe2\x80\xa6 fine");
     writeBytes(tree.path("docs/GETTING-STARTED.txt"), "broken \xff\xfe text");
-    tree.mkdir("docs/LICENCES.txt"); // a folder where the file should be
+    tree.mkdir("docs/LICENCES.txt");  // a folder where the file should be
     const QString folder = QString::fromStdString(tree.path("docs"));
 
     const ReleaseDocumentText privacy = readReleaseDocument(ReleaseDocument::privacy, folder);
     ASSERT_TRUE(privacy.ok());
     EXPECT_EQ(privacy.text(), QStringLiteral("caf\u00e9 \u2026 fine"));
-    EXPECT_EQ(readReleaseDocument(ReleaseDocument::gettingStarted, folder).error(), ReleaseDocumentError::invalidEncoding);
-    EXPECT_EQ(readReleaseDocument(ReleaseDocument::licences, folder).error(), ReleaseDocumentError::unreadable);
+    EXPECT_EQ(readReleaseDocument(ReleaseDocument::gettingStarted, folder).error(),
+              ReleaseDocumentError::invalidEncoding);
+    EXPECT_EQ(readReleaseDocument(ReleaseDocument::licences, folder).error(),
+              ReleaseDocumentError::unreadable);
 
     QFile::remove(folder + QStringLiteral("/PRIVACY.txt"));
-    EXPECT_EQ(readReleaseDocument(ReleaseDocument::privacy, folder).error(), ReleaseDocumentError::noSuchFile);
+    EXPECT_EQ(readReleaseDocument(ReleaseDocument::privacy, folder).error(),
+              ReleaseDocumentError::noSuchFile);
     for (ReleaseDocument document : allReleaseDocuments) {
         EXPECT_EQ(releaseDocumentDisplayText(document, folder),
                   QStringLiteral("This document could not be opened. Please reinstall Plotmere."));
@@ -152,14 +160,16 @@ TEST(ReleaseDocumentReading, FailuresAreTypedAndShowTheFallback) {
 
     // Truncated multi-byte sequence at the very end is invalid too.
     writeBytes(tree.path("docs/PRIVACY.txt"), "ends mid character \xe2\x80");
-    EXPECT_EQ(readReleaseDocument(ReleaseDocument::privacy, folder).error(), ReleaseDocumentError::invalidEncoding);
+    EXPECT_EQ(readReleaseDocument(ReleaseDocument::privacy, folder).error(),
+              ReleaseDocumentError::invalidEncoding);
 }
 
 TEST(DataFolderLookup, EnvironmentThenExecutableThenBuild) {
     EnvironmentGuard guard;
     qputenv(DataFolder::environmentVariable, "/nonexistent/plotmere-data");
     EXPECT_EQ(DataFolder::path(), QStringLiteral("/nonexistent/plotmere-data"));
-    EXPECT_EQ(DataFolder::file(QStringLiteral("PRIVACY.txt")), QStringLiteral("/nonexistent/plotmere-data/PRIVACY.txt"));
+    EXPECT_EQ(DataFolder::file(QStringLiteral("PRIVACY.txt")),
+              QStringLiteral("/nonexistent/plotmere-data/PRIVACY.txt"));
 
     qunsetenv(DataFolder::environmentVariable);
     const QStringList candidates = DataFolder::candidates();
@@ -180,7 +190,8 @@ protected:
     void SetUp() override {
         tree.mkdir("docs");
         folder = QString::fromStdString(tree.path("docs"));
-        QFile::copy(sourceResources() + QStringLiteral("/LICENCES.txt"), folder + QStringLiteral("/LICENCES.txt"));
+        QFile::copy(sourceResources() + QStringLiteral("/LICENCES.txt"),
+                    folder + QStringLiteral("/LICENCES.txt"));
     }
     TempTree tree;
     QString folder;
@@ -257,4 +268,4 @@ TEST_F(ReleaseDocumentSheetTest, RefreshKeepsSelectionWhenTextIsUnchanged) {
     EXPECT_EQ(sheet.textView()->toPlainText(), releaseDocumentFallbackText());
 }
 
-} // namespace
+}  // namespace

@@ -1,13 +1,13 @@
-#include "chromeanchor.h"
-#include "nativepalette.h"
-#include "vellmark.h"
-
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QMainWindow>
 #include <QToolBar>
+
+#include "chromeanchor.h"
+#include "nativepalette.h"
+#include "vellmark.h"
 
 namespace {
 
@@ -163,4 +163,4 @@ TEST(VellMarkTest, HiddenFromAssistiveTools) {
     EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
 }
 
-} // namespace
+}  // namespace

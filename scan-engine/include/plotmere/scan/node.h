@@ -23,7 +23,7 @@
 namespace plotmere::scan {
 
 enum class EntryType : std::uint8_t {
-    File = 0,     // a regular file, or a symbolic link itself (never its target)
+    File = 0,  // a regular file, or a symbolic link itself (never its target)
     Dir = 1,
     Special = 2,  // device nodes, sockets, FIFOs
     Unknown = 3,  // metadata could not be read
@@ -67,7 +67,10 @@ private:
     static constexpr std::size_t kInlineCapacity = 23;
     static constexpr char kHeapMark = static_cast<char>(0xFF);
     bool is_heap() const noexcept { return inline_[kInlineCapacity] == kHeapMark; }
-    void clear_inline() noexcept { inline_[0] = '\0'; inline_[kInlineCapacity] = static_cast<char>(kInlineCapacity); }
+    void clear_inline() noexcept {
+        inline_[0] = '\0';
+        inline_[kInlineCapacity] = static_cast<char>(kInlineCapacity);
+    }
     void release() noexcept;
 
     struct Heap {

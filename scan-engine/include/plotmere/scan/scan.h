@@ -2,8 +2,6 @@
 // The parallel tree scan: its options, its shared control, its non-fatal issues, its fatal
 // errors and its report.
 
-#include "plotmere/scan/node.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -12,18 +10,27 @@
 #include <variant>
 #include <vector>
 
+#include "plotmere/scan/node.h"
+
 namespace plotmere::scan {
 
 // Category of the operating-system error behind an issue. Nothing reads it back; it exists
 // so a report can be summarised. Other is the catch-all.
-enum class IoKind : std::uint8_t { NotFound, PermissionDenied, NotADirectory, NameTooLong, TooManyOpenFiles, Other };
+enum class IoKind : std::uint8_t {
+    NotFound,
+    PermissionDenied,
+    NotADirectory,
+    NameTooLong,
+    TooManyOpenFiles,
+    Other
+};
 IoKind classify_errno(int error);
 
 // An I/O error as the system reports it: "<strerror> (os error N)".
 std::string os_error_text(int error);
 
 struct ScanIssue {
-    std::string path;     // the entry whose metadata failed, or the folder whose listing failed
+    std::string path;  // the entry whose metadata failed, or the folder whose listing failed
     std::string message;
     IoKind kind = IoKind::Other;
 };
@@ -31,8 +38,8 @@ struct ScanIssue {
 struct ScanError {
     enum class Case : std::uint8_t { Io, Workers, Cancelled };
     Case which = Case::Cancelled;
-    std::string root;     // Io: the root path as given
-    std::string error;    // Io and Workers: the error's text
+    std::string root;   // Io: the root path as given
+    std::string error;  // Io and Workers: the error's text
     // "cannot scan '<root>': <error>", "cannot start scan workers: <error>", "scan cancelled".
     std::string text() const;
 };
@@ -46,7 +53,7 @@ struct ScanReport {
 struct ScanOptions {
     std::optional<unsigned> threads;  // absent or 0: one worker per logical processor
     bool skip_ignored = false;
-    bool mark_ignored = false;        // takes precedence over skip_ignored
+    bool mark_ignored = false;  // takes precedence over skip_ignored
     bool stop_at_mounts = false;
 };
 

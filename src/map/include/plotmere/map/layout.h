@@ -5,14 +5,14 @@
 // downward, so a folder's header band lies at the top of its tile. Every coordinate is computed
 // in 32-bit float arithmetic so that all callers (and every platform) agree bit for bit.
 
-#include "plotmere/scan/node.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "plotmere/scan/node.h"
 
 namespace plotmere::map {
 
