@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: deps build build-asan run test bench clean
+.PHONY: deps build build-asan run test bench clean format-check
 
 deps:
 	bash scripts/install-deps.sh
@@ -20,13 +20,16 @@ build-asan: deps
 run: build
 	./build/bin/plotmere
 
-test: build build-asan
+test: format-check build build-asan
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	bash scripts/e2e-window.sh build
 	bash scripts/headless-checks.sh build
 
 bench: build
 	bash scripts/headless-checks.sh build --bench-only
+
+format-check: deps
+	bash scripts/check-format.sh
 
 clean:
 	rm -rf build build-asan

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain and build
-    g++ cmake ninja-build make pkg-config
+    g++ cmake ninja-build make pkg-config clang-format
     # core
     libtbb-dev
     # shell
