@@ -29,6 +29,7 @@
 
 #include "folder_listing.h"
 #include "plotmere/scan/path_text.h"
+#include "plotmere/scan/saturating.h"
 #include "scan_observer.h"
 #include "unique_fd.h"
 
@@ -400,7 +401,7 @@ struct IdentityHash {
 using IdentitySet = std::unordered_set<IdentityKey, IdentityHash>;
 
 // `reduce`: totals bottom-up, parent before children, hard links' blocks once per measure.
-// Iterative for the same reason as the walk: depth must not cost stack.
+// Iterative for the same reason as the walk: depth must not cost stack. Sums stop at 2^64 - 1.
 bool reduce(Node& root, const ScanControl& control) {
     IdentitySet counted_total, counted_included;
     struct Item {
@@ -456,10 +457,10 @@ bool reduce(Node& root, const ScanControl& control) {
         done.node->set_complete(done.complete);
         if (!stack.empty()) {
             Item& parent = stack.back();
-            parent.bytes += done.bytes;
-            parent.blocks += done.blocks;
-            parent.included_bytes += done.included_bytes;
-            parent.included_blocks += done.included_blocks;
+            parent.bytes = saturating_add(parent.bytes, done.bytes);
+            parent.blocks = saturating_add(parent.blocks, done.blocks);
+            parent.included_bytes = saturating_add(parent.included_bytes, done.included_bytes);
+            parent.included_blocks = saturating_add(parent.included_blocks, done.included_blocks);
             parent.complete = parent.complete && done.complete;
         }
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "plotmere/scan/scan.h"
 
 namespace plotmere::scan {
@@ -56,6 +58,25 @@ TEST(Node, IncludedTotalsAreIndependentOfTotals) {
     EXPECT_EQ(copy.included_blocks(), 2u);
     EXPECT_EQ(copy.size(true), 5u);
     EXPECT_EQ(copy.size(false), 6u * 512);
+}
+
+TEST(Node, AllocatedSizeStopsAtTheLargestSize) {
+    // Blocks are counted in 512-byte units, so beyond 2^55 of them the size in bytes would wrap.
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::uint64_t blocks;
+        std::uint64_t bytes;
+    } cases[] = {
+        {0, 0},
+        {(1ull << 55) - 1, ((1ull << 55) - 1) * 512},
+        {1ull << 55, kLargest},
+        {kLargest, kLargest},
+    };
+    for (const auto& c : cases) {
+        Node node;
+        node.set_total_blocks(c.blocks);
+        EXPECT_EQ(node.size(false), c.bytes) << c.blocks;
+    }
 }
 
 TEST(Node, IdentityRoundTrips) {

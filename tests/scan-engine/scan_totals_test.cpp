@@ -1,8 +1,12 @@
 // Totals against du, and the parallel scan against a one-thread scan.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <string>
 
 #include "plotmere/scan/scan.h"
@@ -85,6 +89,59 @@ TEST(ScanTotals, ParallelAndOneThreadScansGiveTheSameTree) {
         for (int round = 0; round < 3; ++round) {
             EXPECT_EQ(test::dump(scan_ok(tree.root(), many)), single);
         }
+    }
+}
+
+// A folder in memory (/dev/shm): tmpfs takes sparse files of any length up to 2^63 - 1 bytes,
+// where most disk file systems stop at a few TiB.
+class MemoryFolder {
+public:
+    MemoryFolder() {
+        std::string templ = "/dev/shm/plotmere-sizes-XXXXXX";
+        if (::mkdtemp(templ.data())) {
+            root_ = templ;
+        }
+    }
+    ~MemoryFolder() {
+        if (!root_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        }
+    }
+    const std::string& root() const { return root_; }
+    bool sparse(const std::string& name, off_t length) const {
+        const int fd = ::open((root_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::ftruncate(fd, length) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+
+private:
+    std::string root_;
+};
+
+TEST(ScanTotals, SumsStopAtTheLargestSizeInsteadOfWrapping) {
+    MemoryFolder folder;
+    if (folder.root().empty()) {
+        GTEST_SKIP() << "no /dev/shm to hold sparse files of 8 EiB";
+    }
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    constexpr off_t kEightEiB = std::numeric_limits<off_t>::max();  // 2^63 - 1
+    for (const char* name : {"a", "b", "c"}) {
+        ASSERT_TRUE(folder.sparse(name, kEightEiB)) << name;
+    }
+    for (const bool mark : {false, true}) {
+        ScanOptions options;
+        options.mark_ignored = mark;
+        const ScanReport report = scan_ok(folder.root(), options);
+        ASSERT_EQ(report.root.children().size(), 3u);
+        for (const Node& child : report.root.children()) {
+            EXPECT_EQ(child.total_bytes(), static_cast<std::uint64_t>(kEightEiB));
+        }
+        EXPECT_EQ(report.root.total_bytes(), kLargest);
+        EXPECT_EQ(report.root.included_bytes(), kLargest);
+        EXPECT_EQ(report.root.size(true), kLargest);
     }
 }
 

@@ -1,22 +1,19 @@
 #include "plotmere/map/layout.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "item_buffers.h"
 #include "plotmere/scan/path_text.h"
+#include "plotmere/scan/saturating.h"
 #include "size_order.h"
 
 namespace plotmere::map {
 namespace {
 
-// Sizes come from a reduced tree, so their sums fit; saturating keeps the split sane (and
-// both groups non-empty) even for a hand-built tree whose sizes do not add up.
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t sum = a + b;
-    return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
+// Siblings' sizes can add up past 2^64 - 1 (each may be up to that), so every sum here
+// saturates: that keeps the split sane and both groups non-empty.
+using scan::saturating_add;
 
 std::string tile_name(const scan::Node& node) {
     const auto component = scan::last_component(node.name());
@@ -95,10 +92,10 @@ private:
             const Item item = items_[k];
             if (sum_a <= sum_b) {
                 items_[end_a++] = item;
-                sum_a = add_saturating(sum_a, item.second);
+                sum_a = saturating_add(sum_a, item.second);
             } else {
                 spare_.push_back(item);
-                sum_b = add_saturating(sum_b, item.second);
+                sum_b = saturating_add(sum_b, item.second);
             }
         }
         std::copy(spare_.begin(), spare_.end(), items_.begin() + static_cast<std::ptrdiff_t>(end_a));
@@ -136,7 +133,7 @@ private:
     void aggregate(std::size_t lo, std::size_t hi, Rect rect, unsigned depth) {
         std::uint64_t sum = 0;
         for (std::size_t k = lo; k < hi; ++k) {
-            sum = add_saturating(sum, items_[k].second);
+            sum = saturating_add(sum, items_[k].second);
         }
         tiles_.push_back(
             Tile{trail_, std::to_string(hi - lo) + " smaller items", rect, sum, depth, false, true});

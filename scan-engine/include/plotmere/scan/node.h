@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plotmere/scan/saturating.h"
+
 namespace plotmere::scan {
 
 enum class EntryType : std::uint8_t {
@@ -129,8 +131,11 @@ public:
     void set_totals(std::uint64_t total_bytes, std::uint64_t total_blocks, std::uint64_t included_bytes,
                     std::uint64_t included_blocks);
 
-    // Size under a measure: apparent = total_bytes, allocated = total_blocks * 512.
-    std::uint64_t size(bool apparent) const { return apparent ? total_bytes_ : total_blocks_ << 9; }
+    // Size under a measure: apparent = total_bytes, allocated = total_blocks * 512 (at most
+    // 2^64 - 1).
+    std::uint64_t size(bool apparent) const {
+        return apparent ? total_bytes_ : blocks_to_bytes(total_blocks_);
+    }
 
     bool readable() const { return has_flag(kReadable); }
     bool complete() const { return has_flag(kComplete); }
