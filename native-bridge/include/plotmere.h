@@ -66,8 +66,9 @@ PM_API bool pm_focus_path(pm_session* session, const char* path);
 /* The identity-carrying action target of the entry at `trail_json`:
  * {"revision":u64,"root_path":string,"entry":Entry,"chain":[ActionNode…]}, measured with the
  * size measure of the last frame. The text "null" when the trail does not parse, there is no
- * snapshot yet, the trail does not resolve, or a path along it is not valid UTF-8 (such a path
- * could not be named exactly). NULL for a NULL trail or on failure. */
+ * snapshot yet, the trail does not resolve, a path along it is not valid UTF-8 (such a path
+ * could not be named exactly), or the entry's path is PATH_MAX bytes or longer (the system
+ * could not take it). NULL for a NULL trail or on failure. */
 PM_API char* pm_action_target_json(pm_session* session, const char* trail_json);
 
 #ifdef __cplusplus

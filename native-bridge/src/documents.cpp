@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include <climits>
 #include <vector>
 
 #include "plotmere/scan/path_text.h"
@@ -261,24 +262,32 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
 OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
                                 bool apparent) {
     // The chain is checked completely before anything is written: the shell compares these
-    // paths with the disk, so a path it could not name exactly must not reach it.
-    std::vector<const scan::Node*> chain{&root};
-    std::vector<std::string> paths{std::string(root.name())};
-    if (!scan::is_valid_utf8(paths.back())) {
+    // paths with the disk, so a path it could not name exactly must not reach it. Nor could a
+    // path of PATH_MAX bytes or more (with its closing NUL it does not fit) pass those checks,
+    // and every chain node carries its whole path, so such a chain is refused while it is still
+    // being walked: its cost stays bounded by the trail's length, never the square of its depth.
+    std::string path(root.name());
+    if (path.size() >= PATH_MAX) {
         return null_document();
     }
+    std::vector<const scan::Node*> chain{&root};
+    std::vector<std::size_t> path_ends{path.size()};  // chain[k]'s path is path's first path_ends[k] bytes
     for (const std::uint64_t index : trail) {
         const auto children = chain.back()->children();
         if (index >= children.size()) {
             return null_document();
         }
         chain.push_back(&children[index]);
-        std::string path = paths.back();
         append_child_path(path, chain.back()->name());
-        if (!scan::is_valid_utf8(path)) {
+        if (path.size() >= PATH_MAX) {
             return null_document();
         }
-        paths.push_back(std::move(path));
+        path_ends.push_back(path.size());
+    }
+    // Each shorter path ends where a name ends, just before a "/" or after one, so when the whole
+    // path is valid UTF-8 so is every one of them.
+    if (!scan::is_valid_utf8(path)) {
+        return null_document();
     }
 
     OutputBuffer out;
@@ -287,13 +296,13 @@ OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail,
     json.key("revision");
     json.unsigned_integer(revision);
     json.key("root_path");
-    json.string(paths.front());
+    json.string(std::string_view(path).substr(0, path_ends.front()));
     json.key("entry");
-    write_entry(json, *chain.back(), trail, paths.back(), apparent);
+    write_entry(json, *chain.back(), trail, path, apparent);
     json.key("chain");
     json.begin_array();
     for (std::size_t k = 0; k < chain.size(); ++k) {
-        write_action_node(json, *chain[k], paths[k]);
+        write_action_node(json, *chain[k], std::string_view(path).substr(0, path_ends[k]));
     }
     json.end_array();
     json.end_object();

@@ -31,8 +31,8 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
                         const std::optional<map::Trail>& selection, bool apparent, float width, float height,
                         float header_height);
 
-// The action target of the entry `trail` reaches, or the text null when it does not resolve
-// or a path along it is not valid UTF-8.
+// The action target of the entry `trail` reaches, or the text null when it does not resolve,
+// a path along it is not valid UTF-8, or the entry's path is PATH_MAX bytes or longer.
 OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
                                 bool apparent);
 

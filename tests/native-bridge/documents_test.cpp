@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 namespace plotmere::bridge {
 namespace {
@@ -66,6 +68,61 @@ TEST(Documents, ActionTargetRefusesARootThatIsNotValidUtf8) {
     const scan::Node good = folder_named("/good", {file_named("f", 1)});
     EXPECT_EQ(action_target_json(good, {0}, 7, true).view().substr(0, 36),
               R"({"revision":7,"root_path":"/good","e)");
+}
+
+// A chain of folders below "/" named as given, ending in a one-byte file; the trail reaching
+// its deepest folder.
+struct Chain {
+    scan::Node root;
+    map::Trail trail;
+};
+
+Chain chain_of(const std::vector<std::string>& names) {
+    Chain chain{folder_named("/"), {}};
+    scan::Node* tip = &chain.root;
+    for (const std::string& name : names) {
+        tip->set_children({folder_named(name)});
+        tip = &tip->mutable_children().front();
+        chain.trail.push_back(0);
+    }
+    tip->set_children({file_named("f", 1)});
+    return chain;
+}
+
+TEST(Documents, ActionTargetRefusesPathsTheSystemCannotTake) {
+    // Fifteen names of 255 bytes give "/" + 15 * 255 + 14 separators = 3840 bytes; a last
+    // name of n bytes makes the path 3841 + n bytes long. PATH_MAX counts the closing NUL.
+    const std::vector<std::string> wide(15, std::string(255, 'x'));
+    const struct {
+        std::size_t last_name;
+        bool answered;
+    } cases[] = {{254, true}, {255, false}};
+    for (const auto& c : cases) {
+        std::vector<std::string> names = wide;
+        names.push_back(std::string(c.last_name, 'y'));
+        const Chain chain = chain_of(names);
+        const std::string text(action_target_json(chain.root, chain.trail, 1, true).view());
+        if (!c.answered) {
+            EXPECT_TRUE(text == "null") << c.last_name << ": " << text.size() << " bytes";
+            continue;
+        }
+        std::string path;
+        for (const std::string& name : names) path += "/" + name;
+        ASSERT_EQ(path.size(), static_cast<std::size_t>(PATH_MAX - 1));
+        EXPECT_NE(text.find(R"("entry":{"trail":[)"), std::string::npos);
+        EXPECT_NE(text.find(R"("path":")" + path + R"(","size")"), std::string::npos);
+        // Its parent's file is one byte further still.
+        map::Trail deeper = chain.trail;
+        deeper.push_back(0);
+        EXPECT_TRUE(action_target_json(chain.root, deeper, 1, true).view() == "null");
+    }
+
+    // A chain thousands of levels deep, where every chain node would carry its whole path.
+    const Chain deep = chain_of(std::vector<std::string>(3000, "d"));
+    const OutputBuffer refused = action_target_json(deep.root, deep.trail, 1, true);
+    EXPECT_TRUE(refused.view() == "null") << refused.view().size() << " bytes";
+    const map::Trail shallow(deep.trail.begin(), deep.trail.begin() + 100);
+    EXPECT_NE(action_target_json(deep.root, shallow, 1, true).view(), "null");
 }
 
 TEST(Documents, StatusKeepsKeyOrderAndEscapesTheMessage) {
