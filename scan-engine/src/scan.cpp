@@ -5,7 +5,7 @@
 // also lets trees deeper than PATH_MAX scan). A folder's entries are measured and descended
 // as oneTBB tasks; results are written into the parent's pre-sized child list, so the tree's
 // order never depends on scheduling. Below kParallelDepth a subtree is walked by an explicit
-// stack on one thread holding at most two descriptors, so neither the stack nor the open
+// stack on one thread holding at most three descriptors, so neither the stack nor the open
 // descriptors grow with the depth of the tree.
 
 #include "plotmere/scan/scan.h"
@@ -41,7 +41,7 @@ constexpr int kParallelDepth = 64;
 
 // How many folder descriptors the parallel walk may hold at once: a quarter of the process's
 // limit, so the application keeps most of its descriptors. Beyond it, new folders are walked
-// by walk_deep(), which holds at most two per worker.
+// by walk_deep(), which holds at most three per worker.
 int folder_descriptor_budget() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -222,39 +222,81 @@ void apply_included(const Context& ctx, const FolderListing& listing, std::size_
     }
 }
 
+// Whether the open folder `fd` is the folder `node` was measured as.
+bool is_same_folder(int fd, const Node& node) {
+    struct stat st;
+    const auto id = node.identity();
+    return id && ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == id->device &&
+           static_cast<std::uint64_t>(st.st_ino) == id->inode;
+}
+
+// One folder of walk_deep()'s stack.
+struct DeepFrame {
+    Node* node;
+    OpenFolder folder;  // folder.fd is released while a child is walked (not the start's)
+    PathLink link;
+    const char* c_name = nullptr;  // the folder's name in its parent's listing; none for the start
+    std::size_t next = 0;
+    bool lost = false;  // could not be opened again: its unvisited entries are unavailable
+};
+
+// Opens folder stack[k] again once its child stack[k + 1] is done. Through the child's ".."
+// first; when that leads elsewhere (the child was moved meanwhile) the folder is found again by
+// its names from the nearest ancestor still open (the start always is), each step checked to
+// be the folder measured. Returns 0, or the error that keeps the folder from being found.
+int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
+    DeepFrame& folder = stack[k];
+    if (const int child_fd = stack[k + 1].folder.fd.get(); child_fd >= 0) {
+        UniqueFd up(::openat(child_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (up.valid() && is_same_folder(up.get(), *folder.node)) {
+            folder.folder.fd = std::move(up);
+            return 0;
+        }
+    }
+    std::size_t held = k;
+    while (!stack[held].folder.fd.valid()) {
+        --held;
+    }
+    UniqueFd at;
+    int base = stack[held].folder.fd.get();
+    for (std::size_t i = held + 1; i <= k; ++i) {
+        UniqueFd next(
+            ::openat(base, stack[i].c_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+        if (!next.valid()) {
+            return errno;
+        }
+        if (!is_same_folder(next.get(), *stack[i].node)) {
+            return ENOENT;  // something else now has that name
+        }
+        at = std::move(next);
+        base = at.get();
+    }
+    folder.folder.fd = std::move(at);
+    return 0;
+}
+
 // Walks the subtree below an opened folder on this thread with an explicit stack. Only the
-// folder being read keeps a descriptor (plus, briefly, its child): a parent is re-opened
-// through ".." once a child is done and checked to be the same folder.
+// start folder and the folder being read keep a descriptor (plus, briefly, its child): a
+// parent is opened again once a child is done (reopen_parent). A parent that cannot be found
+// again is one issue; only its entries not yet visited are lost, and the walk goes on above it.
 void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder start_folder) {
-    struct Frame {
-        Node* node;
-        OpenFolder folder;
-        PathLink link;
-        std::size_t next = 0;
-        int lost_error = 0;  // set when the folder could not be re-opened
-    };
-    std::deque<Frame> stack;
-    stack.push_back(Frame{&start, std::move(start_folder), start_link});
+    std::deque<DeepFrame> stack;
+    stack.push_back(DeepFrame{&start, std::move(start_folder), start_link});
     while (!stack.empty()) {
         if (ctx.cancelled()) {
             return;
         }
-        Frame& frame = stack.back();
+        DeepFrame& frame = stack.back();
         std::vector<Node>& children = frame.node->mutable_children();
         if (frame.next == children.size()) {
             if (stack.size() > 1) {
-                Frame& parent = stack[stack.size() - 2];
-                if (!parent.folder.fd.valid() && parent.lost_error == 0) {
-                    UniqueFd up(::openat(frame.folder.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                    struct stat st;
-                    const auto id = parent.node->identity();
-                    if (!up.valid() || ::fstat(up.get(), &st) != 0) {
-                        parent.lost_error = errno != 0 ? errno : EIO;
-                    } else if (!id || static_cast<std::uint64_t>(st.st_dev) != id->device ||
-                               static_cast<std::uint64_t>(st.st_ino) != id->inode) {
-                        parent.lost_error = ENOENT;  // the folder was moved away meanwhile
-                    } else {
-                        parent.folder.fd = std::move(up);
+                const std::size_t k = stack.size() - 2;
+                DeepFrame& parent = stack[k];
+                if (!parent.folder.fd.valid() && !parent.lost) {
+                    if (const int error = reopen_parent(stack, k); error != 0) {
+                        parent.lost = true;
+                        parent.node->set_complete(false);
+                        ctx.os_issue(&parent.link, error);
                     }
                 }
             }
@@ -264,9 +306,8 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         const std::size_t i = frame.next++;
         Node& child = children[i];
         const PathLink child_link{&frame.link, frame.folder.listing.name(i)};
-        if (!frame.folder.fd.valid()) {
+        if (frame.lost) {
             ctx.count_entry(&child_link);
-            ctx.os_issue(&child_link, frame.lost_error);
             mark_unavailable(child);
             apply_included(ctx, frame.folder.listing, i, child);
             continue;
@@ -288,8 +329,10 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         if (!sub.fd.valid() || child.children().empty()) {
             continue;
         }
-        frame.folder.fd.reset();
-        stack.push_back(Frame{&child, std::move(sub), child_link});
+        if (&frame != &stack.front()) {
+            frame.folder.fd.reset();
+        }
+        stack.push_back(DeepFrame{&child, std::move(sub), child_link, name});
     }
 }
 

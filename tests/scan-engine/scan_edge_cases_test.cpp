@@ -320,5 +320,80 @@ TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
     EXPECT_EQ(r.issues[0].path, gone.path("r"));
 }
 
+// Below 64 levels a folder is walked on one thread that keeps few folders open and finds its
+// way back up through "..". A folder moved away during that walk leads ".." elsewhere.
+TEST(ScanProblems, FolderMovedDuringADeepWalkLeavesTheRestMeasured) {
+    constexpr int kDepth = 70;
+    struct Case {
+        const char* label;
+        bool rename_parent;  // the moved folder's parent is renamed too: it cannot be found again
+    };
+    for (const Case c : {Case{"moved", false}, Case{"moved_and_parent_renamed", true}}) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        TempTree outside;
+        // d/d/.../d, kDepth folders; each folder above the deepest also holds a file "e".
+        std::string parent;
+        for (int level = 0; level < kDepth; ++level) {
+            tree.file(parent + "e", 3);
+            parent += "d/";
+            tree.mkdir(parent);
+        }
+        // The deepest folder holds "a", "m" (moved away while its content is walked) and "z".
+        tree.mkdir(parent + "a");
+        tree.file(parent + "a/f", 5);
+        tree.mkdir(parent + "m");
+        tree.mkdir(parent + "m/n");
+        tree.file(parent + "m/n/f", 11);
+        tree.file(parent + "z", 7);
+        const std::string deepest = parent.substr(0, parent.size() - 1);
+
+        const ScanControl control;
+        ScanResult result =
+            detail::scan_tree_observed(tree.root(), {}, control, [&](const std::string& path) {
+                if (path != tree.path(parent + "m/n/f"))
+                    return;
+                std::filesystem::rename(tree.path(parent + "m"), outside.path("m"));
+                if (c.rename_parent)
+                    std::filesystem::rename(tree.path(deepest), tree.path(deepest + "-renamed"));
+            });
+        ASSERT_TRUE(std::holds_alternative<ScanReport>(result));
+        const ScanReport& report = std::get<ScanReport>(result);
+
+        // Every folder above the deepest one is measured whole, whatever happened below it.
+        std::string above;
+        for (int level = 0; level < kDepth; ++level) {
+            const Node* e = find(report.root, above + "e");
+            ASSERT_TRUE(e) << level;
+            EXPECT_EQ(e->entry_type(), EntryType::File) << level;
+            EXPECT_EQ(e->total_bytes(), 3u) << level;
+            above += "d/";
+        }
+        const Node* a = find(report.root, parent + "a/f");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->total_bytes(), 5u);
+        const Node* moved = find(report.root, parent + "m/n/f");
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->total_bytes(), 11u);  // read through the folder's own descriptor
+        const Node* z = find(report.root, parent + "z");
+        ASSERT_TRUE(z);
+        if (!c.rename_parent) {
+            // The walk found its way back from the folder it still holds.
+            EXPECT_EQ(z->entry_type(), EntryType::File);
+            EXPECT_EQ(z->total_bytes(), 7u);
+            for (const ScanIssue& issue : report.issues) ADD_FAILURE() << issue.path << ": " << issue.message;
+            EXPECT_TRUE(report.root.complete());
+        } else {
+            // The folder that cannot be found again is one issue; only its unvisited rest is lost.
+            EXPECT_EQ(z->entry_type(), EntryType::Unknown);
+            ASSERT_EQ(report.issues.size(), 1u);
+            EXPECT_EQ(report.issues[0].path, tree.path(deepest));
+            EXPECT_EQ(report.issues[0].message, "No such file or directory (os error 2)");
+            EXPECT_FALSE(find(report.root, deepest)->complete());
+            EXPECT_TRUE(find(report.root, deepest.substr(0, deepest.size() - 1) + "e")->complete());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plotmere::scan
