@@ -253,6 +253,7 @@ int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
             return 0;
         }
     }
+    stack[k + 1].folder.fd.reset();  // done with: the walk below holds no more than three
     std::size_t held = k;
     while (!stack[held].folder.fd.valid()) {
         --held;
