@@ -54,8 +54,21 @@ int folder_descriptor_budget() {
 // when an issue needs it.
 struct PathLink {
     const PathLink* parent = nullptr;
-    std::string_view name;  // the root's link holds the root path as given
+    std::string_view name;       // the root's link holds the root path as given
+    const Node* node = nullptr;  // the entry itself, once measured: the loop check reads its identity
 };
+
+// (device, inode) of a file: what makes two entries the same file.
+using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
+struct IdentityHash {
+    std::size_t operator()(const IdentityKey& key) const noexcept {
+        std::uint64_t h = key.first * 0x9E3779B97F4A7C15ull ^ key.second;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
+using IdentitySet = std::unordered_set<IdentityKey, IdentityHash>;
 
 std::string full_path(const PathLink* link) {
     std::vector<std::string_view> names;
@@ -180,6 +193,28 @@ bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& l
     return measure(ctx, st, node);
 }
 
+// A folder that is one of its own ancestors: a folder bind-mounted inside itself keeps its
+// device, so no mount boundary stops the walk, and it would be walked again below itself. It
+// is not descended and counts as nothing (as du counts it); one issue names it.
+void mark_loop(Context& ctx, const PathLink& link, Node& node) {
+    node.set_own_bytes(0);
+    node.set_own_blocks(0);
+    node.set_complete(false);
+    ctx.issue(full_path(&link), "File system loop detected", IoKind::Other);
+}
+
+// Whether the measured folder `link` names is one of the folders above it.
+bool is_own_ancestor(const PathLink& link) {
+    const auto id = link.node->identity();
+    for (const PathLink* above = link.parent; above && id; above = above->parent) {
+        const auto other = above->node ? above->node->identity() : std::nullopt;
+        if (other && other->device == id->device && other->inode == id->inode) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An opened and listed folder: the descriptor its entries are read through, its sorted
 // entries and the ignore files that apply to them.
 struct OpenFolder {
@@ -281,6 +316,18 @@ int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
 // parent is opened again once a child is done (reopen_parent). A parent that cannot be found
 // again is one issue; only its entries not yet visited are lost, and the walk goes on above it.
 void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder start_folder) {
+    // Every folder from the root down to the one being read, for the loop check: the stack can
+    // be thousands of folders deep, so they are looked up rather than walked.
+    IdentitySet ancestors;
+    const auto key_of = [](const Node& node) {
+        const auto id = node.identity();
+        return id ? std::optional<IdentityKey>(IdentityKey{id->device, id->inode}) : std::nullopt;
+    };
+    for (const PathLink* above = &start_link; above; above = above->parent) {
+        if (const auto key = above->node ? key_of(*above->node) : std::nullopt) {
+            ancestors.insert(*key);
+        }
+    }
     std::deque<DeepFrame> stack;
     stack.push_back(DeepFrame{&start, std::move(start_folder), start_link});
     while (!stack.empty()) {
@@ -301,12 +348,15 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
                     }
                 }
             }
+            if (const auto key = key_of(*frame.node)) {
+                ancestors.erase(*key);
+            }
             stack.pop_back();
             continue;
         }
         const std::size_t i = frame.next++;
         Node& child = children[i];
-        const PathLink child_link{&frame.link, frame.folder.listing.name(i)};
+        const PathLink child_link{&frame.link, frame.folder.listing.name(i), &child};
         if (frame.lost) {
             ctx.count_entry(&child_link);
             mark_unavailable(child);
@@ -317,6 +367,11 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         const bool descend = measure_entry(ctx, frame.folder.fd.get(), name, child_link, child);
         apply_included(ctx, frame.folder.listing, i, child);
         if (!descend) {
+            continue;
+        }
+        const auto key = key_of(child);
+        if (key && ancestors.contains(*key)) {
+            mark_loop(ctx, child_link, child);
             continue;
         }
         if (ctx.cancelled()) {
@@ -333,6 +388,9 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         if (&frame != &stack.front()) {
             frame.folder.fd.reset();
         }
+        if (key) {
+            ancestors.insert(*key);
+        }
         stack.push_back(DeepFrame{&child, std::move(sub), child_link, name});
     }
 }
@@ -346,9 +404,14 @@ void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& lin
     if (ctx.cancelled()) {
         return;
     }
-    if (measure_entry(ctx, dir_fd, name, link, node)) {
-        visit_folder(ctx, dir_fd, name, link, node, depth, scope, link.name);
+    if (!measure_entry(ctx, dir_fd, name, link, node)) {
+        return;
     }
+    if (is_own_ancestor(link)) {
+        mark_loop(ctx, link, node);
+        return;
+    }
+    visit_folder(ctx, dir_fd, name, link, node, depth, scope, link.name);
 }
 
 void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node, int depth,
@@ -372,7 +435,7 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     } claim{ctx};
     std::vector<Node>& children = node.mutable_children();
     const auto visit_child = [&](std::size_t i) {
-        const PathLink child_link{&link, folder.listing.name(i)};
+        const PathLink child_link{&link, folder.listing.name(i), &children[i]};
         visit_entry(ctx, folder.fd.get(), folder.listing.c_name(i), child_link, children[i], depth + 1,
                     &folder.scope);
         apply_included(ctx, folder.listing, i, children[i]);
@@ -432,17 +495,6 @@ std::deque<IgnoreScope> ancestor_scopes(Context& ctx, const std::string& root, s
     }
     return scopes;
 }
-
-using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
-struct IdentityHash {
-    std::size_t operator()(const IdentityKey& key) const noexcept {
-        std::uint64_t h = key.first * 0x9E3779B97F4A7C15ull ^ key.second;
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-};
-using IdentitySet = std::unordered_set<IdentityKey, IdentityHash>;
 
 // `reduce`: totals bottom-up, parent before children, hard links' blocks once per measure.
 // Iterative for the same reason as the walk: depth must not cost stack. Sums stop at 2^64 - 1.
@@ -558,7 +610,7 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
         if (ctx.filter() != IgnoreFilter::Off) {
             above = ancestor_scopes(ctx, root, root_scope_name);
         }
-        const PathLink link{nullptr, root};
+        const PathLink link{nullptr, root, &tree};
         ctx.count_entry(&link);
         tree.set_name(root);
         if (measure(ctx, st, tree)) {

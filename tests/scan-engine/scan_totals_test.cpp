@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +90,61 @@ TEST(ScanTotals, ParallelAndOneThreadScansGiveTheSameTree) {
         for (int round = 0; round < 3; ++round) {
             EXPECT_EQ(test::dump(scan_ok(tree.root(), many)), single);
         }
+    }
+}
+
+// A folder mounted inside itself (same file system, so no mount boundary stops the walk) is
+// its own ancestor: it is not descended, one issue names it, and it counts as nothing, as in du.
+TEST(ScanTotals, FolderBoundInsideItselfIsAnIssueAndCountsOnce) {
+    struct Case {
+        const char* label;
+        std::string source;  // mounted on `target`; both relative to the root
+        std::string target;
+    };
+    std::string deep;  // beyond 64 levels the walk runs on one thread
+    for (int level = 0; level < 66; ++level) deep += level ? "/d" : "d";
+    const Case cases[] = {
+        {"root_in_child", "", "sub"},
+        {"ancestor_two_levels_up", "a", "a/b/c"},
+        {"beyond_64_levels", deep, deep + "/d/loop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        make_mixed_tree(tree);
+        tree.mkdir("sub");
+        tree.mkdir("a/b");
+        tree.mkdir("a/b/c");
+        tree.file("a/b/f", 2000);
+        for (std::size_t at = deep.find('/'); at != std::string::npos; at = deep.find('/', at + 1)) {
+            tree.mkdir(deep.substr(0, at));
+        }
+        tree.mkdir(deep);
+        tree.mkdir(deep + "/d");
+        tree.mkdir(deep + "/d/loop");
+        tree.file(deep + "/d/g", 3000);
+        const std::string target = tree.path(c.target);
+        if (::mount(tree.path(c.source).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            GTEST_SKIP() << "cannot bind-mount here (needs root and mount rights)";
+        }
+        struct Unmount {
+            std::string path;
+            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        } unmount{target};
+
+        ScanOptions options;
+        options.stop_at_mounts = true;  // as the session scans: a bind mount keeps the device
+        const ScanReport report = scan_ok(tree.root(), options);
+        ASSERT_EQ(report.issues.size(), 1u);
+        EXPECT_EQ(report.issues[0].path, target);
+        EXPECT_EQ(report.issues[0].message, "File system loop detected");
+        const Node* loop = test::find(report.root, c.target);
+        ASSERT_TRUE(loop);
+        EXPECT_EQ(loop->entry_type(), EntryType::Dir);
+        EXPECT_TRUE(loop->children().empty());
+        EXPECT_FALSE(loop->complete());
+        EXPECT_EQ(report.root.total_blocks(), du("-s -x -B512 '" + tree.root() + "'"));
+        EXPECT_EQ(report.root.total_bytes(), du("-s -x -b -l '" + tree.root() + "'"));
     }
 }
 
