@@ -12,9 +12,7 @@
 
 #include <fcntl.h>
 #include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +29,7 @@
 #include "plotmere/scan/path_text.h"
 #include "plotmere/scan/saturating.h"
 #include "scan_observer.h"
+#include "scan_pool.h"
 #include "unique_fd.h"
 
 namespace plotmere::scan {
@@ -588,23 +587,9 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
         const int error = errno;
         return ScanError{ScanError::Case::Io, root, os_error_text(error)};
     }
-    // More workers than the machine offers would only be refused by the pool.
-    const int available = tbb::info::default_concurrency();
-    const unsigned requested = options.threads.value_or(0);
-    const int threads =
-        requested == 0 ? tbb::task_arena::automatic
-                       : static_cast<int>(std::min<unsigned>(requested, static_cast<unsigned>(available)));
-    std::optional<tbb::task_arena> arena;
-    try {
-        arena.emplace(threads);
-        arena->initialize();
-    } catch (const std::exception& e) {
-        return ScanError{ScanError::Case::Workers, {}, e.what()};
-    }
-
     Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev), observer);
     Node tree;
-    arena->execute([&] {
+    const std::optional<ScanError> pool_error = run_in_pool(options.threads.value_or(0), [&] {
         std::string root_scope_name;
         std::deque<IgnoreScope> above;
         if (ctx.filter() != IgnoreFilter::Off) {
@@ -618,7 +603,9 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
                          root_scope_name);
         }
     });
-    arena.reset();
+    if (pool_error) {
+        return *pool_error;
+    }
     if (control.is_cancelled()) {
         return cancelled_error();
     }

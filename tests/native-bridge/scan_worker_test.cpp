@@ -7,9 +7,12 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
+#include "scan_observer.h"
 #include "seconds_text.h"
 #include "session.h"
+#include "temp_tree.h"
 #include "wait_for.h"
 
 namespace plotmere::bridge {
@@ -17,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using plotmere::testing::has_seconds_between;
+using plotmere::testing::thread_count;
 using plotmere::testing::threads_named;
 using plotmere::testing::wait_for;
 
@@ -137,6 +141,41 @@ TEST(ScanWorker, RunsOneNamedThreadAndReportsProgress) {
         "{\"running\":false,\"revision\":1,\"entries\":3,\"message\":\"3 entries \u00b7 ", "\"}"))
         << text(session.status_json());
     EXPECT_TRUE(wait_for([] { return threads_named("plotmere-scan") == 0; }));
+}
+
+// The real scan on the worker, held at one entry while its pool is busy: a new thread takes the
+// name of the thread that starts it, and the pool's threads are started by whichever thread
+// asks the pool for help first.
+TEST(ScanWorker, OnlyTheScanThreadCarriesItsName) {
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors < 2) {
+        GTEST_SKIP() << "one processor: the pool has no threads of its own";
+    }
+    plotmere::testing::TempTree tree;
+    for (const char* folder : {"a", "b", "c", "d"}) {
+        tree.mkdir(folder);
+        for (int i = 0; i < 20; ++i) tree.file(std::string(folder) + "/" + std::to_string(i), 1);
+    }
+    auto gate = std::make_shared<Gate>();
+    const std::string held = tree.path("c/7");
+    Session session([gate, held, processors](const std::string& root, const scan::ScanOptions& options,
+                                             const scan::ScanControl& control) -> scan::ScanResult {
+        scan::ScanOptions all = options;
+        all.threads = processors;
+        return scan::detail::scan_tree_observed(root, all, control, [&](const std::string& path) {
+            if (path == held) {
+                gate->enter();
+            }
+        });
+    });
+    const int threads_before = thread_count();
+    ASSERT_TRUE(session.start(tree.root()));
+    ASSERT_TRUE(gate->wait_entered());
+    EXPECT_GE(thread_count(), threads_before + 2);  // the scan thread and at least one pool thread
+    EXPECT_EQ(threads_named("plotmere-scan"), 1);
+    gate->release();
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_NE(message_of(session).find("85 entries"), std::string::npos) << message_of(session);
 }
 
 TEST(ScanWorker, ANewScanCountsFromZero) {

@@ -24,6 +24,20 @@ inline bool wait_for(const std::function<bool()>& condition,
     return true;
 }
 
+// How many threads this process has.
+inline int thread_count() {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return -1;
+    }
+    while (const dirent* task = ::readdir(tasks)) {
+        count += task->d_name[0] != '.';
+    }
+    ::closedir(tasks);
+    return count;
+}
+
 // How many threads of this process carry `name`.
 inline int threads_named(const std::string& name) {
     int count = 0;
