@@ -589,7 +589,7 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
     }
     Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev), observer);
     Node tree;
-    const std::optional<ScanError> pool_error = run_in_pool(options.threads.value_or(0), [&] {
+    const std::optional<ScanError> pool_error = run_in_pool(options.threads.value_or(0), control, [&] {
         std::string root_scope_name;
         std::deque<IgnoreScope> above;
         if (ctx.filter() != IgnoreFilter::Off) {

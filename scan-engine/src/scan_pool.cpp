@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <list>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -33,9 +36,79 @@ void take_process_name() {
     pthread_setname_np(pthread_self(), name);
 }
 
+// A cancelled scan leaves the pool within one entry's work per thread. Only a system call that
+// never returns (a dead network mount) could keep it longer, and that must not keep the
+// process from ending: the exit waits this long at most.
+constexpr std::chrono::seconds kLongestExitWait{5};
+
+// The scans whose helpers are running. Never destroyed: a helper may still leave it while the
+// process's exit handlers run.
+class ScansInPool {
+public:
+    using Ticket = std::list<ScanControl>::iterator;
+
+    // Nothing once the process is exiting.
+    std::optional<Ticket> enter(const ScanControl& control) {
+        const std::lock_guard lock(mutex_);
+        if (closed_) {
+            return std::nullopt;
+        }
+        return scans_.insert(scans_.end(), control);
+    }
+
+    void leave(Ticket ticket) {
+        const std::lock_guard lock(mutex_);
+        scans_.erase(ticket);
+        if (scans_.empty()) {
+            emptied_.notify_all();
+        }
+    }
+
+    // Refuses new scans, cancels the running ones and waits for their helpers to end.
+    void close() {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        for (const ScanControl& control : scans_) {
+            control.cancel();
+        }
+        emptied_.wait_for(lock, kLongestExitWait, [&] { return scans_.empty(); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable emptied_;
+    std::list<ScanControl> scans_;
+    bool closed_ = false;
+};
+
+ScansInPool& scans_in_pool() {
+    static ScansInPool* const scans = new ScansInPool;
+    return *scans;
+}
+
+// Exit handlers run in the reverse order of their registration. This object's destructor is
+// registered when this code is loaded, after oneTBB (which it needs) is loaded and has set
+// itself up, so it runs before oneTBB's clean-up.
+struct CloseAtExit {
+    ~CloseAtExit() { scans_in_pool().close(); }
+} close_at_exit;
+
 }  // namespace
 
-std::optional<ScanError> run_in_pool(unsigned threads, const std::function<void()>& work) {
+std::optional<ScanError> run_in_pool(unsigned threads, const ScanControl& control,
+                                     const std::function<void()>& work) {
+    ScansInPool& scans = scans_in_pool();
+    const std::optional<ScansInPool::Ticket> ticket = scans.enter(control);
+    if (!ticket) {
+        control.cancel();
+        return ScanError{ScanError::Case::Cancelled, {}, {}};
+    }
+    struct Leave {
+        ScansInPool& scans;
+        ScansInPool::Ticket ticket;
+        ~Leave() { scans.leave(ticket); }
+    } leave{scans, *ticket};
+
     std::optional<ScanError> error;
     std::exception_ptr failure;
     try {
