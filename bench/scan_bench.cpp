@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     const unsigned long long peak_kib = static_cast<unsigned long long>(usage.ru_maxrss);
     const unsigned long long entries = last.entries;
     std::printf("entries=%llu apparent_bytes=%llu allocated_bytes=%llu issues=%zu\n", entries,
-                static_cast<unsigned long long>(last.root.total_bytes()),
-                static_cast<unsigned long long>(last.root.size(false)), last.issues.size());
+                static_cast<unsigned long long>(last.root().total_bytes()),
+                static_cast<unsigned long long>(last.root().size(false)), last.issues.size());
     std::printf("scan_s_min=%.6f scan_s_median=%.6f peak_rss_kib=%llu bytes_per_entry=%llu\n",
                 seconds.front(), median, peak_kib, entries ? peak_kib * 1024ull / entries : 0ull);
     return 0;

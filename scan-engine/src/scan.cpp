@@ -28,6 +28,7 @@
 #include "folder_listing.h"
 #include "plotmere/scan/path_text.h"
 #include "plotmere/scan/saturating.h"
+#include "plotmere/scan/tree_builder.h"
 #include "scan_observer.h"
 #include "scan_pool.h"
 #include "unique_fd.h"
@@ -53,8 +54,8 @@ int folder_descriptor_budget() {
 // when an issue needs it.
 struct PathLink {
     const PathLink* parent = nullptr;
-    std::string_view name;       // the root's link holds the root path as given
-    const Node* node = nullptr;  // the entry itself, once measured: the loop check reads its identity
+    std::string_view name;     // the root's link holds the root path as given
+    std::optional<Node> node;  // the entry itself, once measured: the loop check reads its identity
 };
 
 // (device, inode) of a file: what makes two entries the same file.
@@ -90,8 +91,9 @@ std::string full_path(const PathLink* link) {
 class Context {
 public:
     Context(const ScanOptions& options, const ScanControl& control, std::uint64_t root_device,
-            const detail::EntryObserver& observer)
-        : control_(control),
+            const detail::EntryObserver& observer, TreeBuilder& builder)
+        : builder_(builder),
+          control_(control),
           observer_(observer),
           root_device_(root_device),
           stop_at_mounts_(options.stop_at_mounts),
@@ -100,6 +102,7 @@ public:
                                          : IgnoreFilter::Off) {}
 
     const ScanControl& control() const { return control_; }
+    TreeBuilder& builder() { return builder_; }
     // Claims a descriptor of the parallel walk's budget; false when it is spent.
     bool claim_descriptor() {
         if (open_folders_.fetch_add(1, std::memory_order_relaxed) < descriptor_budget_) {
@@ -135,6 +138,7 @@ public:
     }
 
 private:
+    TreeBuilder& builder_;
     ScanControl control_;
     const detail::EntryObserver& observer_;
     std::uint64_t root_device_;
@@ -151,20 +155,18 @@ FileIdentity identity_of(const struct stat& st) {
             static_cast<std::uint64_t>(st.st_nlink)};
 }
 
-void mark_unavailable(Node& node) {
+void mark_unavailable(const MutableNode& node) {
     node.set_identity(std::nullopt);
-    node.set_own_bytes(0);
-    node.set_own_blocks(0);
+    node.set_own_size(0, 0);
     node.set_readable(false);
     node.set_complete(false);
     node.set_entry_type(EntryType::Unknown);
 }
 
 // Fills a node from its metadata. Returns whether it is a folder to descend into.
-bool measure(const Context& ctx, const struct stat& st, Node& node) {
+bool measure(const Context& ctx, const struct stat& st, const MutableNode& node) {
     node.set_identity(identity_of(st));
-    node.set_own_bytes(static_cast<std::uint64_t>(st.st_size));
-    node.set_own_blocks(static_cast<std::uint64_t>(st.st_blocks));
+    node.set_own_size(static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_blocks));
     const EntryType type = S_ISDIR(st.st_mode)                            ? EntryType::Dir
                            : (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? EntryType::File
                                                                           : EntryType::Special;
@@ -172,8 +174,7 @@ bool measure(const Context& ctx, const struct stat& st, Node& node) {
     node.set_symlink(S_ISLNK(st.st_mode));
     if (ctx.stop_at_mounts() && static_cast<std::uint64_t>(st.st_dev) != ctx.root_device()) {
         node.set_skipped_mount(true);
-        node.set_own_bytes(0);
-        node.set_own_blocks(0);
+        node.set_own_size(0, 0);
         return false;
     }
     return type == EntryType::Dir;
@@ -181,7 +182,8 @@ bool measure(const Context& ctx, const struct stat& st, Node& node) {
 
 // Counts and measures one entry of the folder `dir_fd`. Returns whether it is a folder to
 // descend into; an unreadable entry becomes an issue and the unavailable shape.
-bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, Node& node) {
+bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link,
+                   const MutableNode& node) {
     ctx.count_entry(&link);
     struct stat st;
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -195,9 +197,8 @@ bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& l
 // A folder that is one of its own ancestors: a folder bind-mounted inside itself keeps its
 // device, so no mount boundary stops the walk, and it would be walked again below itself. It
 // is not descended and counts as nothing (as du counts it); one issue names it.
-void mark_loop(Context& ctx, const PathLink& link, Node& node) {
-    node.set_own_bytes(0);
-    node.set_own_blocks(0);
+void mark_loop(Context& ctx, const PathLink& link, const MutableNode& node) {
+    node.set_own_size(0, 0);
     node.set_complete(false);
     ctx.issue(full_path(&link), "File system loop detected", IoKind::Other);
 }
@@ -220,12 +221,13 @@ struct OpenFolder {
     UniqueFd fd;
     FolderListing listing;
     IgnoreScope scope;
+    MutableChildren children;  // one per listed entry, in listing order
 };
 
 // Opens and lists folder `name` of `parent_fd`, gives `node` one child per listed entry (named,
 // not yet measured). An unopenable folder becomes an issue and is left unreadable with no
 // children (folder.fd stays invalid). Returns false when the scan is cancelled.
-bool open_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node,
+bool open_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, const MutableNode& node,
                  const IgnoreScope* parent_scope, std::string_view scope_name, OpenFolder& folder) {
     folder.fd.reset(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!folder.fd.valid()) {
@@ -242,22 +244,21 @@ bool open_folder(Context& ctx, int parent_fd, const char* name, const PathLink& 
         ctx.issue(full_path(&link), error.message, error.error ? classify_errno(error.error) : IoKind::Other);
     }
     node.set_complete(folder.listing.complete());
-    std::vector<Node>& children = node.mutable_children();
-    children.resize(folder.listing.size());
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        children[i].set_name(folder.listing.name(i));
-    }
+    const FolderListing& listing = folder.listing;
+    folder.children = ctx.builder().add_children(node, listing.size(),
+                                                 [&listing](std::size_t i) { return listing.name(i); });
     return true;
 }
 
-void apply_included(const Context& ctx, const FolderListing& listing, std::size_t i, Node& child) {
+void apply_included(const Context& ctx, const FolderListing& listing, std::size_t i,
+                    const MutableNode& child) {
     if (ctx.filter() == IgnoreFilter::Mark) {
         child.set_included(!listing.ignored(i));
     }
 }
 
 // Whether the open folder `fd` is the folder `node` was measured as.
-bool is_same_folder(int fd, const Node& node) {
+bool is_same_folder(int fd, Node node) {
     struct stat st;
     const auto id = node.identity();
     return id && ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == id->device &&
@@ -266,7 +267,7 @@ bool is_same_folder(int fd, const Node& node) {
 
 // One folder of walk_deep()'s stack.
 struct DeepFrame {
-    Node* node;
+    MutableNode node;
     OpenFolder folder;  // folder.fd is released while a child is walked (not the start's)
     PathLink link;
     const char* c_name = nullptr;  // the folder's name in its parent's listing; none for the start
@@ -282,7 +283,7 @@ int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
     DeepFrame& folder = stack[k];
     if (const int child_fd = stack[k + 1].folder.fd.get(); child_fd >= 0) {
         UniqueFd up(::openat(child_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (up.valid() && is_same_folder(up.get(), *folder.node)) {
+        if (up.valid() && is_same_folder(up.get(), folder.node)) {
             folder.folder.fd = std::move(up);
             return 0;
         }
@@ -300,7 +301,7 @@ int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
         if (!next.valid()) {
             return errno;
         }
-        if (!is_same_folder(next.get(), *stack[i].node)) {
+        if (!is_same_folder(next.get(), stack[i].node)) {
             return ENOENT;  // something else now has that name
         }
         at = std::move(next);
@@ -314,11 +315,11 @@ int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
 // start folder and the folder being read keep a descriptor (plus, briefly, its child): a
 // parent is opened again once a child is done (reopen_parent). A parent that cannot be found
 // again is one issue; only its entries not yet visited are lost, and the walk goes on above it.
-void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder start_folder) {
+void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_link, OpenFolder start_folder) {
     // Every folder from the root down to the one being read, for the loop check: the stack can
     // be thousands of folders deep, so they are looked up rather than walked.
     IdentitySet ancestors;
-    const auto key_of = [](const Node& node) {
+    const auto key_of = [](Node node) {
         const auto id = node.identity();
         return id ? std::optional<IdentityKey>(IdentityKey{id->device, id->inode}) : std::nullopt;
     };
@@ -328,13 +329,13 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         }
     }
     std::deque<DeepFrame> stack;
-    stack.push_back(DeepFrame{&start, std::move(start_folder), start_link});
+    stack.push_back(DeepFrame{start, std::move(start_folder), start_link});
     while (!stack.empty()) {
         if (ctx.cancelled()) {
             return;
         }
         DeepFrame& frame = stack.back();
-        std::vector<Node>& children = frame.node->mutable_children();
+        const MutableChildren& children = frame.folder.children;
         if (frame.next == children.size()) {
             if (stack.size() > 1) {
                 const std::size_t k = stack.size() - 2;
@@ -342,20 +343,20 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
                 if (!parent.folder.fd.valid() && !parent.lost) {
                     if (const int error = reopen_parent(stack, k); error != 0) {
                         parent.lost = true;
-                        parent.node->set_complete(false);
+                        parent.node.set_complete(false);
                         ctx.os_issue(&parent.link, error);
                     }
                 }
             }
-            if (const auto key = key_of(*frame.node)) {
+            if (const auto key = key_of(frame.node)) {
                 ancestors.erase(*key);
             }
             stack.pop_back();
             continue;
         }
         const std::size_t i = frame.next++;
-        Node& child = children[i];
-        const PathLink child_link{&frame.link, frame.folder.listing.name(i), &child};
+        const MutableNode child = children[i];
+        const PathLink child_link{&frame.link, frame.folder.listing.name(i), child};
         if (frame.lost) {
             ctx.count_entry(&child_link);
             mark_unavailable(child);
@@ -381,7 +382,7 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
                          child_link.name, sub)) {
             return;
         }
-        if (!sub.fd.valid() || child.children().empty()) {
+        if (!sub.fd.valid() || sub.children.empty()) {
             continue;
         }
         if (&frame != &stack.front()) {
@@ -390,16 +391,17 @@ void walk_deep(Context& ctx, Node& start, const PathLink& start_link, OpenFolder
         if (key) {
             ancestors.insert(*key);
         }
-        stack.push_back(DeepFrame{&child, std::move(sub), child_link, name});
+        stack.push_back(DeepFrame{child, std::move(sub), child_link, name});
     }
 }
 
-void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node, int depth,
-                  const IgnoreScope* parent_scope, std::string_view scope_name);
+void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link,
+                  const MutableNode& node, int depth, const IgnoreScope* parent_scope,
+                  std::string_view scope_name);
 
 // `visit` for an entry below the root: measure it, and descend when it is a folder.
-void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, Node& node, int depth,
-                 const IgnoreScope* scope) {
+void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, const MutableNode& node,
+                 int depth, const IgnoreScope* scope) {
     if (ctx.cancelled()) {
         return;
     }
@@ -413,8 +415,9 @@ void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& lin
     visit_folder(ctx, dir_fd, name, link, node, depth, scope, link.name);
 }
 
-void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, Node& node, int depth,
-                  const IgnoreScope* parent_scope, std::string_view scope_name) {
+void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link,
+                  const MutableNode& node, int depth, const IgnoreScope* parent_scope,
+                  std::string_view scope_name) {
     OpenFolder folder;
     if (!open_folder(ctx, parent_fd, name, link, node, parent_scope, scope_name, folder) ||
         !folder.fd.valid()) {
@@ -432,9 +435,9 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
         Context& ctx;
         ~Claim() { ctx.release_descriptor(); }
     } claim{ctx};
-    std::vector<Node>& children = node.mutable_children();
+    const MutableChildren& children = folder.children;
     const auto visit_child = [&](std::size_t i) {
-        const PathLink child_link{&link, folder.listing.name(i), &children[i]};
+        const PathLink child_link{&link, folder.listing.name(i), children[i]};
         visit_entry(ctx, folder.fd.get(), folder.listing.c_name(i), child_link, children[i], depth + 1,
                     &folder.scope);
         apply_included(ctx, folder.listing, i, children[i]);
@@ -497,21 +500,23 @@ std::deque<IgnoreScope> ancestor_scopes(Context& ctx, const std::string& root, s
 
 // `reduce`: totals bottom-up, parent before children, hard links' blocks once per measure.
 // Iterative for the same reason as the walk: depth must not cost stack. Sums stop at 2^64 - 1.
-bool reduce(Node& root, const ScanControl& control) {
+bool reduce(const MutableNode& root, const ScanControl& control) {
     IdentitySet counted_total, counted_included;
     struct Item {
-        Node* node;
+        MutableNode node;
+        MutableChildren children;
         bool counted;
         std::size_t next;
         std::uint64_t bytes, blocks, included_bytes, included_blocks;
         bool complete;
     };
     std::vector<Item> stack;
-    const auto enter = [&](Node& node, bool counted) -> bool {
+    const auto enter = [&](const MutableNode& node, bool counted) -> bool {
         if (control.is_cancelled()) {
             return false;
         }
-        Item item{&node,
+        Item item{node,
+                  node.mutable_children(),
                   counted,
                   0,
                   node.own_bytes(),
@@ -538,9 +543,8 @@ bool reduce(Node& root, const ScanControl& control) {
     }
     while (!stack.empty()) {
         Item& top = stack.back();
-        auto& children = top.node->mutable_children();
-        if (top.next < children.size()) {
-            Node& child = children[top.next++];
+        if (top.next < top.children.size()) {
+            const MutableNode child = top.children[top.next++];
             if (!enter(child, top.counted && child.included())) {
                 return false;
             }
@@ -548,8 +552,8 @@ bool reduce(Node& root, const ScanControl& control) {
         }
         const Item done = top;
         stack.pop_back();
-        done.node->set_totals(done.bytes, done.blocks, done.included_bytes, done.included_blocks);
-        done.node->set_complete(done.complete);
+        done.node.set_totals(done.bytes, done.blocks, done.included_bytes, done.included_blocks);
+        done.node.set_complete(done.complete);
         if (!stack.empty()) {
             Item& parent = stack.back();
             parent.bytes = saturating_add(parent.bytes, done.bytes);
@@ -587,17 +591,17 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
         const int error = errno;
         return ScanError{ScanError::Case::Io, root, os_error_text(error)};
     }
-    Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev), observer);
-    Node tree;
+    TreeBuilder builder;
+    const MutableNode tree = builder.add_root(root);
+    Context ctx(options, control, static_cast<std::uint64_t>(st.st_dev), observer, builder);
     const std::optional<ScanError> pool_error = run_in_pool(options.threads.value_or(0), control, [&] {
         std::string root_scope_name;
         std::deque<IgnoreScope> above;
         if (ctx.filter() != IgnoreFilter::Off) {
             above = ancestor_scopes(ctx, root, root_scope_name);
         }
-        const PathLink link{nullptr, root, &tree};
+        const PathLink link{nullptr, root, tree};
         ctx.count_entry(&link);
-        tree.set_name(root);
         if (measure(ctx, st, tree)) {
             visit_folder(ctx, AT_FDCWD, root.c_str(), link, tree, 0, above.empty() ? nullptr : &above.back(),
                          root_scope_name);
@@ -613,7 +617,7 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
         return cancelled_error();
     }
     ScanReport report;
-    report.root = std::move(tree);
+    report.tree = std::move(builder).finish();
     report.issues = ctx.take_issues();
     sort_issues(report.issues);
     report.entries = control.entries_scanned();
@@ -626,13 +630,13 @@ ScanResult scan_tree(const std::string& root, const ScanOptions& options, const 
     return detail::scan_tree_observed(root, options, control, {});
 }
 
-Node build_tree(const std::string& root, bool skip_ignored, bool mark_ignored) {
+Tree build_tree(const std::string& root, bool skip_ignored, bool mark_ignored) {
     ScanOptions options;
     options.skip_ignored = skip_ignored;
     options.mark_ignored = mark_ignored;
     ScanResult result = scan_tree(root, options, ScanControl());
     if (auto* report = std::get_if<ScanReport>(&result)) {
-        return std::move(report->root);
+        return std::move(report->tree);
     }
     return unavailable(root);
 }

@@ -45,9 +45,10 @@ struct ScanError {
 };
 
 struct ScanReport {
-    Node root;
+    Tree tree;                      // owns every entry
     std::vector<ScanIssue> issues;  // sorted by path order, then message
     std::uint64_t entries = 0;
+    Node root() const { return tree.root(); }
 };
 
 struct ScanOptions {
@@ -80,7 +81,7 @@ using ScanResult = std::variant<ScanReport, ScanError>;
 ScanResult scan_tree(const std::string& root, const ScanOptions& options, const ScanControl& control);
 
 // Scans with its own control, the default worker count and stop_at_mounts false; returns the
-// report's root, or the unavailable node for `root` on any ScanError. Never fails.
-Node build_tree(const std::string& root, bool skip_ignored, bool mark_ignored);
+// report's tree, or the unavailable one-entry tree for `root` on any ScanError. Never fails.
+Tree build_tree(const std::string& root, bool skip_ignored, bool mark_ignored);
 
 }  // namespace plotmere::scan

@@ -1,0 +1,127 @@
+#include "tree_store.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace plotmere::scan::detail {
+namespace {
+
+constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kLargestChunk = 4 * 1024 * 1024;
+// A block larger than this gets a mapping of its own rather than most of a chunk.
+constexpr std::size_t kOwnMapping = kLargestChunk / 4;
+constexpr std::size_t kPage = 4096;
+
+// Fresh anonymous memory reads as zero and costs nothing until first written, so a chunk's
+// unused tail never counts against the process.
+std::byte* map_zeroed(std::size_t bytes) {
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::byte*>(at);
+}
+
+}  // namespace
+
+TreeStore::TreeStore() = default;
+
+TreeStore::~TreeStore() {
+    for (const Chunk& chunk : chunks_) {
+        ::munmap(chunk.data, chunk.size);
+    }
+    for (auto& segment : segments_) {
+        std::free(segment.load(std::memory_order_relaxed));
+    }
+}
+
+std::byte* TreeStore::allocate(std::size_t bytes) {
+    bytes = (bytes + 7) & ~std::size_t{7};
+    const std::lock_guard lock(mutex_);
+    block_bytes_ += bytes;
+    if (static_cast<std::size_t>(limit_ - cursor_) >= bytes) {
+        return std::exchange(cursor_, cursor_ + bytes);
+    }
+    chunks_.reserve(chunks_.size() + 1);
+    if (bytes > kOwnMapping) {
+        const std::size_t size = (bytes + kPage - 1) & ~(kPage - 1);
+        std::byte* data = map_zeroed(size);
+        chunks_.push_back({data, size});
+        return data;
+    }
+    next_chunk_ = std::clamp(next_chunk_ * 2, kFirstChunk, kLargestChunk);
+    const std::size_t size = std::max(next_chunk_, (bytes + kPage - 1) & ~(kPage - 1));
+    std::byte* data = map_zeroed(size);
+    chunks_.push_back({data, size});
+    cursor_ = data + bytes;
+    limit_ = data + size;
+    return data;
+}
+
+std::uint32_t TreeStore::add_folder(NodeRecord* first, std::uint32_t count) {
+    const std::lock_guard lock(mutex_);
+    if (folders_ == std::numeric_limits<std::uint32_t>::max() - 1) {
+        throw std::length_error("too many folders in one tree");
+    }
+    const std::uint32_t index = folders_;
+    const unsigned segment = segment_of(index);
+    FolderRecord* records = segments_[segment].load(std::memory_order_relaxed);
+    if (records == nullptr) {
+        records = static_cast<FolderRecord*>(
+            std::calloc(std::size_t{kFirstSegment} << segment, sizeof(FolderRecord)));
+        if (records == nullptr) {
+            throw std::bad_alloc();
+        }
+        segments_[segment].store(records, std::memory_order_release);
+    }
+    ++folders_;
+    FolderRecord& record = folder(index + 1);
+    record.first = first;
+    record.count = count;
+    return index + 1;
+}
+
+std::uint16_t TreeStore::device_slot(std::uint64_t device) {
+    // Nearly every entry is on the first device met: the lookup is a short scan without a lock.
+    unsigned count = device_count_.load(std::memory_order_acquire);
+    for (unsigned slot = 0; slot < count; ++slot) {
+        if (devices_[slot].load(std::memory_order_relaxed) == device) {
+            return static_cast<std::uint16_t>(slot);
+        }
+    }
+    const std::lock_guard lock(devices_mutex_);
+    count = device_count_.load(std::memory_order_relaxed);
+    for (unsigned slot = 0; slot < count; ++slot) {
+        if (devices_[slot].load(std::memory_order_relaxed) == device) {
+            return static_cast<std::uint16_t>(slot);
+        }
+    }
+    if (count == devices_.size()) {
+        return NodeRecord::kDeviceWide;
+    }
+    devices_[count].store(device, std::memory_order_relaxed);
+    device_count_.store(count + 1, std::memory_order_release);
+    return static_cast<std::uint16_t>(count);
+}
+
+WideValues TreeStore::wide(const NodeRecord* record) const {
+    const std::lock_guard lock(wide_mutex_);
+    const auto found = wide_.find(record);
+    return found == wide_.end() ? WideValues{} : found->second;
+}
+
+std::uint64_t TreeStore::memory_bytes() const {
+    // A map entry costs its value, the key, a next pointer, a cached hash and a bucket slot.
+    constexpr std::uint64_t kWideEntry = sizeof(WideValues) + 4 * sizeof(void*);
+    const std::lock_guard lock(wide_mutex_);
+    return sizeof(TreeStore) + block_bytes_ + std::uint64_t{folders_} * sizeof(FolderRecord) +
+           wide_.size() * kWideEntry;
+}
+
+}  // namespace plotmere::scan::detail
