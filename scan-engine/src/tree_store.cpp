@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -12,20 +13,32 @@
 namespace plotmere::scan::detail {
 namespace {
 
-constexpr std::size_t kFirstChunk = 64 * 1024;
-constexpr std::size_t kLargestChunk = 4 * 1024 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kFirstChunk = kHugePage;
+constexpr std::size_t kLargestChunk = 4 * kHugePage;
 // A block larger than this gets a mapping of its own rather than most of a chunk.
-constexpr std::size_t kOwnMapping = kLargestChunk / 4;
-constexpr std::size_t kPage = 4096;
+constexpr std::size_t kOwnMapping = kHugePage;
 
-// Fresh anonymous memory reads as zero and costs nothing until first written, so a chunk's
-// unused tail never counts against the process.
-std::byte* map_zeroed(std::size_t bytes) {
-    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// Whole huge pages, aligned to them and offered to the kernel as such. Fresh anonymous memory
+// reads as zero and costs nothing until first written, so a chunk's unused tail never counts
+// against the process; and first-touch faults dominate the cost of building a large tree (a
+// million entries touch some 12,000 small pages), which one huge page cuts 512-fold. Where the
+// kernel has no huge page to give, small pages serve as before.
+std::byte* map_zeroed(std::size_t& bytes) {
+    bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* at = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    return static_cast<std::byte*>(at);
+    auto* data = static_cast<std::byte*>(at);
+    const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
+    if (head != 0) {
+        ::munmap(data, head);
+    }
+    ::munmap(data + head + bytes, kHugePage - head);
+    data += head;
+    ::madvise(data, bytes, MADV_HUGEPAGE);
+    return data;
 }
 
 }  // namespace
@@ -50,13 +63,13 @@ std::byte* TreeStore::allocate(std::size_t bytes) {
     }
     chunks_.reserve(chunks_.size() + 1);
     if (bytes > kOwnMapping) {
-        const std::size_t size = (bytes + kPage - 1) & ~(kPage - 1);
+        std::size_t size = bytes;
         std::byte* data = map_zeroed(size);
         chunks_.push_back({data, size});
         return data;
     }
     next_chunk_ = std::clamp(next_chunk_ * 2, kFirstChunk, kLargestChunk);
-    const std::size_t size = std::max(next_chunk_, (bytes + kPage - 1) & ~(kPage - 1));
+    std::size_t size = next_chunk_;
     std::byte* data = map_zeroed(size);
     chunks_.push_back({data, size});
     cursor_ = data + bytes;
