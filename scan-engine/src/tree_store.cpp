@@ -13,31 +13,39 @@
 namespace plotmere::scan::detail {
 namespace {
 
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-constexpr std::size_t kFirstChunk = kHugePage;
+// A small tree fits its first chunk, in small pages: a huge page costs as much to clear as
+// some sixteen small ones cost to fault in.
+constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kLargestChunk = 4 * kHugePage;
 // A block larger than this gets a mapping of its own rather than most of a chunk.
 constexpr std::size_t kOwnMapping = kHugePage;
 
-// Whole huge pages, aligned to them and offered to the kernel as such. Fresh anonymous memory
-// reads as zero and costs nothing until first written, so a chunk's unused tail never counts
-// against the process; and first-touch faults dominate the cost of building a large tree (a
-// million entries touch some 12,000 small pages), which one huge page cuts 512-fold. Where the
-// kernel has no huge page to give, small pages serve as before.
+// Fresh anonymous memory reads as zero and costs nothing until first written, so a chunk's
+// unused tail never counts against the process. From a huge page's size on, chunks are whole
+// huge pages, aligned to them and offered to the kernel as such: first-touch faults dominate
+// the cost of building a large tree (a million entries touch some 12,000 small pages), and one
+// huge page replaces 512 of them. Where the kernel has none to give, small pages serve.
 std::byte* map_zeroed(std::size_t& bytes) {
-    bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void* at = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool huge = bytes >= kHugePage;
+    const std::size_t unit = huge ? kHugePage : kPage;
+    bytes = (bytes + unit - 1) & ~(unit - 1);
+    const std::size_t slack = huge ? kHugePage : 0;
+    void* at = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) {
         throw std::bad_alloc();
     }
     auto* data = static_cast<std::byte*>(at);
-    const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
-    if (head != 0) {
-        ::munmap(data, head);
+    if (huge) {
+        const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
+        if (head != 0) {
+            ::munmap(data, head);
+        }
+        ::munmap(data + head + bytes, kHugePage - head);
+        data += head;
+        ::madvise(data, bytes, MADV_HUGEPAGE);
     }
-    ::munmap(data + head + bytes, kHugePage - head);
-    data += head;
-    ::madvise(data, bytes, MADV_HUGEPAGE);
     return data;
 }
 
@@ -68,7 +76,8 @@ std::byte* TreeStore::allocate(std::size_t bytes) {
         chunks_.push_back({data, size});
         return data;
     }
-    next_chunk_ = std::clamp(next_chunk_ * 2, kFirstChunk, kLargestChunk);
+    // 64 KiB, then huge pages: 2, 4 and 8 MiB.
+    next_chunk_ = next_chunk_ == 0 ? kFirstChunk : std::clamp(next_chunk_ * 2, kHugePage, kLargestChunk);
     std::size_t size = next_chunk_;
     std::byte* data = map_zeroed(size);
     chunks_.push_back({data, size});
