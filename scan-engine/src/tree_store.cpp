@@ -78,7 +78,7 @@ std::byte* TreeStore::allocate(std::size_t bytes) {
     }
     // 64 KiB, then huge pages: 2, 4 and 8 MiB.
     next_chunk_ = next_chunk_ == 0 ? kFirstChunk : std::clamp(next_chunk_ * 2, kHugePage, kLargestChunk);
-    std::size_t size = next_chunk_;
+    std::size_t size = std::max(next_chunk_, bytes);
     std::byte* data = map_zeroed(size);
     chunks_.push_back({data, size});
     cursor_ = data + bytes;
