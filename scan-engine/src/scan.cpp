@@ -113,12 +113,14 @@ public:
     }
     void release_descriptor() { open_folders_.fetch_sub(1, std::memory_order_relaxed); }
     bool cancelled() const { return control_.is_cancelled(); }
+    // Counts an entry at once (the root's, or any with an observer, which reads the count).
     void count_entry(const PathLink* link) const {
         control_.count_entry();
         if (observer_) {
             observer_(full_path(link));
         }
     }
+    bool observed() const { return static_cast<bool>(observer_); }
     std::uint64_t root_device() const { return root_device_; }
     bool stop_at_mounts() const { return stop_at_mounts_; }
     IgnoreFilter filter() const { return filter_; }
@@ -180,11 +182,42 @@ bool measure(const Context& ctx, const struct stat& st, const MutableNode& node)
     return type == EntryType::Dir;
 }
 
+// Entries counted by one thread's run of work, added to the shared counter every so often
+// rather than one by one: each addition pulls the counter's cache line away from the other
+// workers. Whatever is left is added when the tally ends, so the final count is exact. With an
+// observer, every entry is counted at once, so the observer always sees the exact count.
+class EntryTally {
+public:
+    explicit EntryTally(const Context& ctx) : ctx_(ctx) {}
+    ~EntryTally() { flush(); }
+    EntryTally(const EntryTally&) = delete;
+    EntryTally& operator=(const EntryTally&) = delete;
+
+    void count(const PathLink& link) {
+        if (ctx_.observed()) {
+            ctx_.count_entry(&link);
+        } else if (++pending_ == kBatch) {
+            flush();
+        }
+    }
+    void flush() {
+        if (pending_ != 0) {
+            ctx_.control().count_entries(pending_);
+            pending_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kBatch = 64;  // the progress figure still moves smoothly
+    const Context& ctx_;
+    std::uint64_t pending_ = 0;
+};
+
 // Counts and measures one entry of the folder `dir_fd`. Returns whether it is a folder to
 // descend into; an unreadable entry becomes an issue and the unavailable shape.
-bool measure_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link,
+bool measure_entry(Context& ctx, EntryTally& tally, int dir_fd, const char* name, const PathLink& link,
                    const MutableNode& node) {
-    ctx.count_entry(&link);
+    tally.count(link);
     struct stat st;
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         ctx.os_issue(&link, errno);
@@ -328,6 +361,7 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
             ancestors.insert(*key);
         }
     }
+    EntryTally tally(ctx);
     std::deque<DeepFrame> stack;
     stack.push_back(DeepFrame{start, std::move(start_folder), start_link});
     while (!stack.empty()) {
@@ -358,13 +392,13 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
         const MutableNode child = children[i];
         const PathLink child_link{&frame.link, frame.folder.listing.name(i), child};
         if (frame.lost) {
-            ctx.count_entry(&child_link);
+            tally.count(child_link);
             mark_unavailable(child);
             apply_included(ctx, frame.folder.listing, i, child);
             continue;
         }
         const char* name = frame.folder.listing.c_name(i);
-        const bool descend = measure_entry(ctx, frame.folder.fd.get(), name, child_link, child);
+        const bool descend = measure_entry(ctx, tally, frame.folder.fd.get(), name, child_link, child);
         apply_included(ctx, frame.folder.listing, i, child);
         if (!descend) {
             continue;
@@ -400,18 +434,19 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
                   std::string_view scope_name);
 
 // `visit` for an entry below the root: measure it, and descend when it is a folder.
-void visit_entry(Context& ctx, int dir_fd, const char* name, const PathLink& link, const MutableNode& node,
-                 int depth, const IgnoreScope* scope) {
+void visit_entry(Context& ctx, EntryTally& tally, int dir_fd, const char* name, const PathLink& link,
+                 const MutableNode& node, int depth, const IgnoreScope* scope) {
     if (ctx.cancelled()) {
         return;
     }
-    if (!measure_entry(ctx, dir_fd, name, link, node)) {
+    if (!measure_entry(ctx, tally, dir_fd, name, link, node)) {
         return;
     }
     if (is_own_ancestor(link)) {
         mark_loop(ctx, link, node);
         return;
     }
+    tally.flush();  // a subtree can take long: show what was counted so far
     visit_folder(ctx, dir_fd, name, link, node, depth, scope, link.name);
 }
 
@@ -436,20 +471,22 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
         ~Claim() { ctx.release_descriptor(); }
     } claim{ctx};
     const MutableChildren& children = folder.children;
-    const auto visit_child = [&](std::size_t i) {
+    const auto visit_child = [&](EntryTally& tally, std::size_t i) {
         const PathLink child_link{&link, folder.listing.name(i), children[i]};
-        visit_entry(ctx, folder.fd.get(), folder.listing.c_name(i), child_link, children[i], depth + 1,
+        visit_entry(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link, children[i], depth + 1,
                     &folder.scope);
         apply_included(ctx, folder.listing, i, children[i]);
     };
     if (count == 1) {
-        visit_child(0);
+        EntryTally tally(ctx);
+        visit_child(tally, 0);
         return;
     }
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
                       [&](const tbb::blocked_range<std::size_t>& range) {
+                          EntryTally tally(ctx);
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              visit_child(i);
+                              visit_child(tally, i);
                           }
                       });
 }

@@ -65,7 +65,8 @@ public:
     bool is_cancelled() const { return cells_->cancelled.load(std::memory_order_relaxed); }
     void cancel() const { cells_->cancelled.store(true, std::memory_order_relaxed); }
     std::uint64_t entries_scanned() const { return cells_->entries.load(std::memory_order_relaxed); }
-    void count_entry() const { cells_->entries.fetch_add(1, std::memory_order_relaxed); }
+    void count_entry() const { count_entries(1); }
+    void count_entries(std::uint64_t n) const { cells_->entries.fetch_add(n, std::memory_order_relaxed); }
 
 private:
     struct Cells {
