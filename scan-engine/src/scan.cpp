@@ -3,16 +3,22 @@
 // Every folder is opened once; that descriptor is the probe, the listing handle and the base
 // of every fstatat()/openat() for its entries, so no full path is ever resolved again (which
 // also lets trees deeper than PATH_MAX scan). A folder's entries are measured and descended
-// as oneTBB tasks; results are written into the parent's pre-sized child list, so the tree's
-// order never depends on scheduling. Below kParallelDepth a subtree is walked by an explicit
+// as oneTBB tasks (all entries first, then the subfolders, largest first); results are written
+// into the parent's child block, made when the folder was listed, so the tree's order never
+// depends on scheduling. Below kParallelDepth a subtree is walked by an explicit
 // stack on one thread holding at most three descriptors, so neither the stack nor the open
 // descriptors grow with the depth of the tree.
+//
+// A folder's totals are added up by the walk itself as soon as its children are final
+// (add_up), so the reduction runs in parallel too; only the files linked more than once, whose
+// first link depends on the order of the whole walk, are settled once the walk is over.
 
 #include "plotmere/scan/scan.h"
 
 #include <fcntl.h>
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +28,9 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <mutex>
+#include <span>
 #include <unordered_set>
 
 #include "folder_listing.h"
@@ -56,6 +64,7 @@ struct PathLink {
     const PathLink* parent = nullptr;
     std::string_view name;     // the root's link holds the root path as given
     std::optional<Node> node;  // the entry itself, once measured: the loop check reads its identity
+    std::uint32_t index = 0;   // its place among its parent's children
 };
 
 // (device, inode) of a file: what makes two entries the same file.
@@ -139,6 +148,45 @@ public:
         return std::move(issues_);
     }
 
+    // A file linked more than once, noted by the folder that added it up: where it is (its
+    // trail, the child indices from the root) and whether it counts in the included totals.
+    struct HardLink {
+        std::size_t trail_at;
+        std::uint32_t trail_length;
+        bool counted;
+    };
+    // Notes children of the folder `folder` leads to: (index, counted) pairs.
+    void note_hard_links(const PathLink& folder,
+                         const std::vector<std::pair<std::uint32_t, bool>>& children) {
+        std::vector<std::uint32_t> trail;
+        for (const PathLink* at = &folder; at->parent != nullptr; at = at->parent) {
+            trail.push_back(at->index);
+        }
+        std::reverse(trail.begin(), trail.end());
+        std::lock_guard lock(mutex_);
+        for (const auto& [index, counted] : children) {
+            hard_links_.push_back(
+                {link_trails_.size(), static_cast<std::uint32_t>(trail.size() + 1), counted});
+            link_trails_.insert(link_trails_.end(), trail.begin(), trail.end());
+            link_trails_.push_back(index);
+        }
+    }
+    // Every noted hard link in walk order, and the trails they point into.
+    std::vector<HardLink> take_hard_links(std::vector<std::uint32_t>& trails) {
+        std::lock_guard lock(mutex_);
+        trails = std::move(link_trails_);
+        std::vector<HardLink> links = std::move(hard_links_);
+        const auto span_of = [&trails](const HardLink& link) {
+            return std::span<const std::uint32_t>(trails.data() + link.trail_at, link.trail_length);
+        };
+        std::sort(links.begin(), links.end(), [&](const HardLink& a, const HardLink& b) {
+            const auto x = span_of(a);
+            const auto y = span_of(b);
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+        });
+        return links;
+    }
+
 private:
     TreeBuilder& builder_;
     ScanControl control_;
@@ -148,8 +196,10 @@ private:
     IgnoreFilter filter_;
     const int descriptor_budget_ = folder_descriptor_budget();
     std::atomic<int> open_folders_{0};
-    std::mutex mutex_;
+    std::mutex mutex_;  // issues and hard links
     std::vector<ScanIssue> issues_;
+    std::vector<HardLink> hard_links_;
+    std::vector<std::uint32_t> link_trails_;
 };
 
 FileIdentity identity_of(const struct stat& st) {
@@ -298,12 +348,60 @@ bool is_same_folder(int fd, Node node) {
            static_cast<std::uint64_t>(st.st_ino) == id->inode;
 }
 
+// Whether a file's blocks count once per file rather than once per name.
+bool linked_more_than_once(Node node) {
+    if (node.is_dir()) {
+        return false;
+    }
+    const auto id = node.identity();
+    return id && id->links >= 2;
+}
+
+// `reduce` for one folder, run by the walk as soon as the folder's children are final: its
+// totals are its own sizes plus its children's, its included totals count only what the
+// ignore rules keep (`counted`: the folder and all above it are included), and it is complete
+// when it and all its children are. Sums stop at 2^64 - 1.
+//
+// Files linked more than once count here as if met first. Which link of a file is met first
+// depends on the order of the whole walk, so they are noted, and settle_hard_links() takes the
+// blocks of every later link back once the walk is over.
+void add_up(Context& ctx, const MutableNode& folder, const PathLink& link, bool counted) {
+    const MutableChildren children = folder.mutable_children();
+    std::uint64_t bytes = folder.own_bytes();
+    std::uint64_t blocks = folder.own_blocks();
+    std::uint64_t included_bytes = counted ? bytes : 0;
+    std::uint64_t included_blocks = counted ? blocks : 0;
+    bool complete = folder.complete();
+    std::vector<std::pair<std::uint32_t, bool>> links;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const MutableNode child = children[i];
+        const bool child_counted = counted && child.included();
+        if (!child_counted && child.children().empty()) {
+            child.set_totals(child.total_bytes(), child.total_blocks(), 0, 0);
+        }
+        bytes = saturating_add(bytes, child.total_bytes());
+        blocks = saturating_add(blocks, child.total_blocks());
+        included_bytes = saturating_add(included_bytes, child.included_bytes());
+        included_blocks = saturating_add(included_blocks, child.included_blocks());
+        complete = complete && child.complete();
+        if (linked_more_than_once(child)) {
+            links.emplace_back(static_cast<std::uint32_t>(i), child_counted);
+        }
+    }
+    folder.set_totals(bytes, blocks, included_bytes, included_blocks);
+    folder.set_complete(complete);
+    if (!links.empty()) {
+        ctx.note_hard_links(link, links);
+    }
+}
+
 // One folder of walk_deep()'s stack.
 struct DeepFrame {
     MutableNode node;
     OpenFolder folder;  // folder.fd is released while a child is walked (not the start's)
     PathLink link;
     const char* c_name = nullptr;  // the folder's name in its parent's listing; none for the start
+    bool counted = true;           // it and every folder above it are included
     std::size_t next = 0;
     bool lost = false;  // could not be opened again: its unvisited entries are unavailable
 };
@@ -348,7 +446,8 @@ int reopen_parent(std::deque<DeepFrame>& stack, std::size_t k) {
 // start folder and the folder being read keep a descriptor (plus, briefly, its child): a
 // parent is opened again once a child is done (reopen_parent). A parent that cannot be found
 // again is one issue; only its entries not yet visited are lost, and the walk goes on above it.
-void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_link, OpenFolder start_folder) {
+void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_link, OpenFolder start_folder,
+               bool counted) {
     // Every folder from the root down to the one being read, for the loop check: the stack can
     // be thousands of folders deep, so they are looked up rather than walked.
     IdentitySet ancestors;
@@ -363,7 +462,7 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
     }
     EntryTally tally(ctx);
     std::deque<DeepFrame> stack;
-    stack.push_back(DeepFrame{start, std::move(start_folder), start_link});
+    stack.push_back(DeepFrame{start, std::move(start_folder), start_link, nullptr, counted});
     while (!stack.empty()) {
         if (ctx.cancelled()) {
             return;
@@ -371,6 +470,7 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
         DeepFrame& frame = stack.back();
         const MutableChildren& children = frame.folder.children;
         if (frame.next == children.size()) {
+            add_up(ctx, frame.node, frame.link, frame.counted);
             if (stack.size() > 1) {
                 const std::size_t k = stack.size() - 2;
                 DeepFrame& parent = stack[k];
@@ -390,7 +490,8 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
         }
         const std::size_t i = frame.next++;
         const MutableNode child = children[i];
-        const PathLink child_link{&frame.link, frame.folder.listing.name(i), child};
+        const PathLink child_link{&frame.link, frame.folder.listing.name(i), child,
+                                  static_cast<std::uint32_t>(i)};
         if (frame.lost) {
             tally.count(child_link);
             mark_unavailable(child);
@@ -425,33 +526,35 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
         if (key) {
             ancestors.insert(*key);
         }
-        stack.push_back(DeepFrame{child, std::move(sub), child_link, name});
+        const bool child_counted = frame.counted && child.included();
+        stack.push_back(DeepFrame{child, std::move(sub), child_link, name, child_counted});
     }
 }
 
-void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link,
-                  const MutableNode& node, int depth, const IgnoreScope* parent_scope,
-                  std::string_view scope_name);
-
-// `visit` for an entry below the root: measure it, and descend when it is a folder.
-void visit_entry(Context& ctx, EntryTally& tally, int dir_fd, const char* name, const PathLink& link,
-                 const MutableNode& node, int depth, const IgnoreScope* scope) {
+// `visit` for an entry below the root, its first half: measure it. Returns whether it is a
+// folder to descend into (not one of its own ancestors).
+bool measure_child(Context& ctx, EntryTally& tally, int dir_fd, const char* name, const PathLink& link,
+                   const MutableNode& node) {
     if (ctx.cancelled()) {
-        return;
+        return false;
     }
     if (!measure_entry(ctx, tally, dir_fd, name, link, node)) {
-        return;
+        return false;
     }
     if (is_own_ancestor(link)) {
         mark_loop(ctx, link, node);
-        return;
+        return false;
     }
-    tally.flush();  // a subtree can take long: show what was counted so far
-    visit_folder(ctx, dir_fd, name, link, node, depth, scope, link.name);
+    return true;
 }
 
+// Lists folder `name` of `parent_fd` and visits its entries in two parallel rounds: every entry
+// is measured first, then the subfolders are descended, the largest first (a folder's own size
+// grows with the number of entries it lists). A large folder then starts while the others still
+// keep every worker busy, instead of last with its long serial listing, and the walk does not
+// end with one worker alone in it.
 void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link,
-                  const MutableNode& node, int depth, const IgnoreScope* parent_scope,
+                  const MutableNode& node, int depth, bool counted, const IgnoreScope* parent_scope,
                   std::string_view scope_name) {
     OpenFolder folder;
     if (!open_folder(ctx, parent_fd, name, link, node, parent_scope, scope_name, folder) ||
@@ -463,7 +566,7 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
         return;
     }
     if (depth >= kParallelDepth || !ctx.claim_descriptor()) {
-        walk_deep(ctx, node, link, std::move(folder));
+        walk_deep(ctx, node, link, std::move(folder), counted);
         return;
     }
     struct Claim {
@@ -471,24 +574,59 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
         ~Claim() { ctx.release_descriptor(); }
     } claim{ctx};
     const MutableChildren& children = folder.children;
-    const auto visit_child = [&](EntryTally& tally, std::size_t i) {
-        const PathLink child_link{&link, folder.listing.name(i), children[i]};
-        visit_entry(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link, children[i], depth + 1,
-                    &folder.scope);
-        apply_included(ctx, folder.listing, i, children[i]);
+    const auto child_link = [&](std::size_t i) {
+        return PathLink{&link, folder.listing.name(i), children[i], static_cast<std::uint32_t>(i)};
+    };
+
+    std::vector<std::uint8_t> descend(count, 0);
+    const auto measure_range = [&](std::size_t begin, std::size_t end) {
+        EntryTally tally(ctx);
+        for (std::size_t i = begin; i != end; ++i) {
+            descend[i] = measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link(i),
+                                       children[i]);
+            apply_included(ctx, folder.listing, i, children[i]);
+        }
     };
     if (count == 1) {
-        EntryTally tally(ctx);
-        visit_child(tally, 0);
-        return;
+        measure_range(0, 1);
+    } else {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, count),
+            [&](const tbb::blocked_range<std::size_t>& range) { measure_range(range.begin(), range.end()); });
     }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          EntryTally tally(ctx);
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              visit_child(tally, i);
-                          }
-                      });
+
+    std::vector<std::uint32_t> subfolders;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (descend[i]) {
+            subfolders.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::stable_sort(subfolders.begin(), subfolders.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return children[a].own_bytes() > children[b].own_bytes();
+    });
+    const auto descend_into = [&](std::uint32_t i) {
+        if (ctx.cancelled()) {
+            return;
+        }
+        const PathLink sub = child_link(i);
+        visit_folder(ctx, folder.fd.get(), folder.listing.c_name(i), sub, children[i], depth + 1,
+                     counted && children[i].included(), &folder.scope, sub.name);
+    };
+    if (subfolders.size() == 1) {
+        descend_into(subfolders.front());
+    } else if (!subfolders.empty()) {
+        // One task per subfolder: each is worth far more than a task costs, and the largest
+        // must not wait behind others grouped with it.
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, subfolders.size()),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                    descend_into(subfolders[k]);
+                }
+            },
+            tbb::simple_partitioner());
+    }
+    add_up(ctx, node, link, counted);
 }
 
 // Ignore files of the folders above the scan root, outermost first. Read only when a filter
@@ -535,69 +673,45 @@ std::deque<IgnoreScope> ancestor_scopes(Context& ctx, const std::string& root, s
     return scopes;
 }
 
-// `reduce`: totals bottom-up, parent before children, hard links' blocks once per measure.
-// Iterative for the same reason as the walk: depth must not cost stack. Sums stop at 2^64 - 1.
-bool reduce(const MutableNode& root, const ScanControl& control) {
+// The rest of `reduce`, once the walk is over: in walk order (parent before children, children
+// in path order) the first link met of each file linked more than once keeps its blocks, and
+// every later link gives them back, from its own totals and from every folder above it. The
+// included totals do the same among the links that count in them.
+bool settle_hard_links(Context& ctx, const MutableNode& root, const ScanControl& control) {
+    std::vector<std::uint32_t> trails;
+    const std::vector<Context::HardLink> links = ctx.take_hard_links(trails);
     IdentitySet counted_total, counted_included;
-    struct Item {
-        MutableNode node;
-        MutableChildren children;
-        bool counted;
-        std::size_t next;
-        std::uint64_t bytes, blocks, included_bytes, included_blocks;
-        bool complete;
+    // What a sum gives back; a sum that reached 2^64 - 1 stays there.
+    const auto minus = [](std::uint64_t sum, std::uint64_t part) {
+        return sum == std::numeric_limits<std::uint64_t>::max() ? sum : sum - part;
     };
-    std::vector<Item> stack;
-    const auto enter = [&](const MutableNode& node, bool counted) -> bool {
+    std::vector<MutableNode> chain;
+    for (const Context::HardLink& link : links) {
         if (control.is_cancelled()) {
             return false;
         }
-        Item item{node,
-                  node.mutable_children(),
-                  counted,
-                  0,
-                  node.own_bytes(),
-                  node.own_blocks(),
-                  counted ? node.own_bytes() : 0,
-                  counted ? node.own_blocks() : 0,
-                  node.complete()};
-        const auto id = node.identity();
-        if (!node.is_dir() && id && id->links >= 2) {
-            const IdentityKey key{id->device, id->inode};
-            if (!counted_total.insert(key).second) {
-                item.blocks = 0;
-                node.set_duplicate_link(true);
-            }
-            if (counted && !counted_included.insert(key).second) {
-                item.included_blocks = 0;
-            }
+        chain.assign(1, root);
+        for (std::uint32_t k = 0; k < link.trail_length; ++k) {
+            chain.push_back(chain.back().mutable_children()[trails[link.trail_at + k]]);
         }
-        stack.push_back(item);
-        return true;
-    };
-    if (!enter(root, true)) {
-        return false;
-    }
-    while (!stack.empty()) {
-        Item& top = stack.back();
-        if (top.next < top.children.size()) {
-            const MutableNode child = top.children[top.next++];
-            if (!enter(child, top.counted && child.included())) {
-                return false;
-            }
+        const MutableNode file = chain.back();
+        const FileIdentity id = *file.identity();
+        const IdentityKey key{id.device, id.inode};
+        const bool later = !counted_total.insert(key).second;
+        const bool later_included = link.counted && !counted_included.insert(key).second;
+        if (!later && !later_included) {
             continue;
         }
-        const Item done = top;
-        stack.pop_back();
-        done.node.set_totals(done.bytes, done.blocks, done.included_bytes, done.included_blocks);
-        done.node.set_complete(done.complete);
-        if (!stack.empty()) {
-            Item& parent = stack.back();
-            parent.bytes = saturating_add(parent.bytes, done.bytes);
-            parent.blocks = saturating_add(parent.blocks, done.blocks);
-            parent.included_bytes = saturating_add(parent.included_bytes, done.included_bytes);
-            parent.included_blocks = saturating_add(parent.included_blocks, done.included_blocks);
-            parent.complete = parent.complete && done.complete;
+        const std::uint64_t blocks = file.own_blocks();
+        file.set_duplicate_link(later);
+        file.set_totals(file.own_bytes(), later ? 0 : blocks, link.counted ? file.own_bytes() : 0,
+                        link.counted && !later_included ? blocks : 0);
+        chain.pop_back();
+        for (const MutableNode& folder : chain) {
+            folder.set_totals(
+                folder.total_bytes(), later ? minus(folder.total_blocks(), blocks) : folder.total_blocks(),
+                folder.included_bytes(),
+                later_included ? minus(folder.included_blocks(), blocks) : folder.included_blocks());
         }
     }
     return true;
@@ -640,8 +754,8 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
         const PathLink link{nullptr, root, tree};
         ctx.count_entry(&link);
         if (measure(ctx, st, tree)) {
-            visit_folder(ctx, AT_FDCWD, root.c_str(), link, tree, 0, above.empty() ? nullptr : &above.back(),
-                         root_scope_name);
+            visit_folder(ctx, AT_FDCWD, root.c_str(), link, tree, 0, true,
+                         above.empty() ? nullptr : &above.back(), root_scope_name);
         }
     });
     if (pool_error) {
@@ -650,7 +764,7 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
     if (control.is_cancelled()) {
         return cancelled_error();
     }
-    if (!reduce(tree, control) || control.is_cancelled()) {
+    if (!settle_hard_links(ctx, tree, control) || control.is_cancelled()) {
         return cancelled_error();
     }
     ScanReport report;

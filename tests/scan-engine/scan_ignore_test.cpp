@@ -105,6 +105,51 @@ TEST(ScanIgnore, MarkKeepsEntriesAndExcludesThemFromIncludedTotals) {
     EXPECT_LT(report.root().included_blocks(), report.root().total_blocks());
 }
 
+// A file linked from an ignored folder and from a kept one: the first link met in walk order
+// keeps the file's blocks in the totals, but it does not count in the included totals, so
+// there the kept link, met later, keeps them.
+TEST(ScanIgnore, HardLinksCountOnceInEachMeasure) {
+    TempTree tree;
+    make_repository(tree);
+    tree.file("build/shared", 8192);
+    tree.hardlink("build/shared", "src/shared");
+    tree.hardlink("build/shared", "src/shared-again");
+    ScanOptions options;
+    options.mark_ignored = true;
+    for (const unsigned threads : {1u, 0u}) {
+        options.threads = threads;
+        const ScanReport report = scan_ok(tree.root(), options);
+        const std::optional<Node> first = find(report.root(), "build/shared");
+        const std::optional<Node> kept = find(report.root(), "src/shared");
+        const std::optional<Node> again = find(report.root(), "src/shared-again");
+        ASSERT_TRUE(first && kept && again);
+        const std::uint64_t blocks = first->own_blocks();
+        ASSERT_GT(blocks, 0u);
+
+        EXPECT_FALSE(first->duplicate_link());
+        EXPECT_EQ(first->total_blocks(), blocks);
+        EXPECT_EQ(first->included_blocks(), 0u);  // below an ignored folder
+        EXPECT_TRUE(kept->duplicate_link());
+        EXPECT_EQ(kept->total_blocks(), 0u);
+        EXPECT_EQ(kept->included_blocks(), blocks);
+        EXPECT_EQ(kept->included_bytes(), 8192u);
+        EXPECT_TRUE(again->duplicate_link());
+        EXPECT_EQ(again->total_blocks() + again->included_blocks(), 0u);
+
+        // Each folder's totals are its own sizes plus its children's, after the links settled.
+        for (const char* folder : {"", "build", "src"}) {
+            const std::optional<Node> node = folder[0] ? find(report.root(), folder) : report.root();
+            std::uint64_t total = node->own_blocks(), included = node->included() ? node->own_blocks() : 0;
+            for (const Node child : node->children()) {
+                total += child.total_blocks();
+                included += child.included_blocks();
+            }
+            EXPECT_EQ(node->total_blocks(), total) << folder;
+            EXPECT_EQ(node->included_blocks(), included) << folder;
+        }
+    }
+}
+
 TEST(ScanIgnore, RulesAboveTheRootApplyAndGitignoreNeedsAWorkTree) {
     TempTree tree;
     make_repository(tree);
