@@ -15,17 +15,22 @@ namespace {
 
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 
-void expect_defaults(Node node) {
-    EXPECT_EQ(node.entry_type(), EntryType::File);
+// No identity, no sizes, no children, none of the rare flags, included; the rest as given.
+void expect_shape(Node node, EntryType type, bool readable_and_complete) {
+    EXPECT_EQ(node.entry_type(), type);
     EXPECT_FALSE(node.identity());
-    EXPECT_TRUE(node.readable());
-    EXPECT_TRUE(node.complete());
+    EXPECT_EQ(node.readable(), readable_and_complete);
+    EXPECT_EQ(node.complete(), readable_and_complete);
     EXPECT_TRUE(node.included());
     EXPECT_FALSE(node.symlink() || node.skipped_mount() || node.duplicate_link());
     EXPECT_EQ(node.total_bytes() + node.total_blocks() + node.included_bytes() + node.included_blocks() +
                   node.own_bytes() + node.own_blocks(),
               0u);
     EXPECT_TRUE(node.children().empty());
+}
+
+void expect_defaults(Node node) {
+    expect_shape(node, EntryType::File, true);
 }
 
 TEST(Tree, DefaultTreeIsOneDefaultEntry) {
@@ -37,18 +42,8 @@ TEST(Tree, DefaultTreeIsOneDefaultEntry) {
 
 TEST(Tree, UnavailableShape) {
     const Tree tree = unavailable("/some/where");
-    const Node node = tree.root();
-    EXPECT_EQ(node.name(), "/some/where");
-    EXPECT_EQ(node.entry_type(), EntryType::Unknown);
-    EXPECT_FALSE(node.identity());
-    EXPECT_FALSE(node.readable());
-    EXPECT_FALSE(node.complete());
-    EXPECT_TRUE(node.included());
-    EXPECT_FALSE(node.symlink() || node.skipped_mount() || node.duplicate_link());
-    EXPECT_EQ(node.total_bytes() + node.total_blocks() + node.included_bytes() + node.included_blocks() +
-                  node.own_bytes() + node.own_blocks(),
-              0u);
-    EXPECT_TRUE(node.children().empty());
+    EXPECT_EQ(tree.root().name(), "/some/where");
+    expect_shape(tree.root(), EntryType::Unknown, false);
 }
 
 TEST(TreeBuilder, NamesOfEveryLengthKeepTheirBytes) {
