@@ -348,15 +348,6 @@ bool is_same_folder(int fd, Node node) {
            static_cast<std::uint64_t>(st.st_ino) == id->inode;
 }
 
-// Whether a file's blocks count once per file rather than once per name.
-bool linked_more_than_once(Node node) {
-    if (node.is_dir()) {
-        return false;
-    }
-    const auto id = node.identity();
-    return id && id->links >= 2;
-}
-
 // `reduce` for one folder, run by the walk as soon as the folder's children are final: its
 // totals are its own sizes plus its children's, its included totals count only what the
 // ignore rules keep (`counted`: the folder and all above it are included), and it is complete
@@ -384,7 +375,7 @@ void add_up(Context& ctx, const MutableNode& folder, const PathLink& link, bool 
         included_bytes = saturating_add(included_bytes, child.included_bytes());
         included_blocks = saturating_add(included_blocks, child.included_blocks());
         complete = complete && child.complete();
-        if (linked_more_than_once(child)) {
+        if (detail::linked_more_than_once(child)) {
             links.emplace_back(static_cast<std::uint32_t>(i), child_counted);
         }
     }

@@ -116,6 +116,14 @@ void wide_included(const TreeStore* store, const NodeRecord* record, std::uint64
 }  // namespace detail
 
 class Children;
+class Node;
+
+namespace detail {
+// Whether `node` is not a folder and has an identity with two or more links: a file whose
+// blocks count once per file. Cheaper than asking identity(), which the scan's reduction would
+// do for every entry.
+bool linked_more_than_once(const Node& node) noexcept;
+}  // namespace detail
 
 // One entry of a tree, read-only. Copy it freely; it stays valid while its tree lives.
 class Node {
@@ -208,6 +216,7 @@ protected:
 private:
     friend class Children;
     friend class Tree;
+    friend bool detail::linked_more_than_once(const Node& node) noexcept;
     bool has(std::uint16_t bit) const noexcept { return (record_->bits & bit) != 0; }
     std::pair<std::uint64_t, std::uint64_t> wide_included() const noexcept {
         std::pair<std::uint64_t, std::uint64_t> out;
@@ -215,6 +224,11 @@ private:
         return out;
     }
 };
+
+inline bool detail::linked_more_than_once(const Node& node) noexcept {
+    // kWide16 stands for 65535 links or more.
+    return !node.is_dir() && node.has(NodeRecord::kHasIdentity) && node.record_->links >= 2;
+}
 
 // The children of one folder: a random-access range of Node handles.
 class Children {
