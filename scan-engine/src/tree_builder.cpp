@@ -70,15 +70,9 @@ void MutableNode::set_identity(std::optional<FileIdentity> identity) const {
         static_cast<std::uint16_t>(bits | NodeRecord::kHasIdentity | (slot << NodeRecord::kDeviceShift));
 }
 
-void MutableNode::set_own_size(std::uint64_t bytes, std::uint64_t blocks) const {
-    NodeRecord* r = record();
-    r->own_bytes = bytes;
-    if (blocks >= NodeRecord::kWide32) {
-        store()->edit_wide(r, [&](detail::WideValues& wide) { wide.own_blocks = blocks; });
-        r->own_blocks = NodeRecord::kWide32;
-    } else {
-        r->own_blocks = static_cast<std::uint32_t>(blocks);
-    }
+void MutableNode::set_wide_own_blocks(std::uint64_t blocks) const {
+    store()->edit_wide(record(), [&](detail::WideValues& wide) { wide.own_blocks = blocks; });
+    record()->own_blocks = NodeRecord::kWide32;
 }
 
 void MutableNode::set_totals(std::uint64_t total_bytes, std::uint64_t total_blocks,
@@ -110,12 +104,6 @@ void MutableNode::set_totals(std::uint64_t total_bytes, std::uint64_t total_bloc
         bits |= NodeRecord::kIncludedWide;
     }
     r->bits = bits;
-}
-
-void MutableNode::set_entry_type(EntryType type) const {
-    NodeRecord* r = record();
-    r->bits =
-        static_cast<std::uint16_t>((r->bits & ~NodeRecord::kTypeMask) | static_cast<std::uint16_t>(type));
 }
 
 TreeBuilder::TreeBuilder() : store_(std::make_unique<detail::TreeStore>()) {}

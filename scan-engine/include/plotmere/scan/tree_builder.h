@@ -45,11 +45,22 @@ public:
     MutableChildren mutable_children() const;
 
     void set_identity(std::optional<FileIdentity> identity) const;
-    void set_own_size(std::uint64_t bytes, std::uint64_t blocks) const;
+    void set_own_size(std::uint64_t bytes, std::uint64_t blocks) const {
+        record()->own_bytes = bytes;
+        if (blocks < detail::NodeRecord::kWide32) {
+            record()->own_blocks = static_cast<std::uint32_t>(blocks);
+        } else {
+            set_wide_own_blocks(blocks);
+        }
+    }
     // All four totals at once (see the header comment for when).
     void set_totals(std::uint64_t total_bytes, std::uint64_t total_blocks, std::uint64_t included_bytes,
                     std::uint64_t included_blocks) const;
-    void set_entry_type(EntryType type) const;
+    void set_entry_type(EntryType type) const {
+        detail::NodeRecord* r = record();
+        r->bits = static_cast<std::uint16_t>((r->bits & ~detail::NodeRecord::kTypeMask) |
+                                             static_cast<std::uint16_t>(type));
+    }
     void set_readable(bool value) const { set_bit(detail::NodeRecord::kUnreadable, !value); }
     void set_complete(bool value) const { set_bit(detail::NodeRecord::kIncomplete, !value); }
     void set_symlink(bool value) const { set_bit(detail::NodeRecord::kSymlink, value); }
@@ -63,6 +74,7 @@ private:
     MutableNode(detail::TreeStore* store, detail::NodeRecord* record) noexcept : Node(store, record) {}
     detail::TreeStore* store() const noexcept { return const_cast<detail::TreeStore*>(store_); }
     detail::NodeRecord* record() const noexcept { return const_cast<detail::NodeRecord*>(record_); }
+    void set_wide_own_blocks(std::uint64_t blocks) const;
     void set_bit(std::uint16_t bit, bool value) const noexcept {
         detail::NodeRecord* r = record();
         r->bits = static_cast<std::uint16_t>(value ? (r->bits | bit) : (r->bits & ~bit));
