@@ -11,23 +11,23 @@
 #include <vector>
 
 #include "plotmere/map/layout.h"
-#include "tree_spec.h"
+#include "tree_outline.h"
 
 namespace {
 
 using plotmere::scan::EntryType;
-using plotmere::testing::EntrySpec;
+using plotmere::testing::EntryOutline;
 
-EntrySpec make_file(std::string name, std::uint64_t bytes) {
-    return EntrySpec{std::move(name), EntryType::File, bytes, (bytes + 511) / 512, {}};
+EntryOutline make_file(std::string name, std::uint64_t bytes) {
+    return EntryOutline{std::move(name), EntryType::File, bytes, (bytes + 511) / 512, {}};
 }
 
-EntrySpec make_dir(std::string name, std::vector<EntrySpec> kids) {
-    return EntrySpec{std::move(name), EntryType::Dir, 0, 0, std::move(kids)};
+EntryOutline make_dir(std::string name, std::vector<EntryOutline> kids) {
+    return EntryOutline{std::move(name), EntryType::Dir, 0, 0, std::move(kids)};
 }
 
-EntrySpec wide_folder(std::mt19937_64& rng, std::size_t count) {
-    std::vector<EntrySpec> files;
+EntryOutline wide_folder(std::mt19937_64& rng, std::size_t count) {
+    std::vector<EntryOutline> files;
     files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         files.push_back(make_file("file-" + std::to_string(i) + ".dat", 1 + rng() % 200000));
@@ -35,8 +35,8 @@ EntrySpec wide_folder(std::mt19937_64& rng, std::size_t count) {
     return make_dir("/bench", std::move(files));
 }
 
-EntrySpec nested_tree(std::mt19937_64& rng, int depth) {
-    std::vector<EntrySpec> kids;
+EntryOutline nested_tree(std::mt19937_64& rng, int depth) {
+    std::vector<EntryOutline> kids;
     const int count = depth == 0 ? 40 : 25;
     for (int i = 0; i < count; ++i) {
         if (depth < 3 && i % 5 == 0) {
@@ -49,8 +49,8 @@ EntrySpec nested_tree(std::mt19937_64& rng, int depth) {
     return make_dir("/tree", std::move(kids));
 }
 
-void run(const char* label, const EntrySpec& spec) {
-    const plotmere::scan::Tree tree = plotmere::testing::build_tree(spec);
+void run(const char* label, const EntryOutline& outline) {
+    const plotmere::scan::Tree tree = plotmere::testing::build_tree(outline);
     const plotmere::scan::Node root = tree.root();
     std::vector<double> ms;
     std::size_t tile_count = 0;

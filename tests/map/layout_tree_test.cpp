@@ -81,9 +81,9 @@ TEST(Layout, AggregateInsideNestedFolderCarriesThatFoldersTrail) {
 }
 
 TEST(Layout, NestingStopsAtMaximumDepth) {
-    test::EntrySpec chain = file("leaf", 100);
+    test::EntryOutline chain = file("leaf", 100);
     for (int level = 70; level > 0; --level) {
-        std::vector<test::EntrySpec> inner;
+        std::vector<test::EntryOutline> inner;
         inner.push_back(std::move(chain));
         chain = dir("d" + std::to_string(level), std::move(inner));
     }
@@ -191,8 +191,8 @@ TEST(Layout, TileBudgetBoundsHugeFolder) {
 }
 
 // A random tree of folders and files, some of them empty.
-test::EntrySpec random_tree(std::mt19937_64& rng, int depth, std::uint64_t& next_name) {
-    std::vector<test::EntrySpec> kids;
+test::EntryOutline random_tree(std::mt19937_64& rng, int depth, std::uint64_t& next_name) {
+    std::vector<test::EntryOutline> kids;
     const int count = static_cast<int>(rng() % (depth > 4 ? 3 : 9));
     for (int i = 0; i < count; ++i) {
         const std::string name = "n" + std::to_string(next_name++);

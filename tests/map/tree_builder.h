@@ -5,26 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "tree_spec.h"
+#include "tree_outline.h"
 
 namespace plotmere::map::test {
 
 using plotmere::testing::build_tree;
-using plotmere::testing::EntrySpec;
+using plotmere::testing::EntryOutline;
 
 // A file of `bytes` apparent bytes and `blocks` 512-byte blocks.
-inline EntrySpec file(std::string name, std::uint64_t bytes, std::uint64_t blocks = 0) {
-    return EntrySpec{std::move(name), scan::EntryType::File, bytes, blocks, {}};
+inline EntryOutline file(std::string name, std::uint64_t bytes, std::uint64_t blocks = 0) {
+    return EntryOutline{std::move(name), scan::EntryType::File, bytes, blocks, {}};
 }
 
 // A folder whose totals are the sums of its children's (its own size counted as 0).
-inline EntrySpec dir(std::string name, std::vector<EntrySpec> children) {
-    return EntrySpec{std::move(name), scan::EntryType::Dir, 0, 0, std::move(children)};
+inline EntryOutline dir(std::string name, std::vector<EntryOutline> children) {
+    return EntryOutline{std::move(name), scan::EntryType::Dir, 0, 0, std::move(children)};
 }
 
 // A folder of files named "f0", "f1", … with the given apparent sizes.
-inline EntrySpec flat(const std::vector<std::uint64_t>& sizes) {
-    std::vector<EntrySpec> files;
+inline EntryOutline flat(const std::vector<std::uint64_t>& sizes) {
+    std::vector<EntryOutline> files;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         files.push_back(file("f" + std::to_string(i), sizes[i]));
     }

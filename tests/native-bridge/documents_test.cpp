@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "tree_spec.h"
+#include "tree_outline.h"
 
 namespace plotmere::bridge {
 namespace {
 
 using testing::build_tree;
-using testing::EntrySpec;
+using testing::EntryOutline;
 
-EntrySpec folder_named(std::string_view name, std::vector<EntrySpec> children = {}) {
-    return EntrySpec{std::string(name), scan::EntryType::Dir, 0, 0, std::move(children)};
+EntryOutline folder_named(std::string_view name, std::vector<EntryOutline> children = {}) {
+    return EntryOutline{std::string(name), scan::EntryType::Dir, 0, 0, std::move(children)};
 }
 
-EntrySpec file_named(std::string_view name, std::uint64_t bytes) {
-    return EntrySpec{std::string(name), scan::EntryType::File, bytes, 0, {}};
+EntryOutline file_named(std::string_view name, std::uint64_t bytes) {
+    return EntryOutline{std::string(name), scan::EntryType::File, bytes, 0, {}};
 }
 
 TEST(Documents, EntryNameIsTheLastComponentOrTheWholePath) {
@@ -72,8 +72,8 @@ struct Chain {
 };
 
 Chain chain_of(const std::vector<std::string>& names) {
-    EntrySpec root = folder_named("/");
-    EntrySpec* tip = &root;
+    EntryOutline root = folder_named("/");
+    EntryOutline* tip = &root;
     map::Trail trail;
     for (const std::string& name : names) {
         tip->children.push_back(folder_named(name));

@@ -13,7 +13,7 @@
 #include "seconds_text.h"
 #include "session.h"
 #include "temp_tree.h"
-#include "tree_spec.h"
+#include "tree_outline.h"
 #include "wait_for.h"
 
 namespace plotmere::bridge {

@@ -13,35 +13,35 @@
 
 namespace plotmere::testing {
 
-struct EntrySpec {
+struct EntryOutline {
     std::string name;
     scan::EntryType type = scan::EntryType::File;
     std::uint64_t bytes = 0;   // own bytes
     std::uint64_t blocks = 0;  // own 512-byte blocks
-    std::vector<EntrySpec> children;
+    std::vector<EntryOutline> children;
 };
 
 // A tree whose totals are what a scan's reduction gives when no file is linked twice: an
 // entry's own sizes plus its children's totals. Built without recursion, so chains of any
 // depth work.
-inline scan::Tree build_tree(const EntrySpec& root) {
+inline scan::Tree build_tree(const EntryOutline& root) {
     scan::TreeBuilder builder;
     struct Item {
-        const EntrySpec* spec;
+        const EntryOutline* outline;
         scan::MutableNode node;
         scan::MutableChildren children;
         std::size_t next = 0;
         std::uint64_t bytes = 0, blocks = 0;
     };
-    const auto enter = [&builder](const EntrySpec& spec, scan::MutableNode node) {
-        node.set_entry_type(spec.type);
-        node.set_own_size(spec.bytes, spec.blocks);
+    const auto enter = [&builder](const EntryOutline& outline, scan::MutableNode node) {
+        node.set_entry_type(outline.type);
+        node.set_own_size(outline.bytes, outline.blocks);
         std::vector<std::string_view> names;
-        names.reserve(spec.children.size());
-        for (const EntrySpec& child : spec.children) {
+        names.reserve(outline.children.size());
+        for (const EntryOutline& child : outline.children) {
             names.emplace_back(child.name);
         }
-        return Item{&spec, node, builder.add_children(node, names), 0, spec.bytes, spec.blocks};
+        return Item{&outline, node, builder.add_children(node, names), 0, outline.bytes, outline.blocks};
     };
     std::vector<Item> stack;
     stack.push_back(enter(root, builder.add_root(root.name)));
@@ -50,7 +50,7 @@ inline scan::Tree build_tree(const EntrySpec& root) {
         if (top.next < top.children.size()) {
             const std::size_t i = top.next++;
             const scan::MutableNode child = top.children[i];
-            stack.push_back(enter(top.spec->children[i], child));
+            stack.push_back(enter(top.outline->children[i], child));
             continue;
         }
         const Item done = top;
