@@ -46,6 +46,8 @@ namespace {
 
 // Folders deeper than this below the root are walked sequentially by walk_deep().
 constexpr int kParallelDepth = 64;
+// The fewest entries one task of a folder's measuring round takes on.
+constexpr std::size_t kMeasureGrain = 16;
 
 // How many folder descriptors the parallel walk may hold at once: a quarter of the process's
 // limit, so the application keeps most of its descriptors. Beyond it, new folders are walked
@@ -578,11 +580,14 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
             apply_included(ctx, folder.listing, i, children[i]);
         }
     };
-    if (count == 1) {
-        measure_range(0, 1);
+    // A task measures at least kMeasureGrain entries (some 40 microseconds of system calls):
+    // smaller tasks cost more to make and steal than they save, and a small folder's siblings
+    // keep the other workers busy meanwhile.
+    if (count <= kMeasureGrain) {
+        measure_range(0, count);
     } else {
         tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, count),
+            tbb::blocked_range<std::size_t>(0, count, kMeasureGrain),
             [&](const tbb::blocked_range<std::size_t>& range) { measure_range(range.begin(), range.end()); });
     }
 
