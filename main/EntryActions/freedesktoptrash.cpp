@@ -8,8 +8,8 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -18,46 +18,22 @@
 #include <utility>
 #include <vector>
 
+#include "fileactionerror.h"
+#include "helditem.h"
+#include "resolvedpath.h"
+#include "systemfailure.h"
+#include "uniquefd.h"
+
 namespace {
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 
-QString systemText(int error) {
-    char buffer[256];
-    // GNU strerror_r: returns the message, which may or may not live in `buffer`.
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
-}
-
-ActionFailure errnoFailure(int error) {
-    return ActionFailure(systemText(error));
+// A refusal reads as it is; a failure of the system is told with the item's name.
+ActionFailure toldWithName(const ActionFailure& failure, const QString& name) {
+    if (failure.fileError())
+        return failure;
+    return ActionFailure(QStringLiteral("Could not move “") + name + QStringLiteral("” to Trash: ") +
+                         failure.description() + QStringLiteral("."));
 }
 
 ActionFailure noUsableTrash() {
@@ -217,13 +193,13 @@ std::string topDirectoryOf(const std::string& realFolder, dev_t device) {
 // or read what is trashed.
 ActionResult<UniqueFd> ownedFolder(int parentFd, const std::string& name, uid_t uid) {
     if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
-        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
+        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : systemFailure(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
         return noUsableTrash();
     return fd;
@@ -237,7 +213,7 @@ struct TrashFolder {
 ActionResult<TrashFolder> topDirectoryTrash(const std::string& topdir, uid_t uid) {
     UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid())
-        return errnoFailure(errno);
+        return systemFailure(errno);
     const std::string uidText = std::to_string(uid);
     const std::string prefix = topdir == "/" ? std::string() : topdir;
 
@@ -261,10 +237,10 @@ ActionResult<TrashFolder> topDirectoryTrash(const std::string& topdir, uid_t uid
 
 ActionResult<UniqueFd> trashSubfolder(int trashFd, const char* name) {
     if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     UniqueFd fd(::openat(trashFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
-        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
+        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : systemFailure(errno);
     return fd;
 }
 
@@ -291,87 +267,66 @@ ActionResult<std::string> reserveInfo(int filesFd, int infoFd, const std::string
         if (::fstatat(filesFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (errno != ENOENT)
-            return errnoFailure(errno);
+            return systemFailure(errno);
         const std::string infoName = candidate + std::string(kInfoSuffix);
         UniqueFd fd(
             ::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
-            return errnoFailure(errno);
+            return systemFailure(errno);
         }
         int error = writeAll(fd.get(), contents);
         if (error == 0 && ::fsync(fd.get()) != 0)
             error = errno;
-        if (error == 0 && ::close(std::exchange(fd, UniqueFd()).get()) != 0)
+        if (error == 0 && ::close(fd.release()) != 0)
             error = errno;
         if (error != 0) {
             ::unlinkat(infoFd, infoName.c_str(), 0);
-            return errnoFailure(error);
+            return systemFailure(error);
         }
         return candidate;
     }
-    return errnoFailure(EEXIST);
+    return systemFailure(EEXIST);
 }
 
-int moveWithoutReplacing(int fromFd, const std::string& from, int toFd, const std::string& to) {
-    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // File systems without RENAME_NOREPLACE: the name was checked free when it was reserved,
-    // and the reserved .trashinfo keeps other trashing programs away from it.
-    struct stat st {};
-    if (::fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
-}
-
-ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const std::string& path) {
-    if (!path.starts_with('/') || path.ends_with('/'))
+ActionResult<QString> moveHeld(const FreedesktopTrash::Settings& settings, const HeldItem& held) {
+    if (held.parentFd() < 0)
         return FileActionError::unavailable();
-    const auto slash = path.rfind('/');
-    const std::string name = path.substr(slash + 1);
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    if (name.empty() || name == "." || name == "..")
-        return FileActionError::unavailable();
-
-    UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.valid())
-        return errnoFailure(errno);
-    struct stat item {};
-    if (::fstatat(parentFd.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        return errnoFailure(errno);
+    // Nothing is created for an item that has already changed.
+    if (auto failure = held.confirm())
+        return *failure;
+    const struct stat& item = held.status();
 
     std::string dataHome = settings.dataHome.toStdString();
     while (dataHome.size() > 1 && dataHome.ends_with('/')) dataHome.pop_back();
-    const bool homeUsable = dataHome.starts_with('/');
     const std::string homeTrash = dataHome + "/Trash";
+    const bool toHome = dataHome.starts_with('/') && deviceOfNearestExisting(homeTrash) == item.st_dev;
 
     TrashFolder trash;
     std::string originalPath;
-    if (homeUsable && deviceOfNearestExisting(homeTrash) == item.st_dev) {
+    if (toHome) {
         if (const int error = makeFolders(homeTrash))
-            return errnoFailure(error);
+            return systemFailure(error);
         trash.fd = UniqueFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!trash.fd.valid())
-            return errnoFailure(errno);
+            return systemFailure(errno);
         trash.path = homeTrash;
-        originalPath = path;
+        originalPath = held.path().toStdString();
     } else {
-        char* resolved = ::realpath(parent.c_str(), nullptr);
-        if (resolved == nullptr)
-            return errnoFailure(errno);
-        const std::string realParent(resolved);
-        std::free(resolved);
-        const std::string topdir = topDirectoryOf(realParent, item.st_dev);
+        const std::string namedPath = held.path().toStdString();
+        const std::string namedParent = namedPath.substr(0, std::max<std::size_t>(namedPath.rfind('/'), 1));
+        const auto realParent = resolvedPath(held.parentFd(), namedParent.c_str());
+        if (!realParent)
+            return systemFailure(errno);
+        const std::string topdir = topDirectoryOf(*realParent, item.st_dev);
         auto found = topDirectoryTrash(topdir, settings.uid);
         if (!found)
             return found.error();
         trash = std::move(found).value();
         // Paths in a top-directory Trash are relative to the top directory, so the volume can
         // be mounted elsewhere later.
-        const std::string realItem = (realParent == "/" ? std::string() : realParent) + "/" + name;
+        const std::string realItem = (*realParent == "/" ? std::string() : *realParent) + "/" + held.name();
         originalPath = realItem.substr(topdir == "/" ? 1 : topdir.size() + 1);
     }
 
@@ -383,21 +338,25 @@ ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const
         return info.error();
     struct stat filesStat {};
     if (::fstat(files.value().get(), &filesStat) != 0)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     if (filesStat.st_dev != item.st_dev)
-        return errnoFailure(EXDEV);
+        return systemFailure(EXDEV);
 
     const std::string contents =
         "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDateNow() + "\n";
-    auto reserved = reserveInfo(files.value().get(), info.value().get(), name, contents);
+    auto reserved = reserveInfo(files.value().get(), info.value().get(), held.name(), contents);
     if (!reserved)
         return reserved.error();
     const std::string& trashName = reserved.value();
 
-    if (const int error = moveWithoutReplacing(parentFd.get(), name, files.value().get(), trashName)) {
-        const std::string infoName = trashName + std::string(kInfoSuffix);
-        ::unlinkat(info.value().get(), infoName.c_str(), 0);
-        return errnoFailure(error);
+    const auto moved = held.moveTo(files.value().get(), trashName);
+    if (moved.failure) {
+        // Whatever strayed into the Trash keeps its .trashinfo, so it can be restored.
+        if (!moved.strayArrived) {
+            const std::string infoName = trashName + std::string(kInfoSuffix);
+            ::unlinkat(info.value().get(), infoName.c_str(), 0);
+        }
+        return *moved.failure;
     }
     return QFile::decodeName(QByteArray::fromStdString(trash.path + "/files/" + trashName));
 }
@@ -426,13 +385,16 @@ FreedesktopTrash FreedesktopTrash::forCurrentUser() {
 
 FreedesktopTrash::FreedesktopTrash(Settings settings) : settings_(std::move(settings)) {}
 
-ActionResult<QString> FreedesktopTrash::moveToTrash(const QString& path) const {
-    auto moved = moveItem(settings_, QFile::encodeName(path).toStdString());
+ActionResult<QString> FreedesktopTrash::moveToTrash(const HeldItem& item) const {
+    auto moved = moveHeld(settings_, item);
     if (moved)
         return moved;
-    if (moved.error().fileError())
-        return moved.error();
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return ActionFailure(QStringLiteral("Could not move “") + name + QStringLiteral("” to Trash: ") +
-                         moved.error().description() + QStringLiteral("."));
+    return toldWithName(moved.error(), QFile::decodeName(QByteArray::fromStdString(item.name())));
+}
+
+ActionResult<QString> FreedesktopTrash::moveToTrash(const QString& path) const {
+    const auto held = HeldItem::atPath(QFile::encodeName(path));
+    if (!held)
+        return toldWithName(held.error(), path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    return moveToTrash(held.value());
 }

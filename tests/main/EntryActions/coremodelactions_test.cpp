@@ -64,8 +64,9 @@ struct RecordingTrash {
     std::optional<QString> failure;
     std::function<void()> afterMove;
 
-    ActionResult<QUrl> operator()(const QUrl& item) {
+    ActionResult<QUrl> operator()(const TrashRequest& request) {
         std::lock_guard lock(mutex);
+        const QUrl item = QUrl::fromLocalFile(request.target.entry.path);
         asked.append(item);
         if (failure)
             return ActionFailure(*failure);
@@ -94,9 +95,9 @@ public:  // the guard tables reach the fixture through a reference
         big = tree.file("root/big.bin", 64 * 1024);
         link = tree.symlink(docs, "root/link");
         trash->folder = tree.mkdir("stand-in-trash");
-        model =
-            std::make_unique<CoreModel>(PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
-                                        [shared = trash](const QUrl& item) { return (*shared)(item); });
+        model = std::make_unique<CoreModel>(
+            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
+            [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         scanToEnd();
         ASSERT_EQ(model->snapshotRevision(), 1u);
     }
@@ -347,9 +348,9 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
 TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    model->setTrashExecutor([released, shared = trash](const QUrl& item) {
+    model->setTrashExecutor([released, shared = trash](const TrashRequest& request) {
         released.wait();
-        return (*shared)(item);
+        return (*shared)(request);
     });
     const TrashRequest pending = request(big);
     model->confirmTrash(pending);
