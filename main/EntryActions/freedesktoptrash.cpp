@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 
 #include "fileactionerror.h"
 #include "helditem.h"
+#include "mounttable.h"
 #include "resolvedpath.h"
 #include "systemfailure.h"
 #include "uniquefd.h"
@@ -97,11 +97,19 @@ std::string candidateName(const std::string& name, int attempt) {
     return truncatedName(name, limit) + suffix;
 }
 
-std::optional<dev_t> deviceOfNearestExisting(std::string path) {
+// Where a folder that may not exist yet would be: the device and mount of its nearest existing
+// ancestor (the folder itself when it exists), links followed as the path names them.
+struct Placement {
+    dev_t device = 0;
+    std::optional<std::uint64_t> mount;
+};
+
+std::optional<Placement> placementOfNearestExisting(std::string path) {
     while (!path.empty()) {
+        UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            return st.st_dev;
+        if (fd.valid() && ::fstat(fd.get(), &st) == 0)
+            return Placement{st.st_dev, MountTable::mountIdOf(fd.get())};
         if (errno != ENOENT && errno != ENOTDIR)
             return std::nullopt;
         const auto slash = path.rfind('/');
@@ -127,24 +135,6 @@ int makeFolders(const std::string& path) {
     return 0;
 }
 
-std::string unescapedMountField(std::string_view field) {
-    // /proc/self/mountinfo writes space, tab, newline and backslash as \ooo.
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 4 <= field.size()) {
-            const auto octal = field.substr(i + 1, 3);
-            if (octal.find_first_not_of("01234567") == std::string_view::npos) {
-                out +=
-                    static_cast<char>(((octal[0] - '0') << 6) | ((octal[1] - '0') << 3) | (octal[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 bool pathIsWithin(const std::string& path, const std::string& folder) {
     if (folder == "/")
         return true;
@@ -152,26 +142,15 @@ bool pathIsWithin(const std::string& path, const std::string& folder) {
                               path[folder.size()] == '/');
 }
 
-// The mount point that holds `realFolder` (a path free of symbolic links) on `device`: the
-// longest mount point above it in the mount table, or, when the table is unreadable or
-// disagrees, the highest folder above it that is still on the same device.
-std::string topDirectoryOf(const std::string& realFolder, dev_t device) {
+// The top directory of the file system that holds `realFolder` (a path free of symbolic links)
+// on `device`, for when the folder's own mount is not known: the longest mount point above it in
+// the mount table, or, when the table is unreadable or disagrees, the highest folder above it
+// that is still on the same device.
+std::string topDirectoryByDevice(const std::string& realFolder, dev_t device) {
     std::string best;
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        // Fields: mount id, parent id, major:minor, root, mount point, …
-        std::string_view rest(line);
-        for (int skip = 0; skip < 4 && !rest.empty(); ++skip) {
-            const std::size_t space = rest.find(' ');
-            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-        }
-        const std::string_view field = rest.substr(0, rest.find(' '));
-        const std::string mountPoint = unescapedMountField(field);
-        if (!mountPoint.starts_with('/') || !pathIsWithin(realFolder, mountPoint))
-            continue;
-        if (mountPoint.size() >= best.size())
-            best = mountPoint;
+    for (const MountTable::Mount& mount : MountTable::mounts()) {
+        if (pathIsWithin(realFolder, mount.point) && mount.point.size() >= best.size())
+            best = mount.point;
     }
     struct stat st {};
     if (!best.empty() && ::stat(best.c_str(), &st) == 0 && st.st_dev == device)
@@ -297,11 +276,16 @@ ActionResult<QString> moveHeld(const FreedesktopTrash::Settings& settings, const
     if (auto failure = held.confirm())
         return *failure;
     const struct stat& item = held.status();
+    const auto itemMount = MountTable::mountIdOf(held.parentFd());
 
     std::string dataHome = settings.dataHome.toStdString();
     while (dataHome.size() > 1 && dataHome.ends_with('/')) dataHome.pop_back();
     const std::string homeTrash = dataHome + "/Trash";
-    const bool toHome = dataHome.starts_with('/') && deviceOfNearestExisting(homeTrash) == item.st_dev;
+    const auto home = dataHome.starts_with('/') ? placementOfNearestExisting(homeTrash) : std::nullopt;
+    // The home Trash takes items from its own mount only: a bind mount shows the same device
+    // elsewhere, and a rename cannot cross from one mount to another.
+    const bool toHome =
+        home && home->device == item.st_dev && (!home->mount || !itemMount || *home->mount == *itemMount);
 
     TrashFolder trash;
     std::string originalPath;
@@ -319,15 +303,17 @@ ActionResult<QString> moveHeld(const FreedesktopTrash::Settings& settings, const
         const auto realParent = resolvedPath(held.parentFd(), namedParent.c_str());
         if (!realParent)
             return systemFailure(errno);
-        const std::string topdir = topDirectoryOf(*realParent, item.st_dev);
-        auto found = topDirectoryTrash(topdir, settings.uid);
+        auto topdir = itemMount ? MountTable::mountPointOf(*itemMount) : std::nullopt;
+        if (!topdir || !pathIsWithin(*realParent, *topdir))
+            topdir = topDirectoryByDevice(*realParent, item.st_dev);
+        auto found = topDirectoryTrash(*topdir, settings.uid);
         if (!found)
             return found.error();
         trash = std::move(found).value();
         // Paths in a top-directory Trash are relative to the top directory, so the volume can
         // be mounted elsewhere later.
         const std::string realItem = (*realParent == "/" ? std::string() : *realParent) + "/" + held.name();
-        originalPath = realItem.substr(topdir == "/" ? 1 : topdir.size() + 1);
+        originalPath = realItem.substr(*topdir == "/" ? 1 : topdir->size() + 1);
     }
 
     auto files = trashSubfolder(trash.fd.get(), "files");
@@ -339,8 +325,9 @@ ActionResult<QString> moveHeld(const FreedesktopTrash::Settings& settings, const
     struct stat filesStat {};
     if (::fstat(files.value().get(), &filesStat) != 0)
         return systemFailure(errno);
-    if (filesStat.st_dev != item.st_dev)
-        return systemFailure(EXDEV);
+    const auto filesMount = MountTable::mountIdOf(files.value().get());
+    if (filesStat.st_dev != item.st_dev || (filesMount && itemMount && *filesMount != *itemMount))
+        return noUsableTrash();
 
     const std::string contents =
         "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDateNow() + "\n";

@@ -315,4 +315,54 @@ TEST_F(MountedTrash, readOnlyFileSystemKeepsTheItem) {
     EXPECT_FALSE(exists(trashFolder));
 }
 
+// An item under a bind mount of the home Trash's own file system: the same device, but another
+// mount, which no rename can leave. It goes to the Trash at the top of the bind mount and is
+// listed and restored from there.
+class BoundTrash : public TrashHome {
+protected:
+    void SetUp() override {
+        TrashHome::SetUp();
+        const std::string source = tree.mkdir("source");
+        bound = tree.mkdir("bound");
+        mount = std::make_unique<ScratchMount>(source, bound);
+        if (!mount->mounted())
+            GTEST_SKIP() << mount->failure();
+        userTrash = bound + "/.Trash-" + std::to_string(::getuid());
+    }
+    void TearDown() override { mount.reset(); }
+
+    std::string bound;
+    std::string userTrash;
+    std::unique_ptr<ScratchMount> mount;
+};
+
+TEST_F(BoundTrash, itemGoesToTheBindMountsOwnTrashAndComesBack) {
+    fs::create_directory(bound + "/sub dir");
+    const std::string item = bound + "/sub dir/bound item.txt";
+    writeBytes(item, "seen through a bind mount");
+    struct stat itemStat {
+    }, homeStat{};
+    ASSERT_EQ(::stat(item.c_str(), &itemStat), 0);
+    ASSERT_EQ(::stat(home.c_str(), &homeStat), 0);
+    ASSERT_EQ(itemStat.st_dev, homeStat.st_dev) << "the bind mount must show the home Trash's device";
+
+    const auto moved = provider().moveToTrash(qs(item));
+    ASSERT_TRUE(moved.ok()) << q(moved.error().description());
+    EXPECT_EQ(q(moved.value()), userTrash + "/files/bound item.txt");
+    EXPECT_FALSE(exists(item));
+    EXPECT_FALSE(exists(trashFolder)) << "the home Trash is on another mount";
+    const TrashInfo info = readTrashInfo(userTrash + "/info/bound item.txt.trashinfo");
+    EXPECT_TRUE(info.wellFormed) << info.text;
+    EXPECT_EQ(info.path, "sub%20dir/bound%20item.txt");
+
+    if (!trashToolsInstalled())
+        GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
+    const ToolRun listed = list();
+    EXPECT_NE(listed.output.toStdString().find(" " + item), std::string::npos) << listed.output.toStdString();
+    const ToolRun restored = restore(item);
+    ASSERT_TRUE(exists(item)) << restored.output.toStdString();
+    EXPECT_EQ(readBytes(item), "seen through a bind mount");
+    EXPECT_EQ(entriesIn(userTrash + "/files"), 0u);
+}
+
 }  // namespace
