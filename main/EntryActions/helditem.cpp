@@ -37,14 +37,6 @@ bool structureHolds(const ActionTarget& target, bool forTrash) {
            (!forTrash || target.canTrash());
 }
 
-// A node that cannot be opened because it is gone or is no longer a folder has changed; any
-// other reason is the system's to describe.
-ActionFailure unreachable(int error, const QString& path) {
-    if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ESTALE)
-        return FileActionError::changed(path);
-    return systemFailure(error);
-}
-
 bool matchesNode(const struct stat& st, const ActionNode& node) {
     // Linux reports the device as an unsigned 64-bit number, exactly as the scan recorded it.
     if (static_cast<std::uint64_t>(st.st_ino) != node.identity->inode ||
@@ -91,7 +83,7 @@ ActionResult<Reached> reach(const ActionTarget& target, const QString& canonical
     const int folderOnly = chain.size() > 1 ? O_DIRECTORY : 0;
     UniqueFd current(::open(rootPath.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC | folderOnly));
     if (!current.valid())
-        return unreachable(errno, target.rootPath);
+        return FileActionError::changed(target.rootPath);
     // A root that was replaced, or a link above it that now points elsewhere, resolves to
     // another place than it did when the request was made.
     const auto resolved = resolvedPath(current.get(), rootPath.constData());
@@ -118,12 +110,12 @@ ActionResult<Reached> reach(const ActionTarget& target, const QString& canonical
         } else if (last) {
             reached.name = nameOf(path);
             if (::fstatat(current.get(), reached.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return unreachable(errno, path);
+                return FileActionError::changed(path);
         } else {
             UniqueFd next(
                 ::openat(current.get(), nameOf(path).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!next.valid())
-                return unreachable(errno, path);
+                return FileActionError::changed(path);
             if (::fstat(next.get(), &st) != 0)
                 return systemFailure(errno);
             current = std::move(next);

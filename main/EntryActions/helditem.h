@@ -23,9 +23,7 @@
 class HeldItem {
 public:
     // Checks `target` against the disk and holds its entry's parent folder open. The refusals
-    // are those of NativeFileActions::validate; a node the system cannot open for another
-    // reason than being gone or replaced (no permission, no descriptors left) fails with the
-    // system's description.
+    // are those of NativeFileActions::validate.
     static ActionResult<HeldItem> hold(const ActionTarget& target, const QString& canonicalRoot,
                                        bool forTrash);
 

@@ -19,10 +19,9 @@ namespace NativeFileActions {
 // path is not absolute and normalised, a node lacks its identity, or a node's path is not its
 // parent node's path plus one name. Fails with `changed` carrying `rootPath` when the root no
 // longer resolves (links followed) to `canonicalRoot`, and with `changed` carrying the node's
-// path when a node is gone or shows another device, inode or type (folder, symbolic link,
-// file). Every folder on the way is opened relative to the one above without following links
-// (HeldItem), so a link anywhere in the chain is seen as a link. A node the system refuses to
-// open for another reason (no permission, no descriptors left) fails with its description.
+// path when a node cannot be reached or shows another device, inode or type (folder, symbolic
+// link, file). Every folder on the way is opened relative to the one above without following
+// links (HeldItem), so a link anywhere in the chain is seen as a link.
 ActionResult<QUrl> validate(const ActionTarget& target, const QString& canonicalRoot, bool forTrash);
 
 // The scan root's path with symbolic links resolved, as validate expects it; the path itself
