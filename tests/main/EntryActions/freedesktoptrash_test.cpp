@@ -217,12 +217,14 @@ protected:
     void SetUp() override {
         TrashHome::SetUp();
         volume = tree.mkdir("volume");
-        mount = std::make_unique<ScratchMount>(volume);
+        mount = mountVolume();
         if (!mount->mounted())
             GTEST_SKIP() << mount->failure();
         userTrash = volume + "/.Trash-" + std::to_string(::getuid());
     }
     void TearDown() override { mount.reset(); }
+    // A fresh tmpfs: another device than the home Trash's.
+    virtual std::unique_ptr<ScratchMount> mountVolume() { return std::make_unique<ScratchMount>(volume); }
 
     std::string volume;
     std::string userTrash;
@@ -318,30 +320,19 @@ TEST_F(MountedTrash, readOnlyFileSystemKeepsTheItem) {
 // An item under a bind mount of the home Trash's own file system: the same device, but another
 // mount, which no rename can leave. It goes to the Trash at the top of the bind mount and is
 // listed and restored from there.
-class BoundTrash : public TrashHome {
+class BoundTrash : public MountedTrash {
 protected:
-    void SetUp() override {
-        TrashHome::SetUp();
-        const std::string source = tree.mkdir("source");
-        bound = tree.mkdir("bound");
-        mount = std::make_unique<ScratchMount>(source, bound);
-        if (!mount->mounted())
-            GTEST_SKIP() << mount->failure();
-        userTrash = bound + "/.Trash-" + std::to_string(::getuid());
+    std::unique_ptr<ScratchMount> mountVolume() override {
+        return std::make_unique<ScratchMount>(tree.mkdir("source"), volume);
     }
-    void TearDown() override { mount.reset(); }
-
-    std::string bound;
-    std::string userTrash;
-    std::unique_ptr<ScratchMount> mount;
 };
 
 TEST_F(BoundTrash, itemGoesToTheBindMountsOwnTrashAndComesBack) {
-    fs::create_directory(bound + "/sub dir");
-    const std::string item = bound + "/sub dir/bound item.txt";
+    fs::create_directory(volume + "/sub dir");
+    const std::string item = volume + "/sub dir/bound item.txt";
     writeBytes(item, "seen through a bind mount");
-    struct stat itemStat {
-    }, homeStat{};
+    struct stat itemStat {};
+    struct stat homeStat {};
     ASSERT_EQ(::stat(item.c_str(), &itemStat), 0);
     ASSERT_EQ(::stat(home.c_str(), &homeStat), 0);
     ASSERT_EQ(itemStat.st_dev, homeStat.st_dev) << "the bind mount must show the home Trash's device";
