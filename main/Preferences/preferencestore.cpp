@@ -95,30 +95,43 @@ PreferenceStore::PreferenceStore(QString path, Unusable unusable)
 }
 
 void PreferenceStore::guardFile() {
-    if (unusableFileAt(path_)) {
+    // QSettings reads the file, and takes "<file>.lock" before every write: a lock it cannot
+    // use (a FIFO, a folder) would hold that write for ever.
+    const QString lock = path_ + QStringLiteral(".lock");
+    const bool fileUnusable = unusableFileAt(path_);
+    const bool lockUnusable = unusableFileAt(lock);
+    if (fileUnusable || lockUnusable) {
         // Every change was written at once, so the old QSettings has nothing pending and goes
         // without touching the file; its values stay in memory_.
         if (settings_) {
             for (const QString& key : settings_->allKeys()) memory_.insert(key, settings_->value(key));
             settings_.reset();
         }
-        const auto aside = unusable_ == Unusable::setAside ? setAside(path_) : std::nullopt;
+        const QString& odd = fileUnusable ? path_ : lock;
+        std::optional<QString> aside;
+        if (unusable_ == Unusable::setAside) {
+            aside = setAside(odd);
+            if (aside && fileUnusable && lockUnusable && !setAside(lock))
+                aside.reset();
+        }
         if (!aside) {
-            const QString notice = quoted(path_) + QStringLiteral(
-                                                       " is not a regular file and was left alone · Settings "
-                                                       "last until Plotmere quits");
+            const QString notice = quoted(odd) + QStringLiteral(
+                                                     " is not a regular file and was left alone · Settings "
+                                                     "last until Plotmere quits");
             if (notice_ != notice)
                 qWarning("Settings file %s is not a regular file; settings are kept in memory only.",
-                         qUtf8Printable(path_));
+                         qUtf8Printable(odd));
             notice_ = notice;
             return;
         }
-        qWarning("Settings file %s was not a regular file; it was set aside as %s.", qUtf8Printable(path_),
+        qWarning("Settings file %s was not a regular file; it was set aside as %s.", qUtf8Printable(odd),
                  qUtf8Printable(*aside));
-        notice_ = quoted(path_) + QStringLiteral(" was not a regular file and was set aside as ") +
-                  quoted(*aside) +
-                  (memory_.isEmpty() ? QStringLiteral(" · Default settings in use")
-                                     : QStringLiteral(" · Settings saved in a new file"));
+        notice_ =
+            quoted(odd) + QStringLiteral(" was not a regular file and was set aside as ") + quoted(*aside);
+        if (fileUnusable) {
+            *notice_ += memory_.isEmpty() ? QStringLiteral(" · Default settings in use")
+                                          : QStringLiteral(" · Settings saved in a new file");
+        }
     }
     if (!settings_) {
         settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);

@@ -8,7 +8,9 @@
 // for ever, a folder or a device cannot hold settings) is set aside, renamed beside itself
 // untouched, and the store starts from defaults in a fresh file. Where it cannot be set aside,
 // the store keeps its values in memory for this session. `notice()` then tells the user once.
-// The same check runs before each write, for a file replaced while the application runs.
+// The same check runs before each write, for a file replaced while the application runs, and
+// covers the lock file QSettings takes for each write ("<file>.lock"), which would otherwise
+// hold the write for ever.
 
 #include <QByteArray>
 #include <QSettings>

@@ -166,6 +166,31 @@ TEST(PreferenceStoreOddFile, aFileReplacedWhileRunningKeepsEveryValue) {
     EXPECT_EQ(reread->bytesValue(QStringLiteral("native.visuals.v1")), QByteArray("\x01\x02", 2));
 }
 
+// QSettings takes "<file>.lock" before each write; one that is a FIFO would hold the write for
+// ever. It is set aside like the file, and the file itself keeps its values.
+TEST(PreferenceStoreOddFile, anUnusableLockFileIsSetAsideBeforeAWrite) {
+    TempTree tree;
+    const std::string path = tree.path("Plotmere.ini");
+    PreferenceStore::file(qs(path))->setDouble(QStringLiteral("native.textSize"), 22);
+    const std::string lock = path + ".lock";
+    makeFifo(lock);
+    ASSERT_EQ(::link(lock.c_str(), tree.path("watched.fifo").c_str()), 0);
+
+    FifoWatch watch(tree.path("watched.fifo"));
+    const auto store = PreferenceStore::file(qs(path));
+    store->setDouble(QStringLiteral("native.gap"), 1);
+    EXPECT_FALSE(watch.finish()) << "the store opened the FIFO";
+
+    EXPECT_EQ(identityOf(lock + ".set-aside").type, S_IFIFO);
+    ASSERT_TRUE(store->notice().has_value());
+    EXPECT_EQ(*store->notice(),
+              QStringLiteral("“Plotmere.ini.lock” was not a regular file and was set aside as "
+                             "“Plotmere.ini.lock.set-aside”"));
+    const auto reread = PreferenceStore::file(qs(path));
+    EXPECT_EQ(reread->doubleValue(QStringLiteral("native.textSize")), 22.0);
+    EXPECT_EQ(reread->doubleValue(QStringLiteral("native.gap")), 1.0);
+}
+
 // A store that must not move what it finds (another program's file, only read here) keeps its
 // values in memory, and saves them once the path holds nothing odd any more.
 TEST(PreferenceStoreOddFile, leftAloneItWorksInMemoryUntilTheFileIsUsableAgain) {
