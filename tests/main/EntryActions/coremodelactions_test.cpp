@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "scratchmount.h"
 #include "temp_tree.h"
 
 namespace {
@@ -401,6 +402,25 @@ TEST_F(ModelWithDesktopTrash, onlyTheLinkMoves) {
     EXPECT_FALSE(exists(link));
     EXPECT_TRUE(fs::is_symlink(dataHome + "/Trash/files/link"));
     EXPECT_EQ(readBytes(report), std::string(8000, 'x'));
+}
+
+// A folder of the scan that is a bind mount of the same file system: the scan measures it as
+// part of the tree, and its items go to the bind mount's own Trash.
+TEST_F(ModelWithDesktopTrash, itemUnderABindMountMovesToThatMountsTrash) {
+    const std::string bound = tree.mkdir("root/bound");
+    const ScratchMount mount(tree.mkdir("bound-source"), bound);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.failure();
+    const std::string item = tree.file("root/bound/inside.bin", 5000);
+    scanToEnd();
+    zoomInto(bound);
+    const TrashRequest pending = request(item);
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(exists(item));
+    EXPECT_TRUE(exists(bound + "/.Trash-" + std::to_string(::getuid()) + "/files/inside.bin"));
+    EXPECT_EQ(model->frame().path, qs(bound));
 }
 
 }  // namespace
