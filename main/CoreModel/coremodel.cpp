@@ -101,6 +101,10 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     if (folderAccess_->restoreFailed()) {
         message_ = QStringLiteral("Saved folder unavailable. Choose it again with Browse.");
     }
+    // A settings file that could not be used was set aside or left alone: say so once.
+    if (const auto& notice = defaults_->notice()) {
+        message_ = *notice;
+    }
     if (defaults_->isStandard()) {
         migrateEarlierPreferences();
     }
