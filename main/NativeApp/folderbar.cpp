@@ -36,7 +36,8 @@ FolderBar::FolderBar(double contentInset, double controlRadius, QWidget* parent)
 
     browse_ = new QPushButton(QStringLiteral("Browse…"), this);
     browse_->setAutoDefault(false);
-    browse_->setFocusPolicy(Qt::StrongFocus);
+    // Buttons take the keyboard focus from the keyboard only: a click leaves no focus ring.
+    browse_->setFocusPolicy(Qt::TabFocus);
 
     scan_ = new ScanButton(this);
     scan_->setText(QStringLiteral("Scan"));

@@ -7,7 +7,8 @@
 
 ScanButton::ScanButton(QWidget* parent) : QPushButton(parent) {
     setFont(NativeFonts::system(13, QFont::Medium));
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click leaves the focus (and its outline) where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
     setDefault(false);
     setFlat(true);

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLayout>
 #include <QPushButton>
@@ -70,6 +71,26 @@ TEST_F(NativeContentTest, returnInTheFieldScansAndTheScanButtonCancelsWhileRunni
     EXPECT_TRUE(bar().browseButton()->isEnabled());
     EXPECT_FALSE(shown(footer().spinner()));
     EXPECT_EQ(footer().messageLabel()->fullText(), model->message());
+}
+
+TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
+    content->setAttribute(Qt::WA_DontShowOnScreen);
+    content->show();
+    QApplication::setActiveWindow(content.get());
+    FolderField* field = bar().field();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "the offscreen window takes focus";
+
+    QTest::mouseClick(bar().scanButton(), Qt::LeftButton);
+    ASSERT_TRUE(model->running()) << "the click scans";
+    EXPECT_FALSE(bar().scanButton()->hasFocus()) << "no focus ring after a click";
+    EXPECT_TRUE(field->hasFocus());
+    ASSERT_TRUE(settles());
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(bar().browseButton()->hasFocus());
+    QTest::keyClick(bar().browseButton(), Qt::Key_Tab);
+    EXPECT_TRUE(bar().scanButton()->hasFocus()) << "Tab still reaches the buttons";
 }
 
 TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {
