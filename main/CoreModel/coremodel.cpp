@@ -1,5 +1,6 @@
 #include "coremodel.h"
 
+#include <localpath.h>
 #include <preferencestore.h>
 
 #include <QApplication>
@@ -67,18 +68,20 @@ QWidget* chooserParent() {
     return nullptr;
 }
 
-// A typed location as an absolute, standardised folder path; "~" stands for the home folder.
-QString folderPathFromText(const QString& text) {
-    QString path = text;
-    if (path == QLatin1String("~")) {
-        path = QDir::homePath();
-    } else if (path.startsWith(QLatin1String("~/"))) {
-        path = QDir::homePath() + path.mid(1);
+// The location as an absolute, standardised folder path in bytes; "~" stands for the home
+// folder and a relative location is taken from the working folder.
+QByteArray folderPathFromLocation(const QByteArray& location) {
+    QByteArray path = location;
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    if (path == "~") {
+        path = home;
+    } else if (path.startsWith("~/")) {
+        path = home + path.mid(1);
     }
-    if (!QDir::isAbsolutePath(path)) {
-        path = QDir::currentPath() + QLatin1Char('/') + path;
+    if (!path.startsWith('/')) {
+        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
     }
-    return FolderAccess::standardizedPath(path);
+    return LocalPath::standardized(path);
 }
 
 }  // namespace
@@ -96,7 +99,10 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     folderAccess_ = std::make_unique<FolderAccess>(defaults_, scopedBookmarks);
     rememberedFolder_ = folderAccess_->remembered();
     if (const auto& chosen = folderAccess_->chosenURL()) {
-        path_ = chosen->toLocalFile();
+        location_ = LocalPath::bytesOf(*chosen);
+        path_ = LocalPath::display(location_);
+    } else {
+        location_ = QFile::encodeName(path_);
     }
     if (folderAccess_->restoreFailed()) {
         message_ = QStringLiteral("Saved folder unavailable. Choose it again with Browse.");
@@ -142,10 +148,20 @@ double CoreModel::headerHeightFor(double textSize) {
 // --- observed state ---
 
 void CoreModel::setPath(const QString& path) {
+    // The text the field already shows (a chosen folder's display included) changes nothing,
+    // so a field that reports every change of its text cannot replace the chosen bytes.
     if (path_ == path) {
         return;
     }
-    path_ = path;
+    setLocation(QFile::encodeName(path), path);
+}
+
+void CoreModel::setLocation(const QByteArray& location, const QString& shown) {
+    if (location_ == location && path_ == shown) {
+        return;
+    }
+    location_ = location;
+    path_ = shown;
     Q_EMIT pathChanged();
 }
 
@@ -278,8 +294,8 @@ void CoreModel::browse() {
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    if (!path_.isEmpty()) {
-        dialog->setDirectory(folderPathFromText(path_));
+    if (!location_.isEmpty()) {
+        dialog->setDirectory(LocalPath::display(folderPathFromLocation(location_)));
     }
     if (parent != nullptr) {
         parent->raise();
@@ -302,8 +318,11 @@ void CoreModel::chooseFolder(const QUrl& folder) {
     if (busy()) {
         return;
     }
-    setPath(folder.toLocalFile());
-    if (const auto error = folderAccess_->remember(folder)) {
+    // A toolkit chooser hands back text, in which a name that is not UTF-8 has lost its bytes;
+    // they are found again on disk, so the folder shown is the folder scanned.
+    const QByteArray location = LocalPath::recoverDisplayed(LocalPath::bytesOf(folder));
+    setLocation(location, LocalPath::display(location));
+    if (const auto error = folderAccess_->remember(LocalPath::urlOf(location))) {
         setActionError(
             QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
             error->description);
@@ -325,7 +344,7 @@ void CoreModel::scan() {
     if (busy() || path_.isEmpty()) {
         return;
     }
-    const QUrl folder = QUrl::fromLocalFile(folderPathFromText(path_));
+    const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(folderPathFromLocation(location_)));
     if (!folderAccess_->canScan(folder)) {
         setActionError(
             QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
@@ -346,7 +365,7 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     restoreViewPath_ = restorePath;
     refreshNote_ = note;
     folderAccess_->begin(folder);
-    const QByteArray root = QFile::encodeName(folder.toLocalFile());
+    const QByteArray root = LocalPath::bytesOf(folder);
     if (pm_start(handle_, root.constData())) {
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));

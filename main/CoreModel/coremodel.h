@@ -56,8 +56,12 @@ public:
     ~CoreModel() override;
 
     // --- observed state (each has a change signal, emitted after the value changed) ---
+    // The location as the window shows it; typing sets it (and the bytes scanned with it).
     const QString& path() const { return path_; }
-    void setPath(const QString& path);  // the location text; what scan() scans
+    void setPath(const QString& path);
+    // What scan() scans: the location's bytes, which keep names that are not UTF-8 (a chosen
+    // or remembered folder); `path` is their display. Changes with `path` (pathChanged).
+    const QByteArray& location() const { return location_; }
     bool running() const { return running_; }
     const QString& message() const { return message_; }
     const CoreFrame& frame() const { return frame_; }
@@ -163,6 +167,7 @@ private:
     void startScan(const QUrl& folder, const std::optional<QString>& restorePath = std::nullopt,
                    const std::optional<QString>& note = std::nullopt);
 
+    void setLocation(const QByteArray& location, const QString& shown);
     void setRunning(bool running);
     void setMutationRunning(bool running);
     void setMessage(const QString& message);
@@ -174,6 +179,7 @@ private:
     std::shared_ptr<PreferenceStore> defaults_;
     pm_session* handle_ = nullptr;
     QString path_;
+    QByteArray location_;
     bool running_ = false;
     QString message_;
     CoreFrame frame_;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -266,6 +267,38 @@ TEST_F(CoreModelTest, RestoredFolderNeverStartsAScan) {
     EXPECT_FALSE(model->rememberedFolder());
     EXPECT_FALSE(store()->contains(QString::fromLatin1(FolderAccess::preferenceKey)));
     EXPECT_EQ(model->path(), qs(tree.root()));
+}
+
+// A folder whose name is not UTF-8 is shown with U+FFFD but scanned by its bytes, however it was
+// given: chosen (the chooser hands back text), remembered, or typed as shown.
+TEST_F(CoreModelTest, FoldersWhoseNamesAreNotUtf8AreScannedByTheirBytes) {
+    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff name"));
+    tree.file("odd \xff name/inside.bin", 4096);
+    const QString shown = QFile::decodeName(odd);
+    {
+        auto model = makeModel();
+        model->chooseFolder(QUrl::fromLocalFile(shown));
+        EXPECT_EQ(model->path(), shown);
+        EXPECT_EQ(model->location(), odd);
+        scanToEnd(*model, model->path());  // the field reports the text it shows
+        EXPECT_EQ(model->location(), odd);
+        EXPECT_EQ(model->snapshotRevision(), 1u) << model->message().toStdString();
+        ASSERT_EQ(model->frame().entries.size(), 1);
+        EXPECT_EQ(model->frame().entries.front().name, QStringLiteral("inside.bin"));
+    }
+    {
+        auto restored = makeModel();
+        EXPECT_EQ(restored->location(), odd) << "the remembered bytes";
+        restored->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !restored->running(); }, scanTimeoutMs));
+        EXPECT_EQ(restored->snapshotRevision(), 1u) << restored->message().toStdString();
+
+        restored->setPath(QString());
+        restored->setPath(shown);  // typed as shown
+        restored->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !restored->running(); }, scanTimeoutMs));
+        EXPECT_EQ(restored->snapshotRevision(), 2u) << restored->message().toStdString();
+    }
 }
 
 TEST_F(CoreModelTest, UnavailableSavedFolderIsReportedInTheStatusLine) {
