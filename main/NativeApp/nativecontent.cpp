@@ -130,7 +130,10 @@ void NativeContent::connectControls() {
         }
     });
     FolderField* field = folderBar_->field();
-    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Every change of the text, typed or set by an assistive or automation tool, becomes the
+    // location, so what the field shows is what Scan scans. The model ignores the text it
+    // already has, which is all that refresh() ever puts back into the field.
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (model_) {
             model_->setPath(text);
         }

@@ -73,6 +73,28 @@ TEST_F(NativeContentTest, returnInTheFieldScansAndTheScanButtonCancelsWhileRunni
     EXPECT_EQ(footer().messageLabel()->fullText(), model->message());
 }
 
+// Voice control and automation set the field's text through the accessibility interface, which
+// is no typed edit; the folder shown is still the folder scanned.
+TEST_F(NativeContentTest, textSetByAnAssistiveToolIsWhatScanScans) {
+    FolderField* field = bar().field();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible && accessible->editableTextInterface() && accessible->textInterface());
+    accessible->editableTextInterface()->replaceText(0, accessible->textInterface()->characterCount(),
+                                                     qs(docs));
+    ASSERT_EQ(field->text(), qs(docs));
+    EXPECT_EQ(model->path(), qs(docs));
+    bar().scanButton()->click();
+    ASSERT_TRUE(model->running());
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->frame().rootPath.toStdString(), docs);
+
+    // A folder whose name is not UTF-8 is shown as text; the field echoing it back keeps the bytes.
+    const QByteArray notUtf8 = QByteArray::fromStdString(tree.mkdir("root/odd \xff"));
+    model->chooseFolder(QUrl::fromLocalFile(QFile::decodeName(notUtf8)));
+    EXPECT_EQ(field->text(), QFile::decodeName(notUtf8));
+    EXPECT_EQ(model->location(), notUtf8);
+}
+
 TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
     content->setAttribute(Qt::WA_DontShowOnScreen);
     content->show();
