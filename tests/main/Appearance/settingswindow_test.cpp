@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "accessible_names.h"
 #include "coremodel.h"
 #include "documenttext.h"
 #include "preferencestore.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using plotmere::testing::TempTree;
+using plotmere::testing::unnamedControls;
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -62,6 +64,14 @@ TEST_F(SettingsWindowTest, FixedSizeAndThreeTabs) {
     EXPECT_EQ(window.selectedTab(), QStringLiteral("appearance"));
     SettingsWindow about(model.get(), QStringLiteral("about"));
     EXPECT_EQ(about.selectedTab(), QStringLiteral("about"));
+}
+
+TEST_F(SettingsWindowTest, EveryControlHasAName) {
+    for (int tab = 0; tab < 3; ++tab) {
+        window.findChild<QTabWidget*>()->setCurrentIndex(tab);
+        const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(&window));
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(SettingsWindowTest, DefaultThemeAndDisabledCustomOption) {

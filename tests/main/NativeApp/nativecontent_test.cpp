@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include "accessible_names.h"
 #include "contentfixture.h"
 
 namespace {
@@ -93,6 +94,13 @@ TEST_F(NativeContentTest, textSetByAnAssistiveToolIsWhatScanScans) {
     model->chooseFolder(QUrl::fromLocalFile(QFile::decodeName(notUtf8)));
     EXPECT_EQ(field->text(), QFile::decodeName(notUtf8));
     EXPECT_EQ(model->location(), notUtf8);
+}
+
+// Every control a screen reader can reach in the window has a name.
+TEST_F(NativeContentTest, everyControlHasAName) {
+    scanToEnd();
+    const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(content.get()));
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
