@@ -6,13 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
 #include <cmath>
+
+#include "folderchooser.h"
 
 namespace {
 
@@ -288,15 +289,9 @@ void CoreModel::browse() {
         return;
     }
     QWidget* parent = chooserParent();
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Choose a folder or volume"));
+    auto* dialog =
+        new FolderChooser(parent, location_.isEmpty() ? QByteArray() : folderPathFromLocation(location_));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    if (!location_.isEmpty()) {
-        dialog->setDirectory(LocalPath::display(folderPathFromLocation(location_)));
-    }
     if (parent != nullptr) {
         parent->raise();
         parent->activateWindow();
@@ -306,9 +301,9 @@ void CoreModel::browse() {
     }
     // `this` as the context: once the model is gone the choice is dropped.
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const QList<QUrl> urls = dialog->selectedUrls();
-        if (urls.size() == 1 && urls.front().isLocalFile()) {
-            chooseFolder(urls.front());
+        const QByteArray chosen = dialog->chosen();
+        if (!chosen.isEmpty()) {
+            chooseFolder(LocalPath::urlOf(chosen));
         }
     });
     dialog->open();

@@ -330,6 +330,20 @@ TEST_F(CoreModelTest, BrowseOpensAWindowModalChooserWithoutBlocking) {
     EXPECT_EQ(model->path(), qs(tree.path("big")));
     EXPECT_TRUE(model->rememberedFolder());
     EXPECT_FALSE(model->running()) << "choosing never scans";
+
+    // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
+    // accepted, by its bytes.
+    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    model->browse();
+    auto* chooser = window.findChild<QFileDialog*>();
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(qs(tree.root()));
+    chooser->selectFile(QFile::decodeName(odd));
+    ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
+    EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
+    EXPECT_EQ(model->location(), odd);
+    EXPECT_EQ(model->path(), QFile::decodeName(odd));
 }
 
 // The one-time copy from the earlier build's store touches only the standard store, which
