@@ -482,12 +482,18 @@ void StorageMapView::releaseAccessibleEntries() {
 }
 
 void StorageMapView::rebuildAccessibility() {
-    const bool hadChildren = !accessibleIds_.empty();
     releaseAccessibleEntries();
     if (!QAccessible::isActive()) {
         return;
     }
-    if (hadChildren) {
+    // Every new frame replaces the list, also when no child of the old one was ever asked for:
+    // a reader that only read the count must learn that it no longer holds. A new first child
+    // says so as "children changed" of the map. A reorder of the whole map would say it too,
+    // but Qt 6.4's AT-SPI bridge sends it in a form readers drop, after making every child.
+    if (QAccessibleInterface* first = accessibleEntry(0)) {
+        QAccessibleEvent created(first, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    } else {
         QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
