@@ -22,6 +22,7 @@
 #include "chromeanchor.h"
 #include "coremodel.h"
 #include "releasedocumentsheet.h"
+#include "typescale.h"
 #include "vellmark.h"
 
 #ifndef PLOTMERE_VERSION
@@ -37,17 +38,22 @@ constexpr int kPadding = 12;
 
 enum class TextStyle { body, callout, caption };
 
+double designPoints(TextStyle style) {
+    switch (style) {
+        case TextStyle::callout:
+            return 12;
+        case TextStyle::caption:
+            return 10;
+        case TextStyle::body:
+            break;
+    }
+    return TypeScale::bodyPoints;
+}
+
 QLabel* note(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = QApplication::font();
-    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    if (style == TextStyle::callout) {
-        font.setPointSizeF(base - 1);
-    } else if (style == TextStyle::caption) {
-        font.setPointSizeF(std::max(base - 2, 7.0));
-    }
-    label->setFont(font);
+    TypeScale::setFont(*label, designPoints(style));
     if (secondary) {
         // The secondary text style: the window text, softened. Recomputed on palette changes
         // by the window, so it follows the look.
@@ -409,9 +415,7 @@ QWidget* SettingsWindow::buildAboutTab() {
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = new QLabel(QStringLiteral("Plotmere"), brandGroup);
-    QFont title2 = QApplication::font();
-    title2.setPointSizeF((title2.pointSizeF() > 0 ? title2.pointSizeF() : 10.0) * 1.6);
-    name->setFont(title2);
+    TypeScale::setFont(*name, 17);
     names->addWidget(name);
     names->addWidget(
         note(QStringLiteral("by Brindlework \u00B7 native preview"), TextStyle::body, true, brandGroup));
@@ -558,5 +562,8 @@ void SettingsWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && tabs_ != nullptr) {
         refresh();
+    }
+    if (event->type() == QEvent::FontChange) {
+        TypeScale::refreshFonts(*this);
     }
 }

@@ -2,11 +2,11 @@
 
 #include <localpath.h>
 #include <preferencestore.h>
+#include <typescale.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
@@ -32,14 +32,6 @@ double allowedDouble(const PreferenceStore& store, const char* key, std::initial
         }
     }
     return fallback;
-}
-
-double lineHeight(double pointSize) {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(pointSize);
-    const QFontMetricsF metrics(font);
-    // Qt's descent is positive, so the line is ascent + descent + leading.
-    return std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
 }
 
 QByteArray trailJson(const QList<qint64>& trail) {
@@ -124,6 +116,9 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
     connect(&pollTimer_, &QTimer::timeout, this, &CoreModel::poll);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
 }
 
 CoreModel::~CoreModel() {
@@ -143,7 +138,20 @@ void CoreModel::migrateEarlierPreferences() {
 }
 
 double CoreModel::headerHeightFor(double textSize) {
-    return lineHeight(textSize) + lineHeight(std::max(textSize - 3, 12.0)) + 12;
+    return MapLabelFonts::forTextSize(textSize).headerHeight();
+}
+
+bool CoreModel::eventFilter(QObject* watched, QEvent* event) {
+    // The label fonts follow the application font, and with them the band the core keeps free.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationFontChange) {
+        const double height = headerHeightFor(textSize_);
+        if (height != headerHeight_) {
+            headerHeight_ = height;
+            Q_EMIT headerHeightChanged();
+            reloadFrame();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // --- observed state ---
@@ -248,6 +256,7 @@ void CoreModel::setTextSize(double textSize) {
     textSize_ = textSize;
     headerHeight_ = headerHeightFor(textSize_);
     Q_EMIT textSizeChanged();
+    Q_EMIT headerHeightChanged();
     reloadFrame();
 }
 

@@ -37,7 +37,7 @@ class CoreModel : public QObject {
     Q_PROPERTY(bool apparent READ apparent WRITE setApparent NOTIFY apparentChanged)
     Q_PROPERTY(double textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
     Q_PROPERTY(double gap READ gap WRITE setGap NOTIFY gapChanged)
-    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY textSizeChanged)
+    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY headerHeightChanged)
 
 public:
     static constexpr const char* textSizeKey = "native.textSize";
@@ -88,8 +88,8 @@ public:
     std::uint64_t snapshotRevision() const { return revision_; }
     // Raised by one for every frame fetched and decoded successfully.
     std::uint64_t frameVersion() const { return frameVersion_; }
-    // Height of the label band of a folder tile, from the application font at textSize and at
-    // max(textSize - 3, 12): the two line heights (rounded up) plus 12.
+    // Height of the label band of a folder tile: the two line heights of the map's label fonts
+    // (MapLabelFonts) plus 12. Follows the text size and the application font.
     double headerHeight() const { return headerHeight_; }
     QSizeF mapSize() const { return mapSize_; }
     bool following() const { return pollTimer_.isActive(); }  // a scan is being polled
@@ -100,8 +100,11 @@ public:
     const TrashExecutor& trashExecutor() const { return trashExecutor_; }
     void setTrashExecutor(TrashExecutor executor);
 
-    // Computes headerHeight for a text size with the application font.
+    // Computes headerHeight for a text size with the current application font.
     static double headerHeightFor(double textSize);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public Q_SLOTS:
     // Shows the folder chooser (window-modal to the active main window, never blocking) and
@@ -155,7 +158,8 @@ Q_SIGNALS:
     void actionErrorChanged();
     void rememberedFolderChanged();
     void apparentChanged();
-    void textSizeChanged();  // headerHeight changes with it
+    void textSizeChanged();
+    void headerHeightChanged();  // with the text size or the application font; a new frame follows
     void gapChanged();
     void visualsChanged();
 

@@ -5,10 +5,10 @@
 #include <QPushButton>
 
 #include "folderfield.h"
-#include "nativefonts.h"
 #include "nativeicons.h"
 #include "scanbutton.h"
 #include "spinner.h"
+#include "typescale.h"
 
 FolderBar::Metrics FolderBar::metrics(NativeDensity density) {
     switch (density) {
@@ -67,7 +67,7 @@ void FolderBar::setDensity(NativeDensity density) {
     field_->setControlHeight(m.controlHeight);
     scan_->setControlHeight(m.controlHeight);
     spinner_->setFixedHeight(m.controlHeight);
-    browse_->setFont(NativeFonts::system(m.largeControls ? 15 : 13));
+    TypeScale::setFont(*browse_, m.largeControls ? 15 : 13);
     browse_->setIconSize(QSize(iconSide, iconSide));
     browse_->setFixedHeight(m.controlHeight);
     const QMargins margins = row_->contentsMargins();

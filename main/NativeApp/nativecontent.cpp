@@ -2,6 +2,7 @@
 
 #include <chromeanchor.h>
 #include <coremodel.h>
+#include <typescale.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -219,8 +220,16 @@ void NativeContent::hideEvent(QHideEvent* event) {
 
 void NativeContent::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ThemeChange) {
-        refresh();
+    switch (event->type()) {
+        case QEvent::ThemeChange:
+            refresh();
+            break;
+        case QEvent::FontChange:
+            // The application font changed: every design size is converted again.
+            TypeScale::refreshFonts(*this);
+            break;
+        default:
+            break;
     }
 }
 

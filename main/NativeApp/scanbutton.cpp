@@ -3,10 +3,10 @@
 #include <QPainter>
 
 #include "focusoutline.h"
-#include "nativefonts.h"
+#include "typescale.h"
 
 ScanButton::ScanButton(QWidget* parent) : QPushButton(parent) {
-    setFont(NativeFonts::system(13, QFont::Medium));
+    TypeScale::setFont(*this, 13, QFont::Medium);
     // Reached with Tab; a click leaves the focus (and its outline) where it was.
     setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);

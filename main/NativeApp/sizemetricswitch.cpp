@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "nativefonts.h"
+#include "typescale.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ public:
         setText(text);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
-        setFont(NativeFonts::system(12));
+        TypeScale::setFont(*this, 12);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(24);
     }

@@ -1,7 +1,6 @@
 #include "mapdrawing.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -39,8 +38,7 @@ void strokeInside(QPainter& painter, const QRectF& rect, double width, const QCo
 }
 
 void drawEmptyState(QPainter& painter, const QRectF& bounds, const QColor& text) {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(20);
+    const QFont font = TypeScale::font(20);
     const double vertical = std::max(bounds.height() / 2 - 15, 30.0);
     const QRectF band = bounds.adjusted(30, vertical, -30, -vertical);
     painter.setPen(text);

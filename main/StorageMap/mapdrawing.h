@@ -9,7 +9,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "maplabelfonts.h"
+#include "maplabels.h"
 
 class QPainter;
 

@@ -51,6 +51,8 @@ void StorageMapView::setModel(CoreModel* model) {
         connect(model_, &CoreModel::gapChanged, this, &StorageMapView::synchronize);
         connect(model_, &CoreModel::visualsChanged, this, &StorageMapView::synchronize);
         connect(model_, &CoreModel::textSizeChanged, this, &StorageMapView::synchronize);
+        // The application font changed under the model's header band: the labels follow.
+        connect(model_, &CoreModel::headerHeightChanged, this, &StorageMapView::refreshLabelFonts);
         lastSize_ = QSize();
         queueLayout();
     }
@@ -121,13 +123,17 @@ void StorageMapView::changeEvent(QEvent* event) {
             break;
         case QEvent::FontChange:
         case QEvent::ApplicationFontChange:
-            fonts_ = MapLabelFonts::forTextSize(textSize_);
-            update();
+            refreshLabelFonts();
             break;
         default:
             break;
     }
     QWidget::changeEvent(event);
+}
+
+void StorageMapView::refreshLabelFonts() {
+    fonts_ = MapLabelFonts::forTextSize(textSize_);
+    update();
 }
 
 // --- drawing ---

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <mapdrawing.h>
 #include <mapgeometry.h>
-#include <maplabelfonts.h>
+#include <maplabels.h>
 
 #include <QImage>
 #include <QPainter>
@@ -121,16 +121,6 @@ TEST(MapGeometry, SelectedTileIsTheFirstNonAggregateTileWithTheTrail) {
     EXPECT_EQ(firstTileIndexFor(frame, {0}), 0) << "the menu anchor takes any first tile";
     frame.selection = entry(QStringLiteral("zero"), {7});
     EXPECT_EQ(selectedTileIndex(frame), std::nullopt) << "a zero-size entry has no tile";
-}
-
-TEST(MapLabels, SizeFontHasAFloorOfTwelvePoints) {
-    EXPECT_EQ(MapLabelFonts::forTextSize(17).size.pointSizeF(), 14);
-    EXPECT_EQ(MapLabelFonts::forTextSize(14).size.pointSizeF(), 12);
-    EXPECT_EQ(MapLabelFonts::forTextSize(12).size.pointSizeF(), 12);
-    EXPECT_EQ(MapLabelFonts::forTextSize(22).name.pointSizeF(), 22);
-    const MapLabelFonts fonts = MapLabelFonts::forTextSize(17);
-    EXPECT_GT(fonts.nameLine, fonts.sizeLine);
-    EXPECT_EQ(fonts.nameLine, std::ceil(fonts.nameLine));
 }
 
 TEST(MapLabels, ThresholdsFollowTheLineHeights) {
