@@ -23,13 +23,14 @@ void drawLabel(QPainter& painter, const QFont& font, const QRectF& rect, const Q
     painter.drawText(rect, flags, metrics.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
-void strokeInside(QPainter& painter, const QRectF& rect, double width, const QColor& colour) {
-    const QRectF path = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    if (path.width() <= 0 || path.height() <= 0) {
-        // The outline would cover the whole tile; fill it rather than stroke a folded path.
-        painter.fillRect(rect, colour);
+// The outline lies inside `rect` and takes at most a quarter of its smaller side from each
+// edge, so a tile too small for the whole width still shows its depth colour in the middle.
+void strokeInside(QPainter& painter, const QRectF& rect, double wanted, const QColor& colour) {
+    const double width = std::min(wanted, std::min(rect.width(), rect.height()) / 4);
+    if (width <= 0) {
         return;
     }
+    const QRectF path = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     QPen pen(colour, width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
@@ -77,8 +78,13 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
         }
         painter.setPen(text);
         drawLabel(painter, fonts.name, nameLabelRect(r, fonts.nameLine), tile.entry.name);
-        if (labels == TileLabels::nameAndSize) {
-            drawLabel(painter, fonts.size, sizeLabelRect(r, fonts.nameLine, fonts.sizeLine), tile.entry.size);
+        // A size is drawn whole or not at all: "976…" would read as another number. The tooltip
+        // still gives it in full.
+        const QRectF sizeRect = sizeLabelRect(r, fonts.nameLine, fonts.sizeLine);
+        if (labels == TileLabels::nameAndSize &&
+            QFontMetricsF(fonts.size).horizontalAdvance(tile.entry.size) <= sizeRect.width()) {
+            painter.setFont(fonts.size);
+            painter.drawText(sizeRect, labelFlags, tile.entry.size);
         }
     }
 
