@@ -205,7 +205,10 @@ void StorageMapView::queueLayout() {
         this,
         [this] {
             layoutQueued_ = false;
-            if (model_) {
+            // Only a real size is reported: a view inside a window not shown yet still has its
+            // default size, which would cost a layout nobody sees. A view that is a window of its
+            // own (drawn offscreen) has the size it was given. Showing reports the size anew.
+            if (model_ && (isVisible() || isWindow())) {
                 model_->resizeMap(QSizeF(size()));
             }
         },
