@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -22,6 +21,7 @@
 #include "chromeanchor.h"
 #include "coremodel.h"
 #include "releasedocumentsheet.h"
+#include "segmentedcontrol.h"
 #include "typescale.h"
 #include "vellmark.h"
 
@@ -243,26 +243,19 @@ QWidget* SettingsWindow::buildAppearanceTab() {
     themeDescription_->setObjectName(QStringLiteral("themeDescription"));
     themeForm->addRow(themeDescription_);
 
-    auto* segments = new QWidget(themeGroup);
-    segments->setObjectName(QStringLiteral("appearancePicker"));
-    segments->setAccessibleName(QStringLiteral("Appearance"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    appearanceGroup_ = new QButtonGroup(segments);
-    appearanceGroup_->setExclusive(true);
+    QStringList looks;
     for (NativeAppearance appearance : allCases<NativeAppearance>()) {
-        auto* segment = new QPushButton(label(appearance), segments);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        appearanceGroup_->addButton(segment, indexOf(appearance));
-        segmentRow->addWidget(segment);
+        looks << label(appearance);
     }
-    connect(appearanceGroup_, &QButtonGroup::idClicked, this, [this](int id) {
-        const NativeAppearance appearance = allCases<NativeAppearance>()[std::size_t(std::clamp(id, 0, 2))];
+    appearancePicker_ = new SegmentedControl(looks, 13, themeGroup);
+    appearancePicker_->setObjectName(QStringLiteral("appearancePicker"));
+    appearancePicker_->setAccessibleName(QStringLiteral("Appearance"));
+    connect(appearancePicker_, &SegmentedControl::chosenByUser, this, [this](int index) {
+        const NativeAppearance appearance =
+            allCases<NativeAppearance>()[std::size_t(std::clamp(index, 0, 2))];
         changeVisuals([appearance](NativeVisuals& v) { v.appearance = appearance; });
     });
-    themeForm->addRow(QStringLiteral("Appearance"), segments);
+    themeForm->addRow(QStringLiteral("Appearance"), appearancePicker_);
 
     coloursBox_ = new QComboBox(themeGroup);
     coloursBox_->setObjectName(QStringLiteral("coloursPicker"));
@@ -514,16 +507,16 @@ void SettingsWindow::refresh() {
     const NativeTheme theme = visuals.theme();
 
     // Programmatic updates must not write back into the model.
-    const QSignalBlocker blockers[] = {
-        QSignalBlocker(themeBox_),    QSignalBlocker(appearanceGroup_), QSignalBlocker(coloursBox_),
-        QSignalBlocker(tintedBox_),   QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
-        QSignalBlocker(boundaryBox_), QSignalBlocker(intensitySlider_), QSignalBlocker(densityBox_),
-        QSignalBlocker(textSizeBox_), QSignalBlocker(gapBox_)};
+    const QSignalBlocker blockers[] = {QSignalBlocker(themeBox_),        QSignalBlocker(appearancePicker_),
+                                       QSignalBlocker(coloursBox_),      QSignalBlocker(tintedBox_),
+                                       QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
+                                       QSignalBlocker(boundaryBox_),     QSignalBlocker(intensitySlider_),
+                                       QSignalBlocker(densityBox_),      QSignalBlocker(textSizeBox_),
+                                       QSignalBlocker(gapBox_)};
     themeBox_->setCurrentIndex(indexOf(theme));
     themeDescription_->setText(description(theme));
-    if (QAbstractButton* segment = appearanceGroup_->button(indexOf(visuals.appearance))) {
-        segment->setChecked(true);
-    }
+    appearancePicker_->setChosen(indexOf(visuals.appearance));
+    appearancePicker_->setColours(currentPalette());
     coloursBox_->setCurrentIndex(indexOf(visuals.colours));
     tintedBox_->setChecked(visuals.tintedBackground);
     highContrastBox_->setChecked(visuals.highContrast);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include "documenttext.h"
 #include "preferencestore.h"
 #include "releasedocumentsheet.h"
+#include "segmentedcontrol.h"
 #include "temp_tree.h"
 
 namespace {
@@ -72,6 +74,24 @@ TEST_F(SettingsWindowTest, EveryControlHasAName) {
         const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(&window));
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The appearance picker shows the record's look, with its chosen segment distinct in the dark
+// look too, and the user's click sets the record.
+TEST_F(SettingsWindowTest, AppearancePickerIsDistinctInTheDarkAndSetsTheLook) {
+    auto* picker = control<SegmentedControl>("appearancePicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Appearance"));
+    NativeVisuals visuals = model->visuals();
+    visuals.appearance = NativeAppearance::dark;
+    model->setVisuals(visuals);
+    EXPECT_EQ(picker->chosen(), 2);
+    EXPECT_EQ(picker->segment(2)->text(), QStringLiteral("Dark"));
+    const SegmentColours colours = picker->colours();
+    EXPECT_EQ(colours.chosen, SegmentColours::make(window.currentPalette()).chosen);
+    EXPECT_GE(colours.boundary.contrast(colours.track), 3.0);
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    EXPECT_EQ(model->visuals().appearance, NativeAppearance::light);
 }
 
 TEST_F(SettingsWindowTest, DefaultThemeAndDisabledCustomOption) {
