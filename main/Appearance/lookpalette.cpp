@@ -149,6 +149,17 @@ double paletteContrast(const QColor& a, const QColor& b) {
     return rgb(a).contrast(rgb(b));
 }
 
+double strongestContrastIn(const QImage& image, const QColor& background) {
+    const NativeRGB surface = rgb(background);
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            strongest = std::max(strongest, rgb(image.pixelColor(x, y)).contrast(surface));
+        }
+    }
+    return strongest;
+}
+
 double weakestTextContrast(const QPalette& palette) {
     double weakest = 21;
     for (const TextPair& pair : textPairs) {

@@ -3,6 +3,7 @@
 // are drawn with. Every text colour in them is readable on the surface it is drawn on, with
 // the same rules as the map's text: 4.5:1 for text and links, computed from the palette itself.
 
+#include <QImage>
 #include <QPalette>
 
 #include "nativepalette.h"
@@ -25,6 +26,10 @@ QPalette readablePalette(QPalette palette);
 
 // Contrast of two palette colours, as NativeRGB::contrast (alpha ignored).
 double paletteContrast(const QColor& a, const QColor& b);
+
+// The highest contrast any pixel of `image` has with `background`: for a rendered text, the
+// contrast of its solid strokes (a link's underline, for one).
+double strongestContrastIn(const QImage& image, const QColor& background);
 
 // The minimum contrast of text and links on their surfaces in `palette` (active group); what
 // readablePalette() guarantees to be at least 4.5.

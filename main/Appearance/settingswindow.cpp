@@ -62,6 +62,15 @@ QLabel* note(const QString& text, TextStyle style, bool secondary, QWidget* pare
     return label;
 }
 
+constexpr const char* linkUrlProperty = "plotmereLinkUrl";
+
+// Rich text takes a link's colour from the application palette when the text is parsed, which
+// may be another look's; the colour is written out so the link is drawn in the one given.
+QString linkHtml(const QString& url, const QString& text, const QColor& colour) {
+    return QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\" style=\"color:") +
+           colour.name() + QStringLiteral("\">") + text.toHtmlEscaped() + QStringLiteral("</a>");
+}
+
 QGroupBox* group(const QString& header, QWidget* parent) {
     auto* box = new QGroupBox(header, parent);
     return box;
@@ -467,18 +476,20 @@ QWidget* SettingsWindow::buildAboutTab() {
     }
     documentRow->addStretch(1);
     documentsColumn->addLayout(documentRow);
-    const auto link = [documentsGroup](const QString& url, const QString& text) {
-        auto* label = new QLabel(QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") +
-                                     text.toHtmlEscaped() + QStringLiteral("</a>"),
-                                 documentsGroup);
+    const auto link = [documentsGroup](const QString& url, const QString& text, const char* objectName) {
+        auto* label = new QLabel(documentsGroup);
+        label->setProperty(linkUrlProperty, url);
+        label->setText(linkHtml(url, text, label->palette().color(QPalette::Link)));
         label->setTextFormat(Qt::RichText);
         label->setTextInteractionFlags(Qt::TextBrowserInteraction);
         label->setOpenExternalLinks(true);
         label->setAccessibleName(text);
+        label->setObjectName(QLatin1String(objectName));
         return label;
     };
-    documentsColumn->addWidget(link(supportPageUrl(), QStringLiteral("Support the work at Brindlework")));
-    documentsColumn->addWidget(link(supportMailUrl(), QStringLiteral("Contact support")));
+    documentsColumn->addWidget(
+        link(supportPageUrl(), QStringLiteral("Support the work at Brindlework"), "supportLink"));
+    documentsColumn->addWidget(link(supportMailUrl(), QStringLiteral("Contact support"), "contactLink"));
     documentsColumn->addWidget(
         note(QStringLiteral("All features stay free."), TextStyle::callout, true, documentsGroup));
     column->addWidget(documentsGroup);
@@ -535,6 +546,17 @@ void SettingsWindow::refresh() {
 
     if (anchor_ != nullptr) {
         anchor_->update(visuals, false, increasedContrast_);
+    }
+    // Links in their own palette's link colour, which is readable on this window.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString url = label->property(linkUrlProperty).toString();
+        if (!url.isEmpty()) {
+            const QString html =
+                linkHtml(url, label->accessibleName(), label->palette().color(QPalette::Link));
+            if (label->text() != html) {
+                label->setText(html);
+            }
+        }
     }
     // Secondary texts: the window text softened towards the window colour.
     const QPalette current = palette();

@@ -18,6 +18,7 @@
 #include "accessible_names.h"
 #include "coremodel.h"
 #include "documenttext.h"
+#include "lookpalette.h"
 #include "preferencestore.h"
 #include "releasedocumentsheet.h"
 #include "segmentedcontrol.h"
@@ -92,6 +93,24 @@ TEST_F(SettingsWindowTest, AppearancePickerIsDistinctInTheDarkAndSetsTheLook) {
     EXPECT_GE(colours.boundary.contrast(colours.track), 3.0);
     QTest::mouseClick(picker->segment(1), Qt::LeftButton);
     EXPECT_EQ(model->visuals().appearance, NativeAppearance::light);
+}
+
+// The About links are drawn readable on the window whatever look it takes after it was made
+// (rich text would keep the link colour of the palette it was parsed under).
+TEST_F(SettingsWindowTest, LinksAreReadableInEitherLook) {
+    for (const NativeAppearance appearance : {NativeAppearance::dark, NativeAppearance::light}) {
+        NativeVisuals visuals = model->visuals();
+        visuals.appearance = appearance;
+        model->setVisuals(visuals);
+        for (const char* name : {"supportLink", "contactLink"}) {
+            auto* link = control<QLabel>(name);
+            ASSERT_NE(link, nullptr);
+            const QColor background = window.palette().color(QPalette::Window);
+            link->setAutoFillBackground(true);
+            EXPECT_GE(strongestContrastIn(link->grab().toImage(), background), 4.5)
+                << name << " in " << rawValue(appearance).toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, DefaultThemeAndDisabledCustomOption) {
