@@ -76,6 +76,26 @@ QGroupBox* group(const QString& header, QWidget* parent) {
     return box;
 }
 
+// Every form of the window shares one label column, so the pickers of one group line up with
+// those of the next instead of starting where each group's longest label ends.
+void alignFormLabels(QWidget& window) {
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* form : window.findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (item != nullptr && item->widget() != nullptr) {
+                labels.append(item->widget());
+                item->widget()->setMinimumWidth(0);
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget* label : labels) {
+        label->setMinimumWidth(widest);
+    }
+}
+
 QWidget* scrollingPage(QWidget* content) {
     auto* area = new QScrollArea;
     area->setWidget(content);
@@ -140,6 +160,7 @@ SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWid
     setSelectedTab(initialTab);
 
     anchor_ = new ChromeAnchor(this);
+    alignFormLabels(*this);
 
     if (model_ != nullptr) {
         for (auto signal : {&CoreModel::visualsChanged, &CoreModel::textSizeChanged, &CoreModel::gapChanged,
@@ -580,5 +601,6 @@ void SettingsWindow::changeEvent(QEvent* event) {
     }
     if (event->type() == QEvent::FontChange) {
         TypeScale::refreshFonts(*this);
+        alignFormLabels(*this);
     }
 }

@@ -113,6 +113,21 @@ TEST_F(SettingsWindowTest, LinksAreReadableInEitherLook) {
     }
 }
 
+// The pickers of every group start at the same place: one label column for all forms.
+TEST_F(SettingsWindowTest, FormColumnsLineUpFromGroupToGroup) {
+    const auto left = [&](QWidget* field) { return field->mapTo(&window, QPoint(0, 0)).x(); };
+    window.setSelectedTab(QStringLiteral("appearance"));
+    window.grab();
+    const int theme = left(control<QComboBox>("themePicker"));
+    EXPECT_EQ(left(control<QComboBox>("coloursPicker")), theme);
+    EXPECT_EQ(left(control<QComboBox>("outlinePicker")), theme) << "Theme and Definition groups";
+    EXPECT_EQ(left(control<QComboBox>("boundaryPicker")), theme);
+    window.setSelectedTab(QStringLiteral("layout"));
+    window.grab();
+    EXPECT_EQ(left(control<QComboBox>("textSizePicker")), left(control<QComboBox>("folderBarPicker")))
+        << "Window and Storage map groups";
+}
+
 TEST_F(SettingsWindowTest, DefaultThemeAndDisabledCustomOption) {
     EXPECT_EQ(themeShown(), QStringLiteral("Clarity \u00B7 Clear"));
     EXPECT_EQ(control<QLabel>("themeDescription")->text(),
