@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "browsebutton.h"
 #include "folderfield.h"
 #include "nativeicons.h"
 #include "scanbutton.h"
@@ -34,8 +35,7 @@ FolderBar::FolderBar(double contentInset, double controlRadius, QWidget* parent)
     field_ = new FolderField(this);
     field_->setCornerRadius(controlRadius);
 
-    browse_ = new QPushButton(QStringLiteral("Browse…"), this);
-    browse_->setAutoDefault(false);
+    browse_ = new BrowseButton(this);
     // Buttons take the keyboard focus from the keyboard only: a click leaves no focus ring.
     browse_->setFocusPolicy(Qt::TabFocus);
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "actionalertpresenter.h"
+#include "browsebutton.h"
 #include "folderbar.h"
 #include "folderfield.h"
 #include "nativefooter.h"

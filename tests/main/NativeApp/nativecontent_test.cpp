@@ -1,6 +1,7 @@
 // The main window's content against a real model and core: what each control shows and
 // allows in each state, the footer texts, the density sizes, and the rendered window.
 
+#include <browsebutton.h>
 #include <elidedlabel.h>
 #include <folderbar.h>
 #include <folderfield.h>
@@ -101,6 +102,25 @@ TEST_F(NativeContentTest, everyControlHasAName) {
     scanToEnd();
     const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(content.get()));
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+}
+
+// Browse… keeps room between its icon and its text and between its text and its edge, at
+// both densities.
+TEST_F(NativeContentTest, browseKeepsItsIconAndTextApart) {
+    for (const NativeDensity density : allCases<NativeDensity>()) {
+        NativeVisuals visuals = model->visuals();
+        visuals.density = density;
+        model->setVisuals(visuals);
+        content->grab();
+        BrowseButton* browse = bar().browseButton();
+        const int textWidth = browse->fontMetrics().horizontalAdvance(browse->text());
+        SCOPED_TRACE(rawValue(density).toStdString());
+        EXPECT_GE(browse->width(), browse->sizeHint().width());
+        EXPECT_GE(browse->textRect().left() - browse->iconRect().right() - 1, BrowseButton::iconGap);
+        EXPECT_GE(browse->iconRect().left(), BrowseButton::sidePadding);
+        EXPECT_LE(browse->textRect().left() + textWidth, browse->width() - BrowseButton::sidePadding)
+            << "the text ends before the edge, whole";
+    }
 }
 
 TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
