@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <fstream>
 #include <optional>
 
 #include "datafolder.h"
 #include "documenttext.h"
+#include "preferencestore.h"
 #include "releasedocument.h"
 #include "releasedocumentsheet.h"
 #include "temp_tree.h"
@@ -149,18 +151,34 @@ TEST_F(DataFolderStamp, WritesTheRevisionOrFallsBackToZeros) {
     EXPECT_TRUE(stamp(tree.path("src"), revision, 128, "$Format:%H$").contains(zeros));
 }
 
-// The project's own notices are stored as one line per paragraph, so the sheet wraps them at
-// its width; the licences themselves stay exactly as published.
-TEST(ShippedLicences, NoticesAreNotHardWrapped) {
-    const QString text = readReleaseDocument(ReleaseDocument::licences, sourceResources()).text();
-    const qsizetype licences = text.indexOf(QStringLiteral("3. GNU GENERAL PUBLIC LICENSE, VERSION 3"));
-    ASSERT_GT(licences, 0);
-    const QStringList notices = text.left(licences).split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i < notices.size(); ++i) {
-        EXPECT_FALSE(!notices[i - 1].trimmed().isEmpty() && !notices[i].isEmpty() &&
-                     notices[i].front().isLower())
-            << "a paragraph continues on line " << i + 1 << ": " << notices[i].toStdString();
+// The privacy statement names the settings file the application really writes.
+TEST(ShippedPrivacy, NamesTheSettingsFileTheApplicationWrites) {
+    const QString written = PreferenceStore::standard()->fileName();
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(written.startsWith(configHome + QLatin1Char('/'))) << written.toStdString();
+    const QString named = QStringLiteral("~/.config") + written.mid(configHome.size());
+    const QString text = readReleaseDocument(ReleaseDocument::privacy, sourceResources()).text();
+    EXPECT_TRUE(text.contains(named)) << named.toStdString();
+}
+
+// The project's own texts are stored as one line per paragraph (and per list item), so the
+// sheet wraps them at its width; the licences themselves stay exactly as published.
+TEST(ShippedDocumentTexts, OwnParagraphsAreNotHardWrapped) {
+    for (const ReleaseDocument document : allReleaseDocuments) {
+        QString text = readReleaseDocument(document, sourceResources()).text();
+        const qsizetype licences = text.indexOf(QStringLiteral("3. GNU GENERAL PUBLIC LICENSE, VERSION 3"));
+        if (licences > 0) {
+            text.truncate(licences);
+        }
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            EXPECT_FALSE(!lines[i - 1].trimmed().isEmpty() && !line.isEmpty() && line.front().isLower())
+                << fileName(document).toStdString() << ": a paragraph continues on line " << i + 1 << ": "
+                << lines[i].toStdString();
+        }
     }
+    const QString text = readReleaseDocument(ReleaseDocument::licences, sourceResources()).text();
     EXPECT_TRUE(
         text.contains(QStringLiteral(" Everyone is permitted to copy and distribute verbatim copies\n"
                                      " of this license document, but changing it is not allowed.")));
