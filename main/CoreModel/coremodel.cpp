@@ -137,6 +137,17 @@ void CoreModel::migrateEarlierPreferences() {
     }
 }
 
+QString CoreModel::scanningMessage(std::uint64_t entries) {
+    // Digits are always grouped: the C and POSIX locales of a fresh machine have no grouping,
+    // and "12345 entries" reads worse than "12,345 entries", so English grouping stands in.
+    QLocale locale;
+    if (locale.language() == QLocale::C || locale.groupSeparator().isEmpty()) {
+        locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+    }
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QStringLiteral("Scanning… ") + locale.toString(qulonglong(entries)) + QStringLiteral(" entries");
+}
+
 double CoreModel::headerHeightFor(double textSize) {
     return MapLabelFonts::forTextSize(textSize).headerHeight();
 }
@@ -397,10 +408,7 @@ void CoreModel::poll() {
         return;
     }
     setRunning(status->running);
-    const QString line = status->running ? QStringLiteral("Scanning… ") +
-                                               QLocale().toString(qulonglong(status->entries)) +
-                                               QStringLiteral(" entries")
-                                         : status->message;
+    const QString line = status->running ? scanningMessage(status->entries) : status->message;
     setMessage(line);
     if (status->revision != revision_) {
         revision_ = status->revision;

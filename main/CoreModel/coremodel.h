@@ -100,6 +100,9 @@ public:
     const TrashExecutor& trashExecutor() const { return trashExecutor_; }
     void setTrashExecutor(TrashExecutor executor);
 
+    // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
+    // the English way where the locale has none) + " entries".
+    static QString scanningMessage(std::uint64_t entries);
     // Computes headerHeight for a text size with the current application font.
     static double headerHeightFor(double textSize);
 

@@ -301,6 +301,28 @@ TEST_F(CoreModelTest, FoldersWhoseNamesAreNotUtf8AreScannedByTheirBytes) {
     }
 }
 
+// The running count always groups its digits, also in the C locale of a fresh machine.
+TEST(ScanningMessage, GroupsDigitsInEveryLocale) {
+    const QLocale saved;
+    struct Case {
+        QLocale locale;
+        std::uint64_t entries;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(), 12345, "Scanning… 12,345 entries"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), 1234567, "Scanning… 1,234,567 entries"},
+        {QLocale(QLocale::German, QLocale::Germany), 12345, "Scanning… 12.345 entries"},
+        {QLocale::c(), 7, "Scanning… 7 entries"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(CoreModel::scanningMessage(c.entries).toStdString(), c.expected)
+            << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(CoreModelTest, UnavailableSavedFolderIsReportedInTheStatusLine) {
     prefs->setBytes(QString::fromLatin1(FolderAccess::preferenceKey), QByteArray("abc"));
     auto model = makeModel();
