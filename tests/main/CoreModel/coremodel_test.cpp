@@ -170,7 +170,8 @@ TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
     model->scan();
     EXPECT_FALSE(model->running());
 
-    model->setPath(qs(tree.root()));
+    model->chooseFolder(QUrl::fromLocalFile(qs(tree.root())));
+    ASSERT_TRUE(model->rememberedFolder());
     model->scan();
     ASSERT_TRUE(model->running());
     QSignalSpy messages(model.get(), &CoreModel::messageChanged);
@@ -178,7 +179,9 @@ TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
     model->forgetFolder();
     model->scan();
     EXPECT_EQ(model->path(), qs(tree.root())) << "chooseFolder is ignored while busy";
-    EXPECT_FALSE(model->rememberedFolder());
+    EXPECT_TRUE(model->rememberedFolder()) << "forgetFolder is ignored while busy";
+    EXPECT_TRUE(store()->contains(QString::fromLatin1(FolderAccess::preferenceKey)));
+    EXPECT_EQ(messages.count(), 0) << "the second scan did not start";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
     EXPECT_EQ(model->snapshotRevision(), 1u);
 }
@@ -245,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PreferenceCase{"allowed", 22.0, 3.0, 22, 3}, PreferenceCase{"small", 14.0, 2.0, 14, 2},
                       PreferenceCase{"notOffered", 15.0, 2.5, 17, 1},
                       PreferenceCase{"text", QStringLiteral("large"), QStringLiteral("wide"), 17, 1},
-                      PreferenceCase{"bytes", QByteArray("17"), QByteArray("1"), 17, 1},
+                      PreferenceCase{"bytes", QByteArray("22"), QByteArray("3"), 17, 1},
                       PreferenceCase{"negative", -17.0, -1.0, 17, 1}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
