@@ -168,10 +168,19 @@ def centre(node):
 class App:
     def __init__(self, path, log_path):
         self.log = open(log_path, "a")
+        self.log_path = log_path
         self.process = subprocess.Popen([path], stdout=self.log, stderr=subprocess.STDOUT)
-        self.root = wait_for("the application on the accessibility bus", lambda: application(self.process.pid), 30)
+        self.root = wait_for("the application on the accessibility bus", self._registered, 30)
         self.window = wait_for("the main window", lambda: find(self.root, name="Plotmere", role="frame"))
         self.xid = wait_for("the X window", self._xid)
+
+    def _registered(self):
+        if self.process.poll() is not None:
+            self.log.flush()
+            with open(self.log_path, errors="replace") as log:
+                tail = log.read()[-2000:]
+            raise Failure(f"the application ended with status {self.process.returncode} while starting: {tail}")
+        return application(self.process.pid)
 
     def _xid(self):
         try:
