@@ -61,6 +61,7 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
     }
 
     const QColor text = palette.text.color();
+    const QFontMetricsF sizeMetrics(fonts.size);
     const QColor border = palette.border.color();
     const auto colours = palette.tiles.size();
     for (const CoreTile& tile : frame.tiles) {
@@ -82,7 +83,7 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
         // still gives it in full.
         const QRectF sizeRect = sizeLabelRect(r, fonts.nameLine, fonts.sizeLine);
         if (labels == TileLabels::nameAndSize &&
-            QFontMetricsF(fonts.size).horizontalAdvance(tile.entry.size) <= sizeRect.width()) {
+            sizeMetrics.horizontalAdvance(tile.entry.size) <= sizeRect.width()) {
             painter.setFont(fonts.size);
             painter.drawText(sizeRect, labelFlags, tile.entry.size);
         }
