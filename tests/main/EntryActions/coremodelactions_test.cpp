@@ -229,7 +229,8 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     model->confirmTrash(pending);
     ASSERT_TRUE(settles());
 
-    EXPECT_EQ(trash->askedCount(), 1);
+    ASSERT_EQ(trash->askedCount(), 1);
+    EXPECT_EQ(trash->asked.front().toLocalFile(), qs(report)) << "the Trash was asked for the confirmed item";
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(model->snapshotRevision(), 2u);
     EXPECT_EQ(model->frame().path, qs(docs)) << "the refresh returns to the folder being viewed";
