@@ -44,6 +44,8 @@ pids=()
 
 cleanup() {
     local status=$?
+    # The display server's and the accessibility bus's logs go with the artifacts.
+    cp "$work/xvfb.log" "$work/atspi.log" "$artifacts/" 2>/dev/null || true
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -69,11 +71,25 @@ wait_for() {
     return 1
 }
 
-# A virtual display; Xvfb writes the display number it chose.
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+# A virtual display on a number of its own. Xvfb's own choice starts at :0, which other
+# sessions on this machine may hold as well: their lock files are not always visible here,
+# while their listening sockets are, and clients try those first.
+display_taken() {
+    [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] || grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix
+}
+number=$((100 + RANDOM % 800))
+while display_taken "$number"; do
+    number=$((100 + RANDOM % 800))
+done
+Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
 pids+=($!)
-wait_for 100 test -s "$work/display" || { echo "e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+echo "$number" >"$work/display"
+wait_for 100 test -S "/tmp/.X11-unix/X$number" ||
+    { echo "e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$number"
+# The display must take connections before anything is started on it.
+wait_for 100 xdotool getdisplaygeometry ||
+    { echo "e2e: display $DISPLAY does not answer" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 # The accessibility bus, found through the session bus.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -22,6 +21,8 @@
 #include "chromeanchor.h"
 #include "coremodel.h"
 #include "releasedocumentsheet.h"
+#include "segmentedcontrol.h"
+#include "typescale.h"
 #include "vellmark.h"
 
 #ifndef PLOTMERE_VERSION
@@ -37,17 +38,22 @@ constexpr int kPadding = 12;
 
 enum class TextStyle { body, callout, caption };
 
+double designPoints(TextStyle style) {
+    switch (style) {
+        case TextStyle::callout:
+            return 12;
+        case TextStyle::caption:
+            return 10;
+        case TextStyle::body:
+            break;
+    }
+    return TypeScale::bodyPoints;
+}
+
 QLabel* note(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = QApplication::font();
-    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    if (style == TextStyle::callout) {
-        font.setPointSizeF(base - 1);
-    } else if (style == TextStyle::caption) {
-        font.setPointSizeF(std::max(base - 2, 7.0));
-    }
-    label->setFont(font);
+    TypeScale::setFont(*label, designPoints(style));
     if (secondary) {
         // The secondary text style: the window text, softened. Recomputed on palette changes
         // by the window, so it follows the look.
@@ -56,9 +62,38 @@ QLabel* note(const QString& text, TextStyle style, bool secondary, QWidget* pare
     return label;
 }
 
+constexpr const char* linkUrlProperty = "plotmereLinkUrl";
+
+// Rich text takes a link's colour from the application palette when the text is parsed, which
+// may be another look's; the colour is written out so the link is drawn in the one given.
+QString linkHtml(const QString& url, const QString& text, const QColor& colour) {
+    return QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\" style=\"color:") +
+           colour.name() + QStringLiteral("\">") + text.toHtmlEscaped() + QStringLiteral("</a>");
+}
+
 QGroupBox* group(const QString& header, QWidget* parent) {
     auto* box = new QGroupBox(header, parent);
     return box;
+}
+
+// Every form of the window shares one label column, so the pickers of one group line up with
+// those of the next instead of starting where each group's longest label ends.
+void alignFormLabels(QWidget& window) {
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* form : window.findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (item != nullptr && item->widget() != nullptr) {
+                labels.append(item->widget());
+                item->widget()->setMinimumWidth(0);
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget* label : labels) {
+        label->setMinimumWidth(widest);
+    }
 }
 
 QWidget* scrollingPage(QWidget* content) {
@@ -125,6 +160,7 @@ SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWid
     setSelectedTab(initialTab);
 
     anchor_ = new ChromeAnchor(this);
+    alignFormLabels(*this);
 
     if (model_ != nullptr) {
         for (auto signal : {&CoreModel::visualsChanged, &CoreModel::textSizeChanged, &CoreModel::gapChanged,
@@ -237,26 +273,19 @@ QWidget* SettingsWindow::buildAppearanceTab() {
     themeDescription_->setObjectName(QStringLiteral("themeDescription"));
     themeForm->addRow(themeDescription_);
 
-    auto* segments = new QWidget(themeGroup);
-    segments->setObjectName(QStringLiteral("appearancePicker"));
-    segments->setAccessibleName(QStringLiteral("Appearance"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    appearanceGroup_ = new QButtonGroup(segments);
-    appearanceGroup_->setExclusive(true);
+    QStringList looks;
     for (NativeAppearance appearance : allCases<NativeAppearance>()) {
-        auto* segment = new QPushButton(label(appearance), segments);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        appearanceGroup_->addButton(segment, indexOf(appearance));
-        segmentRow->addWidget(segment);
+        looks << label(appearance);
     }
-    connect(appearanceGroup_, &QButtonGroup::idClicked, this, [this](int id) {
-        const NativeAppearance appearance = allCases<NativeAppearance>()[std::size_t(std::clamp(id, 0, 2))];
+    appearancePicker_ = new SegmentedControl(looks, 13, themeGroup);
+    appearancePicker_->setObjectName(QStringLiteral("appearancePicker"));
+    appearancePicker_->setAccessibleName(QStringLiteral("Appearance"));
+    connect(appearancePicker_, &SegmentedControl::chosenByUser, this, [this](int index) {
+        const NativeAppearance appearance =
+            allCases<NativeAppearance>()[std::size_t(std::clamp(index, 0, 2))];
         changeVisuals([appearance](NativeVisuals& v) { v.appearance = appearance; });
     });
-    themeForm->addRow(QStringLiteral("Appearance"), segments);
+    themeForm->addRow(QStringLiteral("Appearance"), appearancePicker_);
 
     coloursBox_ = new QComboBox(themeGroup);
     coloursBox_->setObjectName(QStringLiteral("coloursPicker"));
@@ -409,9 +438,7 @@ QWidget* SettingsWindow::buildAboutTab() {
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = new QLabel(QStringLiteral("Plotmere"), brandGroup);
-    QFont title2 = QApplication::font();
-    title2.setPointSizeF((title2.pointSizeF() > 0 ? title2.pointSizeF() : 10.0) * 1.6);
-    name->setFont(title2);
+    TypeScale::setFont(*name, 17);
     names->addWidget(name);
     names->addWidget(
         note(QStringLiteral("by Brindlework \u00B7 native preview"), TextStyle::body, true, brandGroup));
@@ -470,18 +497,20 @@ QWidget* SettingsWindow::buildAboutTab() {
     }
     documentRow->addStretch(1);
     documentsColumn->addLayout(documentRow);
-    const auto link = [documentsGroup](const QString& url, const QString& text) {
-        auto* label = new QLabel(QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") +
-                                     text.toHtmlEscaped() + QStringLiteral("</a>"),
-                                 documentsGroup);
+    const auto link = [documentsGroup](const QString& url, const QString& text, const char* objectName) {
+        auto* label = new QLabel(documentsGroup);
+        label->setProperty(linkUrlProperty, url);
+        label->setText(linkHtml(url, text, label->palette().color(QPalette::Link)));
         label->setTextFormat(Qt::RichText);
         label->setTextInteractionFlags(Qt::TextBrowserInteraction);
         label->setOpenExternalLinks(true);
         label->setAccessibleName(text);
+        label->setObjectName(QLatin1String(objectName));
         return label;
     };
-    documentsColumn->addWidget(link(supportPageUrl(), QStringLiteral("Support the work at Brindlework")));
-    documentsColumn->addWidget(link(supportMailUrl(), QStringLiteral("Contact support")));
+    documentsColumn->addWidget(
+        link(supportPageUrl(), QStringLiteral("Support the work at Brindlework"), "supportLink"));
+    documentsColumn->addWidget(link(supportMailUrl(), QStringLiteral("Contact support"), "contactLink"));
     documentsColumn->addWidget(
         note(QStringLiteral("All features stay free."), TextStyle::callout, true, documentsGroup));
     column->addWidget(documentsGroup);
@@ -510,16 +539,16 @@ void SettingsWindow::refresh() {
     const NativeTheme theme = visuals.theme();
 
     // Programmatic updates must not write back into the model.
-    const QSignalBlocker blockers[] = {
-        QSignalBlocker(themeBox_),    QSignalBlocker(appearanceGroup_), QSignalBlocker(coloursBox_),
-        QSignalBlocker(tintedBox_),   QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
-        QSignalBlocker(boundaryBox_), QSignalBlocker(intensitySlider_), QSignalBlocker(densityBox_),
-        QSignalBlocker(textSizeBox_), QSignalBlocker(gapBox_)};
+    const QSignalBlocker blockers[] = {QSignalBlocker(themeBox_),        QSignalBlocker(appearancePicker_),
+                                       QSignalBlocker(coloursBox_),      QSignalBlocker(tintedBox_),
+                                       QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
+                                       QSignalBlocker(boundaryBox_),     QSignalBlocker(intensitySlider_),
+                                       QSignalBlocker(densityBox_),      QSignalBlocker(textSizeBox_),
+                                       QSignalBlocker(gapBox_)};
     themeBox_->setCurrentIndex(indexOf(theme));
     themeDescription_->setText(description(theme));
-    if (QAbstractButton* segment = appearanceGroup_->button(indexOf(visuals.appearance))) {
-        segment->setChecked(true);
-    }
+    appearancePicker_->setChosen(indexOf(visuals.appearance));
+    appearancePicker_->setColours(currentPalette());
     coloursBox_->setCurrentIndex(indexOf(visuals.colours));
     tintedBox_->setChecked(visuals.tintedBackground);
     highContrastBox_->setChecked(visuals.highContrast);
@@ -538,6 +567,17 @@ void SettingsWindow::refresh() {
 
     if (anchor_ != nullptr) {
         anchor_->update(visuals, false, increasedContrast_);
+    }
+    // Links in their own palette's link colour, which is readable on this window.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString url = label->property(linkUrlProperty).toString();
+        if (!url.isEmpty()) {
+            const QString html =
+                linkHtml(url, label->accessibleName(), label->palette().color(QPalette::Link));
+            if (label->text() != html) {
+                label->setText(html);
+            }
+        }
     }
     // Secondary texts: the window text softened towards the window colour.
     const QPalette current = palette();
@@ -558,5 +598,9 @@ void SettingsWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && tabs_ != nullptr) {
         refresh();
+    }
+    if (event->type() == QEvent::FontChange) {
+        TypeScale::refreshFonts(*this);
+        alignFormLabels(*this);
     }
 }

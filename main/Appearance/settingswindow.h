@@ -19,8 +19,8 @@
 
 class ChromeAnchor;
 class CoreModel;
-class QButtonGroup;
 class QCheckBox;
+class SegmentedControl;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -91,7 +91,7 @@ private:
     ChromeAnchor* anchor_ = nullptr;
     QComboBox* themeBox_ = nullptr;
     QLabel* themeDescription_ = nullptr;
-    QButtonGroup* appearanceGroup_ = nullptr;
+    SegmentedControl* appearancePicker_ = nullptr;
     QComboBox* coloursBox_ = nullptr;
     QCheckBox* tintedBox_ = nullptr;
     QCheckBox* highContrastBox_ = nullptr;

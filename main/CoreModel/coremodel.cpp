@@ -1,17 +1,19 @@
 #include "coremodel.h"
 
+#include <localpath.h>
 #include <preferencestore.h>
+#include <typescale.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
 #include <cmath>
+
+#include "folderchooser.h"
 
 namespace {
 
@@ -30,14 +32,6 @@ double allowedDouble(const PreferenceStore& store, const char* key, std::initial
         }
     }
     return fallback;
-}
-
-double lineHeight(double pointSize) {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(pointSize);
-    const QFontMetricsF metrics(font);
-    // Qt's descent is positive, so the line is ascent + descent + leading.
-    return std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
 }
 
 QByteArray trailJson(const QList<qint64>& trail) {
@@ -67,18 +61,20 @@ QWidget* chooserParent() {
     return nullptr;
 }
 
-// A typed location as an absolute, standardised folder path; "~" stands for the home folder.
-QString folderPathFromText(const QString& text) {
-    QString path = text;
-    if (path == QLatin1String("~")) {
-        path = QDir::homePath();
-    } else if (path.startsWith(QLatin1String("~/"))) {
-        path = QDir::homePath() + path.mid(1);
+// The location as an absolute, standardised folder path in bytes; "~" stands for the home
+// folder and a relative location is taken from the working folder.
+QByteArray folderPathFromLocation(const QByteArray& location) {
+    QByteArray path = location;
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    if (path == "~") {
+        path = home;
+    } else if (path.startsWith("~/")) {
+        path = home + path.mid(1);
     }
-    if (!QDir::isAbsolutePath(path)) {
-        path = QDir::currentPath() + QLatin1Char('/') + path;
+    if (!path.startsWith('/')) {
+        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
     }
-    return FolderAccess::standardizedPath(path);
+    return LocalPath::standardized(path);
 }
 
 }  // namespace
@@ -96,10 +92,17 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     folderAccess_ = std::make_unique<FolderAccess>(defaults_, scopedBookmarks);
     rememberedFolder_ = folderAccess_->remembered();
     if (const auto& chosen = folderAccess_->chosenURL()) {
-        path_ = chosen->toLocalFile();
+        location_ = LocalPath::bytesOf(*chosen);
+        path_ = LocalPath::display(location_);
+    } else {
+        location_ = QFile::encodeName(path_);
     }
     if (folderAccess_->restoreFailed()) {
         message_ = QStringLiteral("Saved folder unavailable. Choose it again with Browse.");
+    }
+    // A settings file that could not be used was set aside or left alone: say so once.
+    if (const auto& notice = defaults_->notice()) {
+        message_ = *notice;
     }
     if (defaults_->isStandard()) {
         migrateEarlierPreferences();
@@ -117,6 +120,9 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
     connect(&pollTimer_, &QTimer::timeout, this, &CoreModel::poll);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
 }
 
 CoreModel::~CoreModel() {
@@ -135,17 +141,51 @@ void CoreModel::migrateEarlierPreferences() {
     }
 }
 
+QString CoreModel::scanningMessage(std::uint64_t entries) {
+    // Digits are always grouped: the C and POSIX locales of a fresh machine have no grouping,
+    // and "12345 entries" reads worse than "12,345 entries", so English grouping stands in.
+    QLocale locale;
+    if (locale.language() == QLocale::C || locale.groupSeparator().isEmpty()) {
+        locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+    }
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QStringLiteral("Scanning… ") + locale.toString(qulonglong(entries)) + QStringLiteral(" entries");
+}
+
 double CoreModel::headerHeightFor(double textSize) {
-    return lineHeight(textSize) + lineHeight(std::max(textSize - 3, 12.0)) + 12;
+    return MapLabelFonts::forTextSize(textSize).headerHeight();
+}
+
+bool CoreModel::eventFilter(QObject* watched, QEvent* event) {
+    // The label fonts follow the application font, and with them the band the core keeps free.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationFontChange) {
+        const double height = headerHeightFor(textSize_);
+        if (height != headerHeight_) {
+            headerHeight_ = height;
+            Q_EMIT headerHeightChanged();
+            reloadFrame();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // --- observed state ---
 
 void CoreModel::setPath(const QString& path) {
+    // The text the field already shows (a chosen folder's display included) changes nothing,
+    // so a field that reports every change of its text cannot replace the chosen bytes.
     if (path_ == path) {
         return;
     }
-    path_ = path;
+    setLocation(QFile::encodeName(path), path);
+}
+
+void CoreModel::setLocation(const QByteArray& location, const QString& shown) {
+    if (location_ == location && path_ == shown) {
+        return;
+    }
+    location_ = location;
+    path_ = shown;
     Q_EMIT pathChanged();
 }
 
@@ -231,6 +271,7 @@ void CoreModel::setTextSize(double textSize) {
     textSize_ = textSize;
     headerHeight_ = headerHeightFor(textSize_);
     Q_EMIT textSizeChanged();
+    Q_EMIT headerHeightChanged();
     reloadFrame();
 }
 
@@ -272,15 +313,9 @@ void CoreModel::browse() {
         return;
     }
     QWidget* parent = chooserParent();
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Choose a folder or volume"));
+    auto* dialog =
+        new FolderChooser(parent, location_.isEmpty() ? QByteArray() : folderPathFromLocation(location_));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    if (!path_.isEmpty()) {
-        dialog->setDirectory(folderPathFromText(path_));
-    }
     if (parent != nullptr) {
         parent->raise();
         parent->activateWindow();
@@ -290,9 +325,9 @@ void CoreModel::browse() {
     }
     // `this` as the context: once the model is gone the choice is dropped.
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const QList<QUrl> urls = dialog->selectedUrls();
-        if (urls.size() == 1 && urls.front().isLocalFile()) {
-            chooseFolder(urls.front());
+        const QByteArray chosen = dialog->chosen();
+        if (!chosen.isEmpty()) {
+            chooseFolder(LocalPath::urlOf(chosen));
         }
     });
     dialog->open();
@@ -302,8 +337,11 @@ void CoreModel::chooseFolder(const QUrl& folder) {
     if (busy()) {
         return;
     }
-    setPath(folder.toLocalFile());
-    if (const auto error = folderAccess_->remember(folder)) {
+    // A toolkit chooser hands back text, in which a name that is not UTF-8 has lost its bytes;
+    // they are found again on disk, so the folder shown is the folder scanned.
+    const QByteArray location = LocalPath::recoverDisplayed(LocalPath::bytesOf(folder));
+    setLocation(location, LocalPath::display(location));
+    if (const auto error = folderAccess_->remember(LocalPath::urlOf(location))) {
         setActionError(
             QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
             error->description);
@@ -325,7 +363,7 @@ void CoreModel::scan() {
     if (busy() || path_.isEmpty()) {
         return;
     }
-    const QUrl folder = QUrl::fromLocalFile(folderPathFromText(path_));
+    const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(folderPathFromLocation(location_)));
     if (!folderAccess_->canScan(folder)) {
         setActionError(
             QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
@@ -346,7 +384,7 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     restoreViewPath_ = restorePath;
     refreshNote_ = note;
     folderAccess_->begin(folder);
-    const QByteArray root = QFile::encodeName(folder.toLocalFile());
+    const QByteArray root = LocalPath::bytesOf(folder);
     if (pm_start(handle_, root.constData())) {
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
@@ -374,10 +412,7 @@ void CoreModel::poll() {
         return;
     }
     setRunning(status->running);
-    const QString line = status->running ? QStringLiteral("Scanning… ") +
-                                               QLocale().toString(qulonglong(status->entries)) +
-                                               QStringLiteral(" entries")
-                                         : status->message;
+    const QString line = status->running ? scanningMessage(status->entries) : status->message;
     setMessage(line);
     if (status->revision != revision_) {
         revision_ = status->revision;

@@ -37,7 +37,7 @@ class CoreModel : public QObject {
     Q_PROPERTY(bool apparent READ apparent WRITE setApparent NOTIFY apparentChanged)
     Q_PROPERTY(double textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
     Q_PROPERTY(double gap READ gap WRITE setGap NOTIFY gapChanged)
-    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY textSizeChanged)
+    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY headerHeightChanged)
 
 public:
     static constexpr const char* textSizeKey = "native.textSize";
@@ -56,8 +56,12 @@ public:
     ~CoreModel() override;
 
     // --- observed state (each has a change signal, emitted after the value changed) ---
+    // The location as the window shows it; typing sets it (and the bytes scanned with it).
     const QString& path() const { return path_; }
-    void setPath(const QString& path);  // the location text; what scan() scans
+    void setPath(const QString& path);
+    // What scan() scans: the location's bytes, which keep names that are not UTF-8 (a chosen
+    // or remembered folder); `path` is their display. Changes with `path` (pathChanged).
+    const QByteArray& location() const { return location_; }
     bool running() const { return running_; }
     const QString& message() const { return message_; }
     const CoreFrame& frame() const { return frame_; }
@@ -84,8 +88,8 @@ public:
     std::uint64_t snapshotRevision() const { return revision_; }
     // Raised by one for every frame fetched and decoded successfully.
     std::uint64_t frameVersion() const { return frameVersion_; }
-    // Height of the label band of a folder tile, from the application font at textSize and at
-    // max(textSize - 3, 12): the two line heights (rounded up) plus 12.
+    // Height of the label band of a folder tile: the two line heights of the map's label fonts
+    // (MapLabelFonts) plus 12. Follows the text size and the application font.
     double headerHeight() const { return headerHeight_; }
     QSizeF mapSize() const { return mapSize_; }
     bool following() const { return pollTimer_.isActive(); }  // a scan is being polled
@@ -96,8 +100,14 @@ public:
     const TrashExecutor& trashExecutor() const { return trashExecutor_; }
     void setTrashExecutor(TrashExecutor executor);
 
-    // Computes headerHeight for a text size with the application font.
+    // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
+    // the English way where the locale has none) + " entries".
+    static QString scanningMessage(std::uint64_t entries);
+    // Computes headerHeight for a text size with the current application font.
     static double headerHeightFor(double textSize);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public Q_SLOTS:
     // Shows the folder chooser (window-modal to the active main window, never blocking) and
@@ -151,7 +161,8 @@ Q_SIGNALS:
     void actionErrorChanged();
     void rememberedFolderChanged();
     void apparentChanged();
-    void textSizeChanged();  // headerHeight changes with it
+    void textSizeChanged();
+    void headerHeightChanged();  // with the text size or the application font; a new frame follows
     void gapChanged();
     void visualsChanged();
 
@@ -163,6 +174,7 @@ private:
     void startScan(const QUrl& folder, const std::optional<QString>& restorePath = std::nullopt,
                    const std::optional<QString>& note = std::nullopt);
 
+    void setLocation(const QByteArray& location, const QString& shown);
     void setRunning(bool running);
     void setMutationRunning(bool running);
     void setMessage(const QString& message);
@@ -174,6 +186,7 @@ private:
     std::shared_ptr<PreferenceStore> defaults_;
     pm_session* handle_ = nullptr;
     QString path_;
+    QByteArray location_;
     bool running_ = false;
     QString message_;
     CoreFrame frame_;

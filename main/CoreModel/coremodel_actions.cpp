@@ -30,7 +30,9 @@ const QString movedNote = QStringLiteral("Moved to Trash");
 }  // namespace
 
 TrashExecutor defaultTrashExecutor() {
-    return [](const QUrl& item) { return NativeFileActions::trash(item); };
+    return [](const TrashRequest& request) {
+        return NativeFileActions::trash(request.target, request.canonicalRoot);
+    };
 }
 
 ActionTargetResult CoreModel::actionTarget(const CoreEntry& entry, std::uint64_t revision) {
@@ -131,7 +133,7 @@ void CoreModel::confirmTrash(const TrashRequest& request) {
     QPointer<CoreModel> model(this);
     QThreadPool::globalInstance()->start([model, request, executor = trashExecutor_] {
         auto item = NativeFileActions::validate(request.target, request.canonicalRoot, true);
-        ActionResult<QUrl> outcome = item ? executor(item.value()) : ActionResult<QUrl>(item.error());
+        ActionResult<QUrl> outcome = item ? executor(request) : ActionResult<QUrl>(item.error());
         QCoreApplication* application = QCoreApplication::instance();
         if (application == nullptr)
             return;

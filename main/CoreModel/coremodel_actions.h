@@ -12,9 +12,10 @@
 
 using ActionTargetResult = ActionResult<ActionTarget>;
 
-// Moves the item to the Trash and returns its new location. Runs on a background thread with
-// nothing but its argument: it must not touch the model.
-using TrashExecutor = std::function<ActionResult<QUrl>(const QUrl& item)>;
+// Moves the request's entry to the Trash and returns its new location. It must move only what
+// the request's target still names, checking and moving in one operation. Runs on a background
+// thread with nothing but its argument: it must not touch the model.
+using TrashExecutor = std::function<ActionResult<QUrl>(const TrashRequest& request)>;
 
 // The desktop Trash (NativeFileActions::trash).
 TrashExecutor defaultTrashExecutor();

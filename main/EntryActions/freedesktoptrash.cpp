@@ -8,56 +8,32 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "fileactionerror.h"
+#include "helditem.h"
+#include "mounttable.h"
+#include "resolvedpath.h"
+#include "systemfailure.h"
+#include "uniquefd.h"
+
 namespace {
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 
-QString systemText(int error) {
-    char buffer[256];
-    // GNU strerror_r: returns the message, which may or may not live in `buffer`.
-    const char* text = ::strerror_r(error, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
-}
-
-ActionFailure errnoFailure(int error) {
-    return ActionFailure(systemText(error));
+// A refusal reads as it is; a failure of the system is told with the item's name.
+ActionFailure toldWithName(const ActionFailure& failure, const QString& name) {
+    if (failure.fileError())
+        return failure;
+    return ActionFailure(QStringLiteral("Could not move “") + name + QStringLiteral("” to Trash: ") +
+                         failure.description() + QStringLiteral("."));
 }
 
 ActionFailure noUsableTrash() {
@@ -121,11 +97,19 @@ std::string candidateName(const std::string& name, int attempt) {
     return truncatedName(name, limit) + suffix;
 }
 
-std::optional<dev_t> deviceOfNearestExisting(std::string path) {
+// Where a folder that may not exist yet would be: the device and mount of its nearest existing
+// ancestor (the folder itself when it exists), links followed as the path names them.
+struct Placement {
+    dev_t device = 0;
+    std::optional<std::uint64_t> mount;
+};
+
+std::optional<Placement> placementOfNearestExisting(std::string path) {
     while (!path.empty()) {
+        UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            return st.st_dev;
+        if (fd.valid() && ::fstat(fd.get(), &st) == 0)
+            return Placement{st.st_dev, MountTable::mountIdOf(fd.get())};
         if (errno != ENOENT && errno != ENOTDIR)
             return std::nullopt;
         const auto slash = path.rfind('/');
@@ -151,24 +135,6 @@ int makeFolders(const std::string& path) {
     return 0;
 }
 
-std::string unescapedMountField(std::string_view field) {
-    // /proc/self/mountinfo writes space, tab, newline and backslash as \ooo.
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 4 <= field.size()) {
-            const auto octal = field.substr(i + 1, 3);
-            if (octal.find_first_not_of("01234567") == std::string_view::npos) {
-                out +=
-                    static_cast<char>(((octal[0] - '0') << 6) | ((octal[1] - '0') << 3) | (octal[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 bool pathIsWithin(const std::string& path, const std::string& folder) {
     if (folder == "/")
         return true;
@@ -176,26 +142,15 @@ bool pathIsWithin(const std::string& path, const std::string& folder) {
                               path[folder.size()] == '/');
 }
 
-// The mount point that holds `realFolder` (a path free of symbolic links) on `device`: the
-// longest mount point above it in the mount table, or, when the table is unreadable or
-// disagrees, the highest folder above it that is still on the same device.
-std::string topDirectoryOf(const std::string& realFolder, dev_t device) {
+// The top directory of the file system that holds `realFolder` (a path free of symbolic links)
+// on `device`, for when the folder's own mount is not known: the longest mount point above it in
+// the mount table, or, when the table is unreadable or disagrees, the highest folder above it
+// that is still on the same device.
+std::string topDirectoryByDevice(const std::string& realFolder, dev_t device) {
     std::string best;
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        // Fields: mount id, parent id, major:minor, root, mount point, …
-        std::string_view rest(line);
-        for (int skip = 0; skip < 4 && !rest.empty(); ++skip) {
-            const std::size_t space = rest.find(' ');
-            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-        }
-        const std::string_view field = rest.substr(0, rest.find(' '));
-        const std::string mountPoint = unescapedMountField(field);
-        if (!mountPoint.starts_with('/') || !pathIsWithin(realFolder, mountPoint))
-            continue;
-        if (mountPoint.size() >= best.size())
-            best = mountPoint;
+    for (const MountTable::Mount& mount : MountTable::mounts()) {
+        if (pathIsWithin(realFolder, mount.point) && mount.point.size() >= best.size())
+            best = mount.point;
     }
     struct stat st {};
     if (!best.empty() && ::stat(best.c_str(), &st) == 0 && st.st_dev == device)
@@ -217,13 +172,13 @@ std::string topDirectoryOf(const std::string& realFolder, dev_t device) {
 // or read what is trashed.
 ActionResult<UniqueFd> ownedFolder(int parentFd, const std::string& name, uid_t uid) {
     if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
-        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
+        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : systemFailure(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
         return noUsableTrash();
     return fd;
@@ -237,7 +192,7 @@ struct TrashFolder {
 ActionResult<TrashFolder> topDirectoryTrash(const std::string& topdir, uid_t uid) {
     UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid())
-        return errnoFailure(errno);
+        return systemFailure(errno);
     const std::string uidText = std::to_string(uid);
     const std::string prefix = topdir == "/" ? std::string() : topdir;
 
@@ -261,10 +216,10 @@ ActionResult<TrashFolder> topDirectoryTrash(const std::string& topdir, uid_t uid
 
 ActionResult<UniqueFd> trashSubfolder(int trashFd, const char* name) {
     if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST)
-        return errnoFailure(errno);
+        return systemFailure(errno);
     UniqueFd fd(::openat(trashFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
-        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : errnoFailure(errno);
+        return errno == ENOTDIR || errno == ELOOP ? noUsableTrash() : systemFailure(errno);
     return fd;
 }
 
@@ -291,88 +246,74 @@ ActionResult<std::string> reserveInfo(int filesFd, int infoFd, const std::string
         if (::fstatat(filesFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (errno != ENOENT)
-            return errnoFailure(errno);
+            return systemFailure(errno);
         const std::string infoName = candidate + std::string(kInfoSuffix);
         UniqueFd fd(
             ::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
-            return errnoFailure(errno);
+            return systemFailure(errno);
         }
         int error = writeAll(fd.get(), contents);
         if (error == 0 && ::fsync(fd.get()) != 0)
             error = errno;
-        if (error == 0 && ::close(std::exchange(fd, UniqueFd()).get()) != 0)
+        if (error == 0 && ::close(fd.release()) != 0)
             error = errno;
         if (error != 0) {
             ::unlinkat(infoFd, infoName.c_str(), 0);
-            return errnoFailure(error);
+            return systemFailure(error);
         }
         return candidate;
     }
-    return errnoFailure(EEXIST);
+    return systemFailure(EEXIST);
 }
 
-int moveWithoutReplacing(int fromFd, const std::string& from, int toFd, const std::string& to) {
-    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // File systems without RENAME_NOREPLACE: the name was checked free when it was reserved,
-    // and the reserved .trashinfo keeps other trashing programs away from it.
-    struct stat st {};
-    if (::fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
-}
-
-ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const std::string& path) {
-    if (!path.starts_with('/') || path.ends_with('/'))
+ActionResult<QString> moveHeld(const FreedesktopTrash::Settings& settings, const HeldItem& held) {
+    if (held.parentFd() < 0)
         return FileActionError::unavailable();
-    const auto slash = path.rfind('/');
-    const std::string name = path.substr(slash + 1);
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    if (name.empty() || name == "." || name == "..")
-        return FileActionError::unavailable();
-
-    UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.valid())
-        return errnoFailure(errno);
-    struct stat item {};
-    if (::fstatat(parentFd.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        return errnoFailure(errno);
+    // Nothing is created for an item that has already changed.
+    if (auto failure = held.confirm())
+        return *failure;
+    const struct stat& item = held.status();
+    const auto itemMount = MountTable::mountIdOf(held.parentFd());
 
     std::string dataHome = settings.dataHome.toStdString();
     while (dataHome.size() > 1 && dataHome.ends_with('/')) dataHome.pop_back();
-    const bool homeUsable = dataHome.starts_with('/');
     const std::string homeTrash = dataHome + "/Trash";
+    const auto home = dataHome.starts_with('/') ? placementOfNearestExisting(homeTrash) : std::nullopt;
+    // The home Trash takes items from its own mount only: a bind mount shows the same device
+    // elsewhere, and a rename cannot cross from one mount to another.
+    const bool toHome =
+        home && home->device == item.st_dev && (!home->mount || !itemMount || *home->mount == *itemMount);
 
     TrashFolder trash;
     std::string originalPath;
-    if (homeUsable && deviceOfNearestExisting(homeTrash) == item.st_dev) {
+    if (toHome) {
         if (const int error = makeFolders(homeTrash))
-            return errnoFailure(error);
+            return systemFailure(error);
         trash.fd = UniqueFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!trash.fd.valid())
-            return errnoFailure(errno);
+            return systemFailure(errno);
         trash.path = homeTrash;
-        originalPath = path;
+        originalPath = held.path().toStdString();
     } else {
-        char* resolved = ::realpath(parent.c_str(), nullptr);
-        if (resolved == nullptr)
-            return errnoFailure(errno);
-        const std::string realParent(resolved);
-        std::free(resolved);
-        const std::string topdir = topDirectoryOf(realParent, item.st_dev);
-        auto found = topDirectoryTrash(topdir, settings.uid);
+        const std::string namedPath = held.path().toStdString();
+        const std::string namedParent = namedPath.substr(0, std::max<std::size_t>(namedPath.rfind('/'), 1));
+        const auto realParent = resolvedPath(held.parentFd(), namedParent.c_str());
+        if (!realParent)
+            return systemFailure(errno);
+        auto topdir = itemMount ? MountTable::mountPointOf(*itemMount) : std::nullopt;
+        if (!topdir || !pathIsWithin(*realParent, *topdir))
+            topdir = topDirectoryByDevice(*realParent, item.st_dev);
+        auto found = topDirectoryTrash(*topdir, settings.uid);
         if (!found)
             return found.error();
         trash = std::move(found).value();
         // Paths in a top-directory Trash are relative to the top directory, so the volume can
         // be mounted elsewhere later.
-        const std::string realItem = (realParent == "/" ? std::string() : realParent) + "/" + name;
-        originalPath = realItem.substr(topdir == "/" ? 1 : topdir.size() + 1);
+        const std::string realItem = (*realParent == "/" ? std::string() : *realParent) + "/" + held.name();
+        originalPath = realItem.substr(*topdir == "/" ? 1 : topdir->size() + 1);
     }
 
     auto files = trashSubfolder(trash.fd.get(), "files");
@@ -383,21 +324,26 @@ ActionResult<QString> moveItem(const FreedesktopTrash::Settings& settings, const
         return info.error();
     struct stat filesStat {};
     if (::fstat(files.value().get(), &filesStat) != 0)
-        return errnoFailure(errno);
-    if (filesStat.st_dev != item.st_dev)
-        return errnoFailure(EXDEV);
+        return systemFailure(errno);
+    const auto filesMount = MountTable::mountIdOf(files.value().get());
+    if (filesStat.st_dev != item.st_dev || (filesMount && itemMount && *filesMount != *itemMount))
+        return noUsableTrash();
 
     const std::string contents =
         "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDateNow() + "\n";
-    auto reserved = reserveInfo(files.value().get(), info.value().get(), name, contents);
+    auto reserved = reserveInfo(files.value().get(), info.value().get(), held.name(), contents);
     if (!reserved)
         return reserved.error();
     const std::string& trashName = reserved.value();
 
-    if (const int error = moveWithoutReplacing(parentFd.get(), name, files.value().get(), trashName)) {
-        const std::string infoName = trashName + std::string(kInfoSuffix);
-        ::unlinkat(info.value().get(), infoName.c_str(), 0);
-        return errnoFailure(error);
+    const auto moved = held.moveTo(files.value().get(), trashName);
+    if (moved.failure) {
+        // Whatever strayed into the Trash keeps its .trashinfo, so it can be restored.
+        if (!moved.strayArrived) {
+            const std::string infoName = trashName + std::string(kInfoSuffix);
+            ::unlinkat(info.value().get(), infoName.c_str(), 0);
+        }
+        return *moved.failure;
     }
     return QFile::decodeName(QByteArray::fromStdString(trash.path + "/files/" + trashName));
 }
@@ -426,13 +372,16 @@ FreedesktopTrash FreedesktopTrash::forCurrentUser() {
 
 FreedesktopTrash::FreedesktopTrash(Settings settings) : settings_(std::move(settings)) {}
 
-ActionResult<QString> FreedesktopTrash::moveToTrash(const QString& path) const {
-    auto moved = moveItem(settings_, QFile::encodeName(path).toStdString());
+ActionResult<QString> FreedesktopTrash::moveToTrash(const HeldItem& item) const {
+    auto moved = moveHeld(settings_, item);
     if (moved)
         return moved;
-    if (moved.error().fileError())
-        return moved.error();
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return ActionFailure(QStringLiteral("Could not move “") + name + QStringLiteral("” to Trash: ") +
-                         moved.error().description() + QStringLiteral("."));
+    return toldWithName(moved.error(), QFile::decodeName(QByteArray::fromStdString(item.name())));
+}
+
+ActionResult<QString> FreedesktopTrash::moveToTrash(const QString& path) const {
+    const auto held = HeldItem::atPath(QFile::encodeName(path));
+    if (!held)
+        return toldWithName(held.error(), path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    return moveToTrash(held.value());
 }

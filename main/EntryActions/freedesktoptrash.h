@@ -3,12 +3,13 @@
 // reads the shared Trash layout (files/ holds the items, info/ one .trashinfo per item with the
 // percent-encoded original path and the local deletion time).
 //
-// An item goes to the user's home Trash when it is on the same device as that Trash; otherwise
+// An item goes to the user's home Trash when it is on the same mount as that Trash; otherwise
 // to the Trash at the top of the item's own mount ($topdir/.Trash/$uid when the administrator
-// made a sticky, non-link .Trash there, else $topdir/.Trash-$uid). The item itself is moved with
-// one rename(2): nothing is ever copied between devices or deleted. Its .trashinfo is created
-// first, exclusively, and removed again when the move fails, so a failure leaves the disk as it
-// was.
+// made a sticky, non-link .Trash there, else $topdir/.Trash-$uid), so an item under a bind
+// mount of the home file system goes to the bind mount's own Trash. The item is moved with one
+// rename from its held parent folder (HeldItem): nothing is ever copied between devices or
+// deleted. Its .trashinfo is created first, exclusively, and removed again when the move fails,
+// so a failure leaves the disk as it was.
 
 #include <sys/types.h>
 
@@ -16,6 +17,8 @@
 #include <QString>
 
 #include "actionresult.h"
+
+class HeldItem;
 
 class FreedesktopTrash {
 public:
@@ -32,11 +35,15 @@ public:
 
     explicit FreedesktopTrash(Settings settings);
 
-    // Moves the item at `path` (absolute, no trailing slash; a final symbolic link is moved
-    // itself, never its destination) into its Trash and returns the item's new path there.
-    // Fails with the system's description when the item cannot be trashed: no usable Trash on
-    // its file system, a read-only file system, missing permissions, the item gone. On
-    // failure nothing has changed on disk. Callable from any thread.
+    // Moves the held item (a final symbolic link is moved itself, never its destination) into
+    // its Trash and returns the item's new path there. Fails with `changed` when the item or a
+    // folder above it is no longer what was held, with `unavailable` for a scan root, and with
+    // the system's description when the item cannot be trashed: no usable Trash on its mount,
+    // a read-only file system, missing permissions. On failure nothing has changed on disk.
+    // Callable from any thread.
+    ActionResult<QString> moveToTrash(const HeldItem& item) const;
+    // The same for the item at `path` (absolute, no trailing slash) as it is now, for items no
+    // scan has checked.
     ActionResult<QString> moveToTrash(const QString& path) const;
 
     const Settings& settings() const { return settings_; }

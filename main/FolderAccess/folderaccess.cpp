@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
+#include <QList>
+
+#include "localpath.h"
 
 namespace {
 
@@ -13,11 +15,13 @@ QString key() {
     return QString::fromLatin1(FolderAccess::preferenceKey);
 }
 
-QStringList components(const QString& standardized) {
-    return standardized.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+QList<QByteArray> components(const QByteArray& standardized) {
+    QList<QByteArray> parts = standardized.split('/');
+    parts.removeAll(QByteArray());
+    return parts;
 }
 
-bool componentsBeginWith(const QStringList& path, const QStringList& prefix) {
+bool componentsBeginWith(const QList<QByteArray>& path, const QList<QByteArray>& prefix) {
     if (prefix.size() > path.size()) {
         return false;
     }
@@ -29,8 +33,8 @@ bool componentsBeginWith(const QStringList& path, const QStringList& prefix) {
     return true;
 }
 
-QString urlPath(const QUrl& url) {
-    return url.isLocalFile() ? url.toLocalFile() : url.path();
+QByteArray urlPath(const QUrl& url) {
+    return url.isLocalFile() ? LocalPath::bytesOf(url) : url.path(QUrl::FullyEncoded).toLatin1();
 }
 
 }  // namespace
@@ -140,32 +144,12 @@ std::optional<FolderAccessError> FolderAccess::save(const QUrl& folder) {
 }
 
 bool FolderAccess::liesWithin(const QUrl& url, const QUrl& folder) {
-    return componentsBeginWith(components(standardizedPath(urlPath(url))),
-                               components(standardizedPath(urlPath(folder))));
+    return componentsBeginWith(components(LocalPath::standardized(urlPath(url))),
+                               components(LocalPath::standardized(urlPath(folder))));
 }
 
 QString FolderAccess::standardizedPath(const QString& path) {
-    const bool absolute = path.startsWith(QLatin1Char('/'));
-    QStringList kept;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) {
-            continue;
-        }
-        if (part == QLatin1String("..")) {
-            if (!kept.isEmpty() && kept.last() != QLatin1String("..")) {
-                kept.removeLast();
-            } else if (!absolute) {
-                kept.append(part);
-            }
-            continue;
-        }
-        kept.append(part);
-    }
-    const QString joined = kept.join(QLatin1Char('/'));
-    if (absolute) {
-        return QLatin1Char('/') + joined;
-    }
-    return joined.isEmpty() ? QStringLiteral(".") : joined;
+    return QString::fromUtf8(LocalPath::standardized(path.toUtf8()));
 }
 
 QByteArray FolderAccess::encodeSaved(const Saved& saved) {

@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
 #include <cstring>
+
+#include "localpath.h"
 
 namespace {
 
@@ -49,23 +49,23 @@ std::optional<QByteArray> decodeBookmarkPath(const QByteArray& bookmark) {
 FolderBookmarkIO FolderBookmarkIO::system() {
     FolderBookmarkIO io;
     io.create = [](const QUrl& folder, bool, FolderAccessError& error) -> std::optional<QByteArray> {
-        const QString path = folder.toLocalFile();
-        if (!folder.isLocalFile() || !QFileInfo(path).isAbsolute()) {
+        // The bytes, not the text: a folder whose name is not UTF-8 is remembered as it is.
+        const QByteArray path = LocalPath::bytesOf(folder);
+        if (!folder.isLocalFile() || !path.startsWith('/')) {
             error = FolderAccessError{QStringLiteral("“") + folder.toString() +
                                       QStringLiteral("” is not a local folder.")};
             return std::nullopt;
         }
-        const QByteArray encoded = QFile::encodeName(path);
         struct stat info {};
-        if (::stat(encoded.constData(), &info) != 0) {
-            error = systemError(path, errno);
+        if (::stat(path.constData(), &info) != 0) {
+            error = systemError(LocalPath::display(path), errno);
             return std::nullopt;
         }
         if (!S_ISDIR(info.st_mode)) {
-            error = systemError(path, ENOTDIR);
+            error = systemError(LocalPath::display(path), ENOTDIR);
             return std::nullopt;
         }
-        return encodeBookmark(encoded, info);
+        return encodeBookmark(path, info);
     };
     io.resolve = [](const QByteArray& bookmark, bool,
                     FolderAccessError& error) -> std::optional<ResolvedBookmark> {
@@ -76,14 +76,14 @@ FolderBookmarkIO FolderBookmarkIO::system() {
         }
         struct stat info {};
         if (::stat(path->constData(), &info) != 0) {
-            error = systemError(QFile::decodeName(*path), errno);
+            error = systemError(LocalPath::display(*path), errno);
             return std::nullopt;
         }
         if (!S_ISDIR(info.st_mode)) {
-            error = systemError(QFile::decodeName(*path), ENOTDIR);
+            error = systemError(LocalPath::display(*path), ENOTDIR);
             return std::nullopt;
         }
-        return ResolvedBookmark{QUrl::fromLocalFile(QFile::decodeName(*path)), false};
+        return ResolvedBookmark{LocalPath::urlOf(*path), false};
     };
     io.start = [](const QUrl&) { return true; };
     io.stop = [](const QUrl&) {};

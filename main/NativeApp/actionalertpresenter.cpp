@@ -29,6 +29,30 @@ QString literalRichText(const QString& text) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> makeActionAlertBox(const NativeActionAlert& alert, QWidget* parent,
+                                                ActionAlertButtons* buttons) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(alert.isTrash() ? QMessageBox::Warning : QMessageBox::Critical);
+    box->setWindowTitle(alert.title());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.title());
+    box->setInformativeText(literalRichText(alert.message()));
+    for (const NativeActionAlert::Button& button : alert.buttons()) {
+        QPushButton* made = box->addButton(button.label, boxRole(button.role));
+        if (buttons != nullptr) {
+            buttons->append({made, button});
+        }
+        if (button.role == NativeActionAlert::Role::cancel || !alert.isTrash()) {
+            // Escape and Return both choose the safe answer.
+            box->setEscapeButton(made);
+            box->setDefaultButton(made);
+        }
+    }
+    return box;
+}
+
 ActionAlertPresenter::ActionAlertPresenter(CoreModel& model, QWidget* window)
     : QObject(window), model_(&model), window_(window), show_([](QMessageBox& box) { box.open(); }) {
     // Any of the three inputs of the active alert can change it.
@@ -58,24 +82,9 @@ void ActionAlertPresenter::refresh() {
         return;
     }
     shown_ = active;
-    auto* box = new QMessageBox(window_);
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(active->isTrash() ? QMessageBox::Warning : QMessageBox::Critical);
-    box->setWindowTitle(active->title());
-    box->setTextFormat(Qt::PlainText);
-    box->setText(active->title());
-    box->setInformativeText(literalRichText(active->message()));
     buttons_.clear();
-    for (const NativeActionAlert::Button& button : active->buttons()) {
-        QPushButton* made = box->addButton(button.label, boxRole(button.role));
-        buttons_.append({made, button});
-        if (button.role == NativeActionAlert::Role::cancel || !active->isTrash()) {
-            // Escape and Return both choose the safe answer.
-            box->setEscapeButton(made);
-            box->setDefaultButton(made);
-        }
-    }
+    // Owned by the window as its Qt parent; withdraw() deletes it.
+    QMessageBox* box = makeActionAlertBox(*active, window_, &buttons_).release();
     box_ = box;
     connect(box, &QMessageBox::buttonClicked, this, [this](QAbstractButton* clicked) { finished(clicked); });
     // Closing the box without a button (window manager, Escape without an escape button).

@@ -11,9 +11,18 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CoreModel;
+
+// The buttons of a prepared box with what each one stands for.
+using ActionAlertButtons = QList<std::pair<QAbstractButton*, NativeActionAlert::Button>>;
+
+// A window-modal message box for `alert`, not shown: its title, the message shown literally,
+// its buttons in their roles (Escape and Return on the safe answer). `buttons` receives them.
+std::unique_ptr<QMessageBox> makeActionAlertBox(const NativeActionAlert& alert, QWidget* parent,
+                                                ActionAlertButtons* buttons = nullptr);
 
 class ActionAlertPresenter : public QObject {
     Q_OBJECT
@@ -44,6 +53,6 @@ private:
     Show show_;
     QPointer<QMessageBox> box_;
     std::optional<NativeActionAlert> shown_;
-    QList<std::pair<QAbstractButton*, NativeActionAlert::Button>> buttons_;
+    ActionAlertButtons buttons_;
     bool dismissing_ = false;
 };

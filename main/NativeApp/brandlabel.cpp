@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "nativefonts.h"
+#include "typescale.h"
 #include "vellmark.h"
 
 namespace {
@@ -46,9 +46,9 @@ BrandLabel::BrandLabel(QWidget* parent) : QWidget(parent) {
     row->setSpacing(7);
     auto* mark = new VellMark(22, this);
     name_ = new QLabel(QStringLiteral("Plotmere"), this);
-    name_->setFont(NativeFonts::headline());
+    TypeScale::setFont(*name_, 13, QFont::DemiBold);
     maker_ = new QLabel(QStringLiteral("by Brindlework"), this);
-    maker_->setFont(NativeFonts::caption());
+    TypeScale::setFont(*maker_, 10);
     row->addWidget(mark, 0, Qt::AlignVCenter);
     row->addWidget(name_, 0, Qt::AlignVCenter);
     row->addWidget(maker_, 0, Qt::AlignVCenter);

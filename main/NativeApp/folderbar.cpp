@@ -4,11 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "browsebutton.h"
 #include "folderfield.h"
-#include "nativefonts.h"
 #include "nativeicons.h"
 #include "scanbutton.h"
 #include "spinner.h"
+#include "typescale.h"
 
 FolderBar::Metrics FolderBar::metrics(NativeDensity density) {
     switch (density) {
@@ -34,9 +35,9 @@ FolderBar::FolderBar(double contentInset, double controlRadius, QWidget* parent)
     field_ = new FolderField(this);
     field_->setCornerRadius(controlRadius);
 
-    browse_ = new QPushButton(QStringLiteral("Browse…"), this);
-    browse_->setAutoDefault(false);
-    browse_->setFocusPolicy(Qt::StrongFocus);
+    browse_ = new BrowseButton(this);
+    // Buttons take the keyboard focus from the keyboard only: a click leaves no focus ring.
+    browse_->setFocusPolicy(Qt::TabFocus);
 
     scan_ = new ScanButton(this);
     scan_->setText(QStringLiteral("Scan"));
@@ -66,7 +67,7 @@ void FolderBar::setDensity(NativeDensity density) {
     field_->setControlHeight(m.controlHeight);
     scan_->setControlHeight(m.controlHeight);
     spinner_->setFixedHeight(m.controlHeight);
-    browse_->setFont(NativeFonts::system(m.largeControls ? 15 : 13));
+    TypeScale::setFont(*browse_, m.largeControls ? 15 : 13);
     browse_->setIconSize(QSize(iconSide, iconSide));
     browse_->setFixedHeight(m.controlHeight);
     const QMargins margins = row_->contentsMargins();

@@ -8,6 +8,7 @@
 #include "nativepalette.h"
 #include "nativevisuals.h"
 
+class BrowseButton;
 class FolderField;
 class QHBoxLayout;
 class QLabel;
@@ -29,7 +30,7 @@ public:
     FolderBar(double contentInset, double controlRadius, QWidget* parent = nullptr);
 
     FolderField* field() const { return field_; }
-    QPushButton* browseButton() const { return browse_; }
+    BrowseButton* browseButton() const { return browse_; }
     ScanButton* scanButton() const { return scan_; }
     Spinner* spinner() const { return spinner_; }
 
@@ -42,7 +43,7 @@ private:
     QHBoxLayout* row_;
     QLabel* symbol_;
     FolderField* field_;
-    QPushButton* browse_;
+    BrowseButton* browse_;
     ScanButton* scan_;
     Spinner* spinner_;
     std::optional<NativeDensity> density_;

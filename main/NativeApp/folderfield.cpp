@@ -3,11 +3,11 @@
 #include <QPainter>
 
 #include "focusoutline.h"
-#include "nativefonts.h"
+#include "typescale.h"
 
 FolderField::FolderField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
-    setFont(NativeFonts::system(14));
+    TypeScale::setFont(*this, 14);
     setTextMargins(8, 0, 8, 0);
     setPlaceholderText(QStringLiteral("Folder or volume"));
     setAccessibleName(QStringLiteral("Folder or volume"));

@@ -2,6 +2,7 @@
 
 #include <chromeanchor.h>
 #include <coremodel.h>
+#include <typescale.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "actionalertpresenter.h"
+#include "browsebutton.h"
 #include "folderbar.h"
 #include "folderfield.h"
 #include "nativefooter.h"
@@ -130,7 +132,10 @@ void NativeContent::connectControls() {
         }
     });
     FolderField* field = folderBar_->field();
-    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Every change of the text, typed or set by an assistive or automation tool, becomes the
+    // location, so what the field shows is what Scan scans. The model ignores the text it
+    // already has, which is all that refresh() ever puts back into the field.
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (model_) {
             model_->setPath(text);
         }
@@ -216,8 +221,16 @@ void NativeContent::hideEvent(QHideEvent* event) {
 
 void NativeContent::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ThemeChange) {
-        refresh();
+    switch (event->type()) {
+        case QEvent::ThemeChange:
+            refresh();
+            break;
+        case QEvent::FontChange:
+            // The application font changed: every design size is converted again.
+            TypeScale::refreshFonts(*this);
+            break;
+        default:
+            break;
     }
 }
 

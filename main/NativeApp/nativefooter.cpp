@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "elidedlabel.h"
-#include "nativefonts.h"
 #include "spinner.h"
+#include "typescale.h"
 
 NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("footer"));
@@ -20,10 +20,10 @@ NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(paren
     first->setSpacing(16);
     viewed_ = new ElidedLabel(this);
     viewed_->setObjectName(QStringLiteral("viewedFolder"));
-    viewed_->setFont(NativeFonts::callout());
+    TypeScale::setFont(*viewed_, 12);
     message_ = new ElidedLabel(this);
     message_->setObjectName(QStringLiteral("statusLine"));
-    message_->setFont(NativeFonts::caption());
+    TypeScale::setFont(*message_, 10);
     // The status line takes the room it needs and gives way only when the row is too narrow.
     message_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     message_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -36,7 +36,7 @@ NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(paren
 
     selection_ = new ElidedLabel(this);
     selection_->setObjectName(QStringLiteral("selectedEntry"));
-    selection_->setFont(NativeFonts::caption());
+    TypeScale::setFont(*selection_, 10);
     selection_->setAccessibleName(QStringLiteral("Selected entry"));
     column->addWidget(selection_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -44,6 +44,12 @@ NativeToolbar::NativeToolbar(QWidget* parent) : QToolBar(parent) {
     addWidget(sizeMetric_);
     settings_ = addAction(QStringLiteral("Settings"));
     updateIcons();
+
+    // The overflow button the toolbar keeps for a narrow window has no text of its own; screen
+    // readers list it even while it is hidden.
+    if (auto* overflow = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        overflow->setAccessibleName(QStringLiteral("More toolbar items"));
+    }
 }
 
 void NativeToolbar::setColours(const NativePalette& colours) {

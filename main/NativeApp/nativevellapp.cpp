@@ -34,6 +34,10 @@ QWidget* NativeVellApp::settingsWindow() const {
 CoreModel& NativeVellApp::model() {
     if (!model_) {
         model_ = makeModel_ ? makeModel_() : std::make_unique<CoreModel>();
+        // Connected before any window, so windows that follow the record find the application
+        // already in the new look.
+        look_.apply(model_->visuals());
+        connect(model_.get(), &CoreModel::visualsChanged, this, [this] { look_.apply(model_->visuals()); });
     }
     return *model_;
 }

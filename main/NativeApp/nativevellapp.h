@@ -1,6 +1,9 @@
 #pragma once
 // The windowed application: owns the one model of the process (made on first use, kept until
-// the end), the main window and the settings window, which both use that model.
+// the end), the main window and the settings window, which both use that model, and the look of
+// the whole application, which follows the model's appearance record.
+
+#include <applicationlook.h>
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +45,7 @@ public:
 
 private:
     ModelFactory makeModel_;
+    ApplicationLook look_;  // outlives the model and the windows
     std::unique_ptr<CoreModel> model_;
     std::unique_ptr<NativeMainWindow> main_;
     QPointer<QWidget> settings_;

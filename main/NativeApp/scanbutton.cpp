@@ -3,11 +3,12 @@
 #include <QPainter>
 
 #include "focusoutline.h"
-#include "nativefonts.h"
+#include "typescale.h"
 
 ScanButton::ScanButton(QWidget* parent) : QPushButton(parent) {
-    setFont(NativeFonts::system(13, QFont::Medium));
-    setFocusPolicy(Qt::StrongFocus);
+    TypeScale::setFont(*this, 13, QFont::Medium);
+    // Reached with Tab; a click leaves the focus (and its outline) where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
     setDefault(false);
     setFlat(true);

@@ -1,13 +1,13 @@
 #pragma once
 // The toolbar's "Size metric" switch: two segments, "Allocated" (space used on disk) and
-// "Apparent" (the files' lengths), exactly one of them chosen.
+// "Apparent" (the files' lengths), exactly one of them chosen, in the segmented control's colours.
 
 #include <QWidget>
 
 #include "nativepalette.h"
 
 class QAbstractButton;
-class QButtonGroup;
+class SegmentedControl;
 
 class SizeMetricSwitch : public QWidget {
     Q_OBJECT
@@ -21,15 +21,14 @@ public:
     void setApparent(bool apparent);
     void setColours(const NativePalette& palette);
 
-    QAbstractButton* allocatedSegment() const { return allocated_; }
-    QAbstractButton* apparentSegment() const { return apparent_; }
+    QAbstractButton* allocatedSegment() const;
+    QAbstractButton* apparentSegment() const;
+    SegmentedControl* segments() const { return segments_; }
 
 Q_SIGNALS:
     // The user chose a metric (true: apparent).
     void apparentChosen(bool apparent);
 
 private:
-    QAbstractButton* allocated_;
-    QAbstractButton* apparent_;
-    QButtonGroup* group_;
+    SegmentedControl* segments_;
 };

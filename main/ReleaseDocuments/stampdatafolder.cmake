@@ -1,9 +1,21 @@
 # Copies the source resources into the build's data folder and writes the source revision into
-# the licences document, so the shipped notice names the exact code it was built from.
-# Run as a script: cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DREPOSITORY=... [-DGIT=...] -P this
+# the licences document, so the shipped notice names the exact code it was built from: the
+# checkout's revision, else the one a release archive carries in REVISION_FILE (git archive
+# fills it in), else forty zeros, which release builds refuse in their self-check.
+# Run as a script:
+#   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DREPOSITORY=... [-DGIT=...] [-DREVISION_FILE=...] -P this
 cmake_minimum_required(VERSION 3.25)
 
 set(revision "0000000000000000000000000000000000000000")
+if(REVISION_FILE AND EXISTS "${REVISION_FILE}")
+    file(STRINGS "${REVISION_FILE}" carried LIMIT_COUNT 1)
+    string(STRIP "${carried}" carried)
+    string(LENGTH "${carried}" length)
+    # In a checkout the file holds git's placeholder, which is no revision.
+    if(length EQUAL 40 AND carried MATCHES "^[0-9a-f]+$")
+        set(revision "${carried}")
+    endif()
+endif()
 if(GIT)
     # Only a repository whose top level is this source tree names its revision; a source
     # tarball unpacked inside some other checkout must not borrow that checkout's revision.

@@ -1,12 +1,24 @@
 #include "appearancechecks.h"
 
+#include <actionalertpresenter.h>
+#include <applicationlook.h>
 #include <coremodel.h>
+#include <entrymenu.h>
+#include <lookpalette.h>
 #include <nativepalette.h>
 #include <nativevisuals.h>
 #include <preferencestore.h>
+#include <segmentedcontrol.h>
 
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolTip>
 #include <array>
 #include <vector>
+#ifdef PLOTMERE_HAS_SETTINGS
+#include <settingswindow.h>
+#endif
 
 #include "checkfailure.h"
 #include "runfolder.h"
@@ -91,6 +103,50 @@ void checkThemes() {
           "fine adjustments select custom");
 }
 
+// The chosen look reaches every window of the application, alerts, menus and tooltips
+// included, and every text, link and chosen segment stays readable in it: 4.5:1 for text and
+// links, 3:1 for a selection boundary, computed from the palettes in use.
+void checkWholeApplicationLook() {
+    for (const NativeAppearance appearance : {NativeAppearance::dark, NativeAppearance::light}) {
+        const bool dark = appearance == NativeAppearance::dark;
+        const NativeVisuals visuals{.appearance = appearance};
+        ApplicationLook look;
+        look.apply(visuals);
+
+        const auto alert =
+            makeActionAlertBox(NativeActionAlert(NativeActionAlert::Failure{QStringLiteral("x")}), nullptr);
+        const CoreEntry entry{
+            {0}, QStringLiteral("Projects"), QStringLiteral("/Projects"), QStringLiteral("1.0 KiB"), true,
+            true};
+        const auto menu = buildEntryMenu(nullptr, entry);
+        const QPalette tips = QToolTip::palette();
+        check(systemLooksDark(alert->palette()) == dark && systemLooksDark(menu->palette()) == dark &&
+                  (tips.color(QPalette::ToolTipBase).lightness() < 128) == dark,
+              "the whole application follows the chosen look");
+        check(
+            weakestTextContrast(alert->palette()) >= 4.5 && weakestTextContrast(menu->palette()) >= 4.5 &&
+                paletteContrast(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase)) >= 4.5,
+            "alerts, menus and tooltips keep readable text");
+
+#ifdef PLOTMERE_HAS_SETTINGS
+        SettingsWindow settings(nullptr, QStringLiteral("about"));
+        bool readable = true;
+        for (const char* name : {"supportLink", "contactLink"}) {
+            auto* link = settings.findChild<QLabel*>(QLatin1String(name));
+            // As drawn: rich text may carry another colour than the palette's.
+            readable =
+                readable && link != nullptr &&
+                strongestContrastIn(link->grab().toImage(), link->palette().color(QPalette::Window)) >= 4.5;
+        }
+        const auto* picker = settings.findChild<SegmentedControl*>(QStringLiteral("appearancePicker"));
+        readable = readable && picker != nullptr &&
+                   picker->colours().boundary.contrast(picker->colours().track) >= 3 &&
+                   picker->colours().boundary.contrast(picker->colours().chosen) >= 3;
+        check(readable, "links and chosen segments meet the contrast rules");
+#endif
+    }
+}
+
 void checkPersistence(const RunFolder& run) {
     const auto store = run.preferences(QStringLiteral("appearance"));
     NativeVisuals chosen{.appearance = NativeAppearance::dark,
@@ -138,6 +194,7 @@ void checkPersistence(const RunFolder& run) {
 
 void runAppearanceChecks(const RunFolder& run) {
     checkContrast();
+    checkWholeApplicationLook();
     checkThemes();
     checkPersistence(run);
 }

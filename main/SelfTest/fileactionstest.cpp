@@ -3,6 +3,7 @@
 #include <coremodel.h>
 #include <entrymenu.h>
 #include <fileactionerror.h>
+#include <freedesktoptrash.h>
 #include <mapentryaccessible.h>
 #include <nativeactionalert.h>
 #include <storagemapview.h>
@@ -315,11 +316,11 @@ void nativeTrashProbe(const RunFolder& run) {
     FixtureFiles::makeFolder(probe);
     FixtureFiles::writeFilled(probe + QStringLiteral("/payload.bin"), payloadSize, 42);
 
-    const auto moved = defaultTrashExecutor()(QUrl::fromLocalFile(probe));
+    const auto moved = FreedesktopTrash::forCurrentUser().moveToTrash(probe);
     if (!moved) {
         throw CheckFailure(label + QStringLiteral(": ") + moved.error().description());
     }
-    const QString inTrash = moved.value().toLocalFile();
+    const QString inTrash = moved.value();
     const QString trashInfo = QFileInfo(QFileInfo(inTrash).absolutePath()).absolutePath() +
                               QStringLiteral("/info/") + QFileInfo(inTrash).fileName() +
                               QStringLiteral(".trashinfo");

@@ -44,7 +44,7 @@ double milliseconds(const QElapsedTimer& timer) {
 
 // The benchmark's model never reaches the desktop Trash.
 TrashExecutor refusingTrash() {
-    return [](const QUrl&) -> ActionResult<QUrl> {
+    return [](const TrashRequest&) -> ActionResult<QUrl> {
         return ActionFailure(QStringLiteral("The benchmark does not move items to the Trash."));
     };
 }

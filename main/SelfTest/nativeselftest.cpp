@@ -24,7 +24,7 @@ namespace {
 
 // The self-check's model never reaches the desktop Trash: its executor refuses everything.
 TrashExecutor refusingTrash() {
-    return [](const QUrl&) -> ActionResult<QUrl> {
+    return [](const TrashRequest&) -> ActionResult<QUrl> {
         return ActionFailure(QStringLiteral("The self-check does not move items to the Trash."));
     };
 }

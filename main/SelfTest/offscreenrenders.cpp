@@ -1,7 +1,11 @@
 #include "offscreenrenders.h"
 
+#include <actionalertpresenter.h>
+#include <applicationlook.h>
 #include <coremodel.h>
+#include <entrymenu.h>
 #include <folderbar.h>
+#include <lookpalette.h>
 #include <nativecontent.h>
 #include <scanbutton.h>
 #include <storagemapview.h>
@@ -18,6 +22,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QWindow>
 #include <cmath>
@@ -172,6 +179,35 @@ void renderSettings(CoreModel& model, const PreviewWriter& writer) {
 #endif
 }
 
+// The Move to Trash confirmation for the selected entry and its entry menu, in the dark look of
+// the whole application: both dark, their text readable on it.
+void renderDarkPopups(CoreModel& model, const PreviewWriter& writer) {
+    const CoreEntry selected = *model.frame().selection;
+    const auto target = model.actionTarget(selected, model.snapshotRevision());
+    check(target.hasValue(), "missing expected value");
+    ApplicationLook look;
+    look.apply(NativeVisuals{.appearance = NativeAppearance::dark});
+
+    const auto alert = makeActionAlertBox(NativeActionAlert(NativeActionAlert::Trash{TrashRequest::make(
+                                              *target, model.frame().rootPath, model.frame().path)}),
+                                          nullptr);
+    alert->layout()->activate();
+    alert->adjustSize();
+    const QImage alertImage = grabImage(*alert);
+    const auto menu = buildEntryMenu(&model, selected);
+    menu->adjustSize();
+    const QImage menuImage = grabImage(*menu);
+    for (const auto& [image, palette] :
+         {std::pair{alertImage, alert->palette()}, std::pair{menuImage, menu->palette()}}) {
+        const QColor background = palette.color(QPalette::Window);
+        check(systemLooksDark(palette) && image.pixelColor(3, 3).lightness() < 128 &&
+                  strongestContrastIn(image, background) >= 4.5 && weakestTextContrast(palette) >= 4.5,
+              "alerts, menus and tooltips keep readable text");
+    }
+    writer.save(alertImage, "native-alert-dark.png");
+    writer.save(menuImage, "native-menu-dark.png");
+}
+
 bool anyWindowShown() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible()) {
@@ -206,6 +242,7 @@ void renderOffscreenPreviews(CoreModel& model, const QString& directory) {
                 "native-shell-minimum.png");
 
     renderSettings(model, writer);
+    renderDarkPopups(model, writer);
     model.setVisuals(original);
     model.setGap(originalGap);
 

@@ -12,7 +12,7 @@ constexpr qsizetype minimumLength = 501;
 
 }  // namespace
 
-QStringList licenceProblems(const QString& text) {
+QStringList licenceProblems(const QString& text, bool refuseUnknownRevision) {
     QStringList problems;
     // The GPL itself, the notices of the libraries the application carries (Qt under the LGPL
     // with its Unicode data, oneTBB and simdjson under Apache 2.0) and the core's notice.
@@ -23,9 +23,12 @@ QStringList licenceProblems(const QString& text) {
             problems << QStringLiteral("missing ") + QLatin1String(notice);
         }
     }
-    static const QRegularExpression revision(QStringLiteral("Source revision: [0-9a-f]{40}\\b"));
-    if (!revision.match(text).hasMatch()) {
+    static const QRegularExpression revision(QStringLiteral("Source revision: ([0-9a-f]{40})\\b"));
+    const QRegularExpressionMatch match = revision.match(text);
+    if (!match.hasMatch()) {
         problems << QStringLiteral("missing source revision");
+    } else if (refuseUnknownRevision && match.captured(1) == QString(40, QLatin1Char('0'))) {
+        problems << QStringLiteral("unknown source revision");
     }
     // Absolute home paths would be leftovers from the machine that built the documents.
     for (const char* home : {"/Users/", "/home/", "/root/"}) {

@@ -10,6 +10,14 @@
 // library and core notices survive without local build paths".
 void checkReleaseDocuments();
 
+// Whether the licences check refuses the all-zero revision of a build that could not tell which
+// source it came from: release builds do, development builds (and their tests) do not.
+#ifdef NDEBUG
+inline constexpr bool refusesUnknownRevision = true;
+#else
+inline constexpr bool refusesUnknownRevision = false;
+#endif
+
 // What the licences check looks at, for tests: the problems found in `text` (empty when the
 // text passes).
-QStringList licenceProblems(const QString& text);
+QStringList licenceProblems(const QString& text, bool refuseUnknownRevision = refusesUnknownRevision);

@@ -1,13 +1,16 @@
 #include "substitutetrash.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 
 #include "fixturefiles.h"
+#include "helditem.h"
+#include "systemfailure.h"
+#include "uniquefd.h"
 
 SubstituteTrash::SubstituteTrash(QString folder, QString root, QString hiddenRoot)
     : state_(std::make_shared<State>()) {
@@ -18,22 +21,32 @@ SubstituteTrash::SubstituteTrash(QString folder, QString root, QString hiddenRoo
 }
 
 TrashExecutor SubstituteTrash::executor() const {
-    return [state = state_](const QUrl& item) -> ActionResult<QUrl> {
+    return [state = state_](const TrashRequest& request) -> ActionResult<QUrl> {
         const Mode mode = state->mode.load();
         if (mode == Mode::refuse) {
             return ActionFailure(QStringLiteral("The substitute Trash refused the item."));
         }
-        const QString from = item.toLocalFile();
-        const QString to = state->folder + QLatin1Char('/') + QString::number(state->moved.load() + 1) +
-                           QLatin1Char(' ') + QFileInfo(from).fileName();
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            return ActionFailure(QString::fromLocal8Bit(std::strerror(errno)));
+        // Checked and moved the way the desktop Trash does it, only into another folder.
+        const auto held = HeldItem::hold(request.target, request.canonicalRoot, true);
+        if (!held) {
+            return held.error();
+        }
+        const UniqueFd folder(
+            ::open(QFile::encodeName(state->folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.valid()) {
+            return systemFailure(errno);
+        }
+        const QString name = QString::number(state->moved.load() + 1) + QLatin1Char(' ') +
+                             QFileInfo(request.target.entry.path).fileName();
+        const auto outcome = held->moveTo(folder.get(), QFile::encodeName(name).toStdString());
+        if (outcome.failure) {
+            return *outcome.failure;
         }
         ++state->moved;
         if (mode == Mode::moveThenHideRoot) {
             ::rename(QFile::encodeName(state->root).constData(),
                      QFile::encodeName(state->hiddenRoot).constData());
         }
-        return QUrl::fromLocalFile(to);
+        return QUrl::fromLocalFile(state->folder + QLatin1Char('/') + name);
     };
 }

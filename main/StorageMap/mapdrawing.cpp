@@ -1,7 +1,6 @@
 #include "mapdrawing.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -24,13 +23,14 @@ void drawLabel(QPainter& painter, const QFont& font, const QRectF& rect, const Q
     painter.drawText(rect, flags, metrics.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
-void strokeInside(QPainter& painter, const QRectF& rect, double width, const QColor& colour) {
-    const QRectF path = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    if (path.width() <= 0 || path.height() <= 0) {
-        // The outline would cover the whole tile; fill it rather than stroke a folded path.
-        painter.fillRect(rect, colour);
+// The outline lies inside `rect` and takes at most a quarter of its smaller side from each
+// edge, so a tile too small for the whole width still shows its depth colour in the middle.
+void strokeInside(QPainter& painter, const QRectF& rect, double wanted, const QColor& colour) {
+    const double width = std::min(wanted, std::min(rect.width(), rect.height()) / 4);
+    if (width <= 0) {
         return;
     }
+    const QRectF path = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     QPen pen(colour, width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
@@ -39,8 +39,7 @@ void strokeInside(QPainter& painter, const QRectF& rect, double width, const QCo
 }
 
 void drawEmptyState(QPainter& painter, const QRectF& bounds, const QColor& text) {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(20);
+    const QFont font = TypeScale::font(20);
     const double vertical = std::max(bounds.height() / 2 - 15, 30.0);
     const QRectF band = bounds.adjusted(30, vertical, -30, -vertical);
     painter.setPen(text);
@@ -62,6 +61,7 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
     }
 
     const QColor text = palette.text.color();
+    const QFontMetricsF sizeMetrics(fonts.size);
     const QColor border = palette.border.color();
     const auto colours = palette.tiles.size();
     for (const CoreTile& tile : frame.tiles) {
@@ -79,8 +79,13 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
         }
         painter.setPen(text);
         drawLabel(painter, fonts.name, nameLabelRect(r, fonts.nameLine), tile.entry.name);
-        if (labels == TileLabels::nameAndSize) {
-            drawLabel(painter, fonts.size, sizeLabelRect(r, fonts.nameLine, fonts.sizeLine), tile.entry.size);
+        // A size is drawn whole or not at all: "976…" would read as another number. The tooltip
+        // still gives it in full.
+        const QRectF sizeRect = sizeLabelRect(r, fonts.nameLine, fonts.sizeLine);
+        if (labels == TileLabels::nameAndSize &&
+            sizeMetrics.horizontalAdvance(tile.entry.size) <= sizeRect.width()) {
+            painter.setFont(fonts.size);
+            painter.drawText(sizeRect, labelFlags, tile.entry.size);
         }
     }
 

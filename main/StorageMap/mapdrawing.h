@@ -1,6 +1,7 @@
 #pragma once
 // Paints one frame of the storage map: canvas, tiles by depth colour, outlines inside each
-// painted rectangle, labels, the selection highlight, or the empty-state message. Uses only the
+// painted rectangle (never wider than a quarter of a tiny tile), labels (names cut with an
+// ellipsis, sizes whole or not at all), the selection highlight, or the empty-state message. Uses only the
 // painter it is given, so the view, grab() and the offscreen checks all draw the same picture.
 
 #include <corerecords.h>
@@ -9,7 +10,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "maplabelfonts.h"
+#include "maplabels.h"
 
 class QPainter;
 

@@ -53,7 +53,9 @@ bool MapEntryElement::perform(EntryAction action) const {
         return false;
     }
     return onMainThread([this, action] {
-        if (!(hadModel_ && model_ && model_->snapshotRevision() == revision_)) {
+        // An element that is not available does nothing, however the action reaches it: its
+        // named actions are hidden then, but a tool may still invoke one by name.
+        if (!(hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_)) {
             return false;
         }
         return model_->perform(action, entry_, revision_);

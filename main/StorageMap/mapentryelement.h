@@ -29,9 +29,9 @@ public:
     // The entry actions offered: Open folder (folders only), Show in File Manager, Copy Path,
     // Move to Trash…, in that order.
     QList<EntryAction> actions() const;
-    // Runs an action through the model with this element's revision while the snapshot is still
-    // current (the model applies its own checks, including the Trash confirmation). False
-    // otherwise.
+    // Runs an action through the model with this element's revision while the element is
+    // available (the model applies its own checks, including the Trash confirmation). False,
+    // with nothing asked of the model, otherwise.
     bool perform(EntryAction action) const;
 
     // "Open folder" for openFolder, the action's label for the others.

@@ -9,6 +9,11 @@ MapKeyCommand mapKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     if ((key == Qt::Key_F10 && modifiers.testFlag(Qt::ShiftModifier)) || key == Qt::Key_Menu) {
         return {Kind::showMenu};
     }
+    // The plain keys are the map's only without Ctrl, Alt or Meta: with one of those held they
+    // belong to the window (Ctrl+Up is the Up command, Ctrl+0 the full map), whatever has focus.
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return {};
+    }
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -30,7 +30,8 @@ inline constexpr std::uint32_t openSelection = 6;
 }  // namespace MapNavigation
 
 // In this order: Ctrl with Backspace or Delete requests the Trash; Shift-F10 and the Menu key
-// show the menu; then, whatever other modifiers are held, Return and Enter open the selection,
-// Backspace and Delete go up, Home goes to the full scan, Left and Up select the previous entry,
-// Right and Down the next one. Anything else is unhandled.
+// show the menu; then, with neither Ctrl, Alt nor Meta held (Shift and the keypad do not
+// matter), Return and Enter open the selection, Backspace and Delete go up, Home goes to the
+// full scan, Left and Up select the previous entry, Right and Down the next one. Anything else,
+// menu shortcuts such as Ctrl+Up included, is unhandled.
 MapKeyCommand mapKeyCommand(int key, Qt::KeyboardModifiers modifiers);

@@ -51,6 +51,8 @@ void StorageMapView::setModel(CoreModel* model) {
         connect(model_, &CoreModel::gapChanged, this, &StorageMapView::synchronize);
         connect(model_, &CoreModel::visualsChanged, this, &StorageMapView::synchronize);
         connect(model_, &CoreModel::textSizeChanged, this, &StorageMapView::synchronize);
+        // The application font changed under the model's header band: the labels follow.
+        connect(model_, &CoreModel::headerHeightChanged, this, &StorageMapView::refreshLabelFonts);
         lastSize_ = QSize();
         queueLayout();
     }
@@ -121,13 +123,17 @@ void StorageMapView::changeEvent(QEvent* event) {
             break;
         case QEvent::FontChange:
         case QEvent::ApplicationFontChange:
-            fonts_ = MapLabelFonts::forTextSize(textSize_);
-            update();
+            refreshLabelFonts();
             break;
         default:
             break;
     }
     QWidget::changeEvent(event);
+}
+
+void StorageMapView::refreshLabelFonts() {
+    fonts_ = MapLabelFonts::forTextSize(textSize_);
+    update();
 }
 
 // --- drawing ---
@@ -199,7 +205,10 @@ void StorageMapView::queueLayout() {
         this,
         [this] {
             layoutQueued_ = false;
-            if (model_) {
+            // Only a real size is reported: a view inside a window not shown yet still has its
+            // default size, which would cost a layout nobody sees. A view that is a window of its
+            // own (drawn offscreen) has the size it was given. Showing reports the size anew.
+            if (model_ && (isVisible() || isWindow())) {
                 model_->resizeMap(QSizeF(size()));
             }
         },
@@ -482,12 +491,18 @@ void StorageMapView::releaseAccessibleEntries() {
 }
 
 void StorageMapView::rebuildAccessibility() {
-    const bool hadChildren = !accessibleIds_.empty();
     releaseAccessibleEntries();
     if (!QAccessible::isActive()) {
         return;
     }
-    if (hadChildren) {
+    // Every new frame replaces the list, also when no child of the old one was ever asked for:
+    // a reader that only read the count must learn that it no longer holds. A new first child
+    // says so as "children changed" of the map. A reorder of the whole map would say it too,
+    // but Qt 6.4's AT-SPI bridge sends it in a form readers drop, after making every child.
+    if (QAccessibleInterface* first = accessibleEntry(0)) {
+        QAccessibleEvent created(first, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    } else {
         QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }

@@ -34,7 +34,7 @@
 #include <optional>
 #include <vector>
 
-#include "maplabelfonts.h"
+#include "maplabels.h"
 
 class QAccessibleInterface;
 class QMenu;
@@ -128,7 +128,8 @@ protected:
 
 private:
     void updatePalette();
-    void refreshLook();  // after a platform look change: new palette, repaint if it differs
+    void refreshLook();        // after a platform look change: new palette, repaint if it differs
+    void refreshLabelFonts();  // after an application font change
     void queueLayout();
     void click(QPointF point, int clickCount);
     // Selects the entry under `point` and pops up its menu; false when nothing is hit, there is

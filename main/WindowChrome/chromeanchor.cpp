@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QToolBar>
 
+#include "lookpalette.h"
 #include "nativepalette.h"
 
 namespace {
@@ -30,59 +31,8 @@ constexpr QPalette::ColorRole kLookRoles[] = {
     QPalette::Dark,
     QPalette::Shadow,
     QPalette::Link,
+    QPalette::LinkVisited,
 };
-
-QPalette standardPalette(bool dark) {
-    QPalette p;
-    if (dark) {
-        p.setColor(QPalette::Window, QColor(45, 45, 45));
-        p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-        p.setColor(QPalette::Base, QColor(30, 30, 30));
-        p.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
-        p.setColor(QPalette::Text, QColor(235, 235, 235));
-        p.setColor(QPalette::Button, QColor(60, 60, 60));
-        p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-        p.setColor(QPalette::BrightText, QColor(255, 255, 255));
-        p.setColor(QPalette::Highlight, QColor(42, 110, 187));
-        p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-        p.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
-        p.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-        p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-        p.setColor(QPalette::Light, QColor(90, 90, 90));
-        p.setColor(QPalette::Midlight, QColor(75, 75, 75));
-        p.setColor(QPalette::Mid, QColor(50, 50, 50));
-        p.setColor(QPalette::Dark, QColor(20, 20, 20));
-        p.setColor(QPalette::Shadow, QColor(0, 0, 0));
-        p.setColor(QPalette::Link, QColor(110, 170, 255));
-        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
-        p.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
-        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
-    } else {
-        p.setColor(QPalette::Window, QColor(239, 239, 239));
-        p.setColor(QPalette::WindowText, QColor(0, 0, 0));
-        p.setColor(QPalette::Base, QColor(255, 255, 255));
-        p.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
-        p.setColor(QPalette::Text, QColor(0, 0, 0));
-        p.setColor(QPalette::Button, QColor(239, 239, 239));
-        p.setColor(QPalette::ButtonText, QColor(0, 0, 0));
-        p.setColor(QPalette::BrightText, QColor(255, 255, 255));
-        p.setColor(QPalette::Highlight, QColor(48, 140, 198));
-        p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-        p.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
-        p.setColor(QPalette::ToolTipText, QColor(0, 0, 0));
-        p.setColor(QPalette::PlaceholderText, QColor(110, 110, 110));
-        p.setColor(QPalette::Light, QColor(255, 255, 255));
-        p.setColor(QPalette::Midlight, QColor(202, 202, 202));
-        p.setColor(QPalette::Mid, QColor(184, 184, 184));
-        p.setColor(QPalette::Dark, QColor(159, 159, 159));
-        p.setColor(QPalette::Shadow, QColor(118, 118, 118));
-        p.setColor(QPalette::Link, QColor(0, 0, 238));
-        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-        p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    }
-    return p;
-}
 
 bool sameLook(const QPalette& a, const QPalette& b) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -132,15 +82,7 @@ QWidget* ChromeAnchor::hostWindow() const {
 QPalette ChromeAnchor::windowPalette(const NativeVisuals& wanted, bool contrast, const QPalette& system) {
     const bool systemDark = systemLooksDark(system);
     const bool dark = nativeLooksDark(wanted.appearance, systemDark);
-    QPalette result = dark == systemDark ? system : standardPalette(dark);
-    const NativePalette colours = NativePalette::make(wanted, dark, contrast);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        result.setColor(group, QPalette::Window, colours.chrome.color());
-    }
-    // The palette guarantees its text colour is readable on the chrome colour.
-    result.setColor(QPalette::Active, QPalette::WindowText, colours.text.color());
-    result.setColor(QPalette::Inactive, QPalette::WindowText, colours.text.color());
-    return result;
+    return lookPalette(wanted, dark, contrast, dark == systemDark ? system : standardLookPalette(dark));
 }
 
 void ChromeAnchor::apply() {

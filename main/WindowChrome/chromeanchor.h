@@ -37,8 +37,8 @@ public:
 
     // The palette a window of this look gets: the system palette when the record follows the
     // system (or asks for the look the system already shows), else a standard light or dark
-    // palette; in both cases with the chrome colour as window colour and the palette's text
-    // colour as window text.
+    // palette; in both cases with the chrome colour as window colour, the palette's text colour
+    // as window text, and every text and link colour readable on its surface.
     static QPalette windowPalette(const NativeVisuals& visuals, bool increasedContrast,
                                   const QPalette& system);
 

@@ -3,10 +3,13 @@
 
 Expects a display, a session bus with the accessibility bus, a throw-away HOME and
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 in the environment. Types a fixture path into the folder
-field, scans with Return, then through the screen-reader interface finds the storage map and
-its entries (the zero-size one included), selects one, opens a folder, and checks what the
-window shows after each step. Chooses a folder with Browse and checks that it is saved and
-restored (without scanning) after a restart. Every wait is bounded.
+field, scans with Return (a screen reader listening for changed children hears that the map's
+entries changed), then through the screen-reader interface finds the storage map and its
+entries (the zero-size one included), selects one, opens a folder, goes up with Ctrl+Up while
+the map has focus, sets the folder field through the screen-reader interface and scans that
+folder, and checks what the window shows after each step. Chooses a folder with Browse and
+checks that it is saved and restored (without scanning) after a restart, then scans a folder
+whose name is not UTF-8 from the name the window shows for it. Every wait is bounded.
 """
 
 import argparse
@@ -22,7 +25,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 # The gi bindings flag some interface calls as deprecated in favour of ones this Debian lacks.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -121,6 +124,40 @@ def do_named_action(node, *names):
     raise Failure(f"{node.get_name()!r} offers {available}, none of {names}")
 
 
+class ChildrenChanges:
+    """Records the sources of "object:children-changed" events, as a screen reader hears them."""
+
+    def __init__(self):
+        self.sources = []
+        self.listener = Atspi.EventListener.new(self._record)
+        self.listener.register("object:children-changed")
+
+    def _record(self, event):
+        self.sources.append(event.source)
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def clear(self):
+        self.pump()
+        self.sources.clear()
+
+    def heard_from(self, name):
+        self.pump()
+        for source in self.sources:
+            try:
+                if source.get_name() == name:
+                    return True
+            except GLib.Error:
+                continue
+        return False
+
+    def stop(self):
+        self.listener.deregister("object:children-changed")
+
+
 def centre(node):
     extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
     return extents.x + extents.width // 2, extents.y + extents.height // 2
@@ -131,10 +168,19 @@ def centre(node):
 class App:
     def __init__(self, path, log_path):
         self.log = open(log_path, "a")
+        self.log_path = log_path
         self.process = subprocess.Popen([path], stdout=self.log, stderr=subprocess.STDOUT)
-        self.root = wait_for("the application on the accessibility bus", lambda: application(self.process.pid), 30)
+        self.root = wait_for("the application on the accessibility bus", self._registered, 30)
         self.window = wait_for("the main window", lambda: find(self.root, name="Plotmere", role="frame"))
         self.xid = wait_for("the X window", self._xid)
+
+    def _registered(self):
+        if self.process.poll() is not None:
+            self.log.flush()
+            with open(self.log_path, errors="replace") as log:
+                tail = log.read()[-2000:]
+            raise Failure(f"the application ended with status {self.process.returncode} while starting: {tail}")
+        return application(self.process.pid)
 
     def _xid(self):
         try:
@@ -190,6 +236,14 @@ def make_fixture(folder):
     open(os.path.join(folder, "Empty file"), "wb").close()
 
 
+def make_folder_named_in_bytes(parent):
+    folder = os.path.join(os.fsencode(parent), b"odd \xff name")
+    os.makedirs(folder)
+    with open(os.path.join(folder, b"inside.bin"), "wb") as out:
+        out.write(b"i" * 5000)
+    return folder
+
+
 def status_line(app):
     # The status line is the footer's label whose name is a status text; find it by content.
     def probe():
@@ -198,15 +252,25 @@ def status_line(app):
     return probe
 
 
+def footer_shows(app, folder):
+    return lambda: find(app.window, role="label", predicate=lambda n: (n.get_name() or "").endswith(" – " + folder))
+
+
 def scan_and_explore(app, fixture, artifacts):
+    changes = ChildrenChanges()
     field = wait_for("the folder field", lambda: find(app.window, name="Folder or volume", role="text"))
     app.click(field)
     app.keys("ctrl+a")
     app.type(fixture)
     wait_for("the typed path in the field", lambda: text_of(field) == fixture, 10)
+    # Nothing has asked for the map's entries yet; the new frame must still say they changed.
+    changes.clear()
     app.keys("Return")
     status = wait_for("the final status line", status_line(app), 30)
     log(f"scan finished: {status}")
+    wait_for("the map to announce its new entries", lambda: changes.heard_from("Storage map"), 10)
+    changes.stop()
+    log("the map announced that its entries changed")
 
     group = wait_for("the storage map", lambda: find(app.window, name="Storage map"))
     entries = wait_for("the map's entries", lambda: [c for c in children(group) if c.get_role_name() == "push button"])
@@ -247,14 +311,41 @@ def scan_and_explore(app, fixture, artifacts):
     do_named_action(folder, "Open folder")
     wait_for("Up to become enabled after opening a folder", lambda: enabled(up), 10)
     viewed = os.path.join(fixture, "Documents")
-    wait_for("the footer to show the opened folder",
-             lambda: find(app.window, role="label", predicate=lambda n: (n.get_name() or "").endswith(" – " + viewed)),
-             10)
+    wait_for("the footer to show the opened folder", footer_shows(app, viewed), 10)
     log("opened Documents; Up is enabled")
 
     shot = os.path.join(artifacts, "e2e-window.png")
     run("import", "-window", "root", shot, timeout=30)
     log(f"screenshot saved to {shot}")
+
+    # The menu shortcuts are the window's whatever has focus: the map takes only its own keys.
+    app.click(group)
+    app.keys("ctrl+Up")
+    wait_for("Ctrl+Up with the map focused to go up", footer_shows(app, fixture), 10)
+    log("Ctrl+Up went up while the map had focus")
+
+
+def scan_folder_set_by_assistive_tool(app, folder):
+    """Voice control and automation set the field's text through the accessibility interface."""
+    field = wait_for("the folder field", lambda: find(app.window, name="Folder or volume", role="text"))
+    Atspi.EditableText.set_text_contents(field, folder)
+    wait_for("the folder in the field", lambda: text_of(field) == folder, 10)
+    scan = wait_for("the Scan button", lambda: find(app.window, name="Scan", role="push button"), 10)
+    do_named_action(scan, "press", "click")
+    wait_for("the scan of the folder set through the accessibility interface", footer_shows(app, folder), 30)
+    log(f"scanned the folder set through the accessibility interface: {folder}")
+
+
+def scan_folder_named_in_bytes(app, folder_bytes):
+    """A folder whose name is not UTF-8 is shown with U+FFFD; given as that text, the folder
+    shown is the folder scanned."""
+    shown = folder_bytes.decode("utf-8", "replace")
+    scan_folder_set_by_assistive_tool(app, shown)
+    group = wait_for("the storage map", lambda: find(app.window, name="Storage map"))
+    names = wait_for("the folder's entries", lambda: [c.get_name() for c in children(group)], 10)
+    if not any("inside.bin" in name for name in names):
+        raise Failure(f"the folder named in bytes was not scanned: entries {names}")
+    log("scanned a folder whose name is not UTF-8 from its displayed name")
 
 
 def choose_folder_with_browse(app, folder):
@@ -296,11 +387,13 @@ def main():
 
     fixture = os.path.join(args.work, "fixture")
     make_fixture(fixture)
+    odd_folder = make_folder_named_in_bytes(args.work)
     app_log = os.path.join(args.artifacts, "plotmere.log")
     app = None
     try:
         app = App(args.app, app_log)
         scan_and_explore(app, fixture, args.artifacts)
+        scan_folder_set_by_assistive_tool(app, os.path.join(fixture, "Documents", "Letters"))
 
         chosen = os.path.join(fixture, "Documents")
         choose_folder_with_browse(app, chosen)
@@ -320,6 +413,7 @@ def main():
         if find(app.window, role="label", predicate=lambda n: (n.get_name() or "") == "Ready to scan") is None:
             raise Failure("the restored folder started a scan by itself")
         log("after the restart the folder is restored and nothing was scanned")
+        scan_folder_named_in_bytes(app, odd_folder)
         app.quit()
         app = None
     except Exception as failure:  # every failure ends the same way: message, screenshot, exit 1

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,15 +15,19 @@
 #include <QTest>
 #include <QUrl>
 
+#include "accessible_names.h"
 #include "coremodel.h"
 #include "documenttext.h"
+#include "lookpalette.h"
 #include "preferencestore.h"
 #include "releasedocumentsheet.h"
+#include "segmentedcontrol.h"
 #include "temp_tree.h"
 
 namespace {
 
 using plotmere::testing::TempTree;
+using plotmere::testing::unnamedControls;
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -62,6 +67,65 @@ TEST_F(SettingsWindowTest, FixedSizeAndThreeTabs) {
     EXPECT_EQ(window.selectedTab(), QStringLiteral("appearance"));
     SettingsWindow about(model.get(), QStringLiteral("about"));
     EXPECT_EQ(about.selectedTab(), QStringLiteral("about"));
+}
+
+TEST_F(SettingsWindowTest, EveryControlHasAName) {
+    for (int tab = 0; tab < 3; ++tab) {
+        window.findChild<QTabWidget*>()->setCurrentIndex(tab);
+        const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(&window));
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The appearance picker shows the record's look, with its chosen segment distinct in the dark
+// look too, and the user's click sets the record.
+TEST_F(SettingsWindowTest, AppearancePickerIsDistinctInTheDarkAndSetsTheLook) {
+    auto* picker = control<SegmentedControl>("appearancePicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Appearance"));
+    NativeVisuals visuals = model->visuals();
+    visuals.appearance = NativeAppearance::dark;
+    model->setVisuals(visuals);
+    EXPECT_EQ(picker->chosen(), 2);
+    EXPECT_EQ(picker->segment(2)->text(), QStringLiteral("Dark"));
+    const SegmentColours colours = picker->colours();
+    EXPECT_EQ(colours.chosen, SegmentColours::make(window.currentPalette()).chosen);
+    EXPECT_GE(colours.boundary.contrast(colours.track), 3.0);
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    EXPECT_EQ(model->visuals().appearance, NativeAppearance::light);
+}
+
+// The About links are drawn readable on the window whatever look it takes after it was made
+// (rich text would keep the link colour of the palette it was parsed under).
+TEST_F(SettingsWindowTest, LinksAreReadableInEitherLook) {
+    for (const NativeAppearance appearance : {NativeAppearance::dark, NativeAppearance::light}) {
+        NativeVisuals visuals = model->visuals();
+        visuals.appearance = appearance;
+        model->setVisuals(visuals);
+        for (const char* name : {"supportLink", "contactLink"}) {
+            auto* link = control<QLabel>(name);
+            ASSERT_NE(link, nullptr);
+            const QColor background = window.palette().color(QPalette::Window);
+            link->setAutoFillBackground(true);
+            EXPECT_GE(strongestContrastIn(link->grab().toImage(), background), 4.5)
+                << name << " in " << rawValue(appearance).toStdString();
+        }
+    }
+}
+
+// The pickers of every group start at the same place: one label column for all forms.
+TEST_F(SettingsWindowTest, FormColumnsLineUpFromGroupToGroup) {
+    const auto left = [&](QWidget* field) { return field->mapTo(&window, QPoint(0, 0)).x(); };
+    window.setSelectedTab(QStringLiteral("appearance"));
+    window.grab();
+    const int theme = left(control<QComboBox>("themePicker"));
+    EXPECT_EQ(left(control<QComboBox>("coloursPicker")), theme);
+    EXPECT_EQ(left(control<QComboBox>("outlinePicker")), theme) << "Theme and Definition groups";
+    EXPECT_EQ(left(control<QComboBox>("boundaryPicker")), theme);
+    window.setSelectedTab(QStringLiteral("layout"));
+    window.grab();
+    EXPECT_EQ(left(control<QComboBox>("textSizePicker")), left(control<QComboBox>("folderBarPicker")))
+        << "Window and Storage map groups";
 }
 
 TEST_F(SettingsWindowTest, DefaultThemeAndDisabledCustomOption) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -169,7 +170,8 @@ TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
     model->scan();
     EXPECT_FALSE(model->running());
 
-    model->setPath(qs(tree.root()));
+    model->chooseFolder(QUrl::fromLocalFile(qs(tree.root())));
+    ASSERT_TRUE(model->rememberedFolder());
     model->scan();
     ASSERT_TRUE(model->running());
     QSignalSpy messages(model.get(), &CoreModel::messageChanged);
@@ -177,7 +179,9 @@ TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
     model->forgetFolder();
     model->scan();
     EXPECT_EQ(model->path(), qs(tree.root())) << "chooseFolder is ignored while busy";
-    EXPECT_FALSE(model->rememberedFolder());
+    EXPECT_TRUE(model->rememberedFolder()) << "forgetFolder is ignored while busy";
+    EXPECT_TRUE(store()->contains(QString::fromLatin1(FolderAccess::preferenceKey)));
+    EXPECT_EQ(messages.count(), 0) << "the second scan did not start";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
     EXPECT_EQ(model->snapshotRevision(), 1u);
 }
@@ -244,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PreferenceCase{"allowed", 22.0, 3.0, 22, 3}, PreferenceCase{"small", 14.0, 2.0, 14, 2},
                       PreferenceCase{"notOffered", 15.0, 2.5, 17, 1},
                       PreferenceCase{"text", QStringLiteral("large"), QStringLiteral("wide"), 17, 1},
-                      PreferenceCase{"bytes", QByteArray("17"), QByteArray("1"), 17, 1},
+                      PreferenceCase{"bytes", QByteArray("22"), QByteArray("3"), 17, 1},
                       PreferenceCase{"negative", -17.0, -1.0, 17, 1}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -266,6 +270,60 @@ TEST_F(CoreModelTest, RestoredFolderNeverStartsAScan) {
     EXPECT_FALSE(model->rememberedFolder());
     EXPECT_FALSE(store()->contains(QString::fromLatin1(FolderAccess::preferenceKey)));
     EXPECT_EQ(model->path(), qs(tree.root()));
+}
+
+// A folder whose name is not UTF-8 is shown with U+FFFD but scanned by its bytes, however it was
+// given: chosen (the chooser hands back text), remembered, or typed as shown.
+TEST_F(CoreModelTest, FoldersWhoseNamesAreNotUtf8AreScannedByTheirBytes) {
+    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff name"));
+    tree.file("odd \xff name/inside.bin", 4096);
+    const QString shown = QFile::decodeName(odd);
+    {
+        auto model = makeModel();
+        model->chooseFolder(QUrl::fromLocalFile(shown));
+        EXPECT_EQ(model->path(), shown);
+        EXPECT_EQ(model->location(), odd);
+        scanToEnd(*model, model->path());  // the field reports the text it shows
+        EXPECT_EQ(model->location(), odd);
+        EXPECT_EQ(model->snapshotRevision(), 1u) << model->message().toStdString();
+        ASSERT_EQ(model->frame().entries.size(), 1);
+        EXPECT_EQ(model->frame().entries.front().name, QStringLiteral("inside.bin"));
+    }
+    {
+        auto restored = makeModel();
+        EXPECT_EQ(restored->location(), odd) << "the remembered bytes";
+        restored->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !restored->running(); }, scanTimeoutMs));
+        EXPECT_EQ(restored->snapshotRevision(), 1u) << restored->message().toStdString();
+
+        restored->setPath(QString());
+        restored->setPath(shown);  // typed as shown
+        restored->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !restored->running(); }, scanTimeoutMs));
+        EXPECT_EQ(restored->snapshotRevision(), 2u) << restored->message().toStdString();
+    }
+}
+
+// The running count always groups its digits, also in the C locale of a fresh machine.
+TEST(ScanningMessage, GroupsDigitsInEveryLocale) {
+    const QLocale saved;
+    struct Case {
+        QLocale locale;
+        std::uint64_t entries;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(), 12345, "Scanning… 12,345 entries"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), 1234567, "Scanning… 1,234,567 entries"},
+        {QLocale(QLocale::German, QLocale::Germany), 12345, "Scanning… 12.345 entries"},
+        {QLocale::c(), 7, "Scanning… 7 entries"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(CoreModel::scanningMessage(c.entries).toStdString(), c.expected)
+            << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(CoreModelTest, UnavailableSavedFolderIsReportedInTheStatusLine) {
@@ -297,6 +355,20 @@ TEST_F(CoreModelTest, BrowseOpensAWindowModalChooserWithoutBlocking) {
     EXPECT_EQ(model->path(), qs(tree.path("big")));
     EXPECT_TRUE(model->rememberedFolder());
     EXPECT_FALSE(model->running()) << "choosing never scans";
+
+    // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
+    // accepted, by its bytes.
+    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    model->browse();
+    auto* chooser = window.findChild<QFileDialog*>();
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(qs(tree.root()));
+    chooser->selectFile(QFile::decodeName(odd));
+    ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
+    EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
+    EXPECT_EQ(model->location(), odd);
+    EXPECT_EQ(model->path(), QFile::decodeName(odd));
 }
 
 // The one-time copy from the earlier build's store touches only the standard store, which

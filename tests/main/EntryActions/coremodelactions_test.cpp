@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "scratchmount.h"
 #include "temp_tree.h"
 
 namespace {
@@ -64,8 +65,9 @@ struct RecordingTrash {
     std::optional<QString> failure;
     std::function<void()> afterMove;
 
-    ActionResult<QUrl> operator()(const QUrl& item) {
+    ActionResult<QUrl> operator()(const TrashRequest& request) {
         std::lock_guard lock(mutex);
+        const QUrl item = QUrl::fromLocalFile(request.target.entry.path);
         asked.append(item);
         if (failure)
             return ActionFailure(*failure);
@@ -94,9 +96,9 @@ public:  // the guard tables reach the fixture through a reference
         big = tree.file("root/big.bin", 64 * 1024);
         link = tree.symlink(docs, "root/link");
         trash->folder = tree.mkdir("stand-in-trash");
-        model =
-            std::make_unique<CoreModel>(PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
-                                        [shared = trash](const QUrl& item) { return (*shared)(item); });
+        model = std::make_unique<CoreModel>(
+            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
+            [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         scanToEnd();
         ASSERT_EQ(model->snapshotRevision(), 1u);
     }
@@ -227,7 +229,8 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     model->confirmTrash(pending);
     ASSERT_TRUE(settles());
 
-    EXPECT_EQ(trash->askedCount(), 1);
+    ASSERT_EQ(trash->askedCount(), 1);
+    EXPECT_EQ(trash->asked.front().toLocalFile(), qs(report)) << "the Trash was asked for the confirmed item";
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(model->snapshotRevision(), 2u);
     EXPECT_EQ(model->frame().path, qs(docs)) << "the refresh returns to the folder being viewed";
@@ -347,9 +350,9 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
 TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    model->setTrashExecutor([released, shared = trash](const QUrl& item) {
+    model->setTrashExecutor([released, shared = trash](const TrashRequest& request) {
         released.wait();
-        return (*shared)(item);
+        return (*shared)(request);
     });
     const TrashRequest pending = request(big);
     model->confirmTrash(pending);
@@ -400,6 +403,25 @@ TEST_F(ModelWithDesktopTrash, onlyTheLinkMoves) {
     EXPECT_FALSE(exists(link));
     EXPECT_TRUE(fs::is_symlink(dataHome + "/Trash/files/link"));
     EXPECT_EQ(readBytes(report), std::string(8000, 'x'));
+}
+
+// A folder of the scan that is a bind mount of the same file system: the scan measures it as
+// part of the tree, and its items go to the bind mount's own Trash.
+TEST_F(ModelWithDesktopTrash, itemUnderABindMountMovesToThatMountsTrash) {
+    const std::string bound = tree.mkdir("root/bound");
+    const ScratchMount mount(tree.mkdir("bound-source"), bound);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.failure();
+    const std::string item = tree.file("root/bound/inside.bin", 5000);
+    scanToEnd();
+    zoomInto(bound);
+    const TrashRequest pending = request(item);
+    model->confirmTrash(pending);
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(exists(item));
+    EXPECT_TRUE(exists(bound + "/.Trash-" + std::to_string(::getuid()) + "/files/inside.bin"));
+    EXPECT_EQ(model->frame().path, qs(bound));
 }
 
 }  // namespace

@@ -217,12 +217,43 @@ protected:
     void SetUp() override {
         TrashHome::SetUp();
         volume = tree.mkdir("volume");
-        mount = std::make_unique<ScratchMount>(volume);
+        mount = mountVolume();
         if (!mount->mounted())
             GTEST_SKIP() << mount->failure();
         userTrash = volume + "/.Trash-" + std::to_string(::getuid());
     }
     void TearDown() override { mount.reset(); }
+    // A fresh tmpfs: another device than the home Trash's.
+    virtual std::unique_ptr<ScratchMount> mountVolume() { return std::make_unique<ScratchMount>(volume); }
+
+    // Trashes "sub dir/<name>" of the volume: it must land in the volume's own .Trash-$uid,
+    // never in the home Trash, with `infoPath` (relative to the volume) in its .trashinfo, and
+    // the Trash tools must list it with its full path and restore it exactly.
+    void roundTrip(const std::string& name, const std::string& infoPath) {
+        fs::create_directory(volume + "/sub dir");
+        const std::string item = volume + "/sub dir/" + name;
+        writeBytes(item, "on the volume");
+
+        const auto moved = provider().moveToTrash(qs(item));
+        ASSERT_TRUE(moved.ok()) << q(moved.error().description());
+        EXPECT_EQ(q(moved.value()), userTrash + "/files/" + name);
+        EXPECT_FALSE(exists(item));
+        EXPECT_EQ(fs::status(userTrash).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(exists(trashFolder)) << "nothing may go to the home Trash from another mount";
+        const TrashInfo info = readTrashInfo(userTrash + "/info/" + name + ".trashinfo");
+        EXPECT_TRUE(info.wellFormed) << info.text;
+        EXPECT_EQ(info.path, infoPath);
+
+        if (!trashToolsInstalled())
+            GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
+        const ToolRun listed = list();
+        EXPECT_NE(listed.output.toStdString().find(" " + item), std::string::npos)
+            << listed.output.toStdString();
+        const ToolRun restored = restore(item);
+        ASSERT_TRUE(exists(item)) << restored.output.toStdString();
+        EXPECT_EQ(readBytes(item), "on the volume");
+        EXPECT_EQ(entriesIn(userTrash + "/files"), 0u);
+    }
 
     std::string volume;
     std::string userTrash;
@@ -230,26 +261,7 @@ protected:
 };
 
 TEST_F(MountedTrash, topDirectoryTrashIsListedAndRestoredExactly) {
-    fs::create_directory(volume + "/sub dir");
-    const std::string item = volume + "/sub dir/100%41 a#b\nÜ.txt";
-    writeBytes(item, "on another device");
-
-    const auto moved = provider().moveToTrash(qs(item));
-    ASSERT_TRUE(moved.ok()) << q(moved.error().description());
-    EXPECT_EQ(q(moved.value()), userTrash + "/files/100%41 a#b\nÜ.txt");
-    EXPECT_EQ(fs::status(userTrash).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_FALSE(exists(trashFolder)) << "nothing may go to the home Trash on another device";
-    const TrashInfo info = readTrashInfo(userTrash + "/info/100%41 a#b\nÜ.txt.trashinfo");
-    EXPECT_TRUE(info.wellFormed) << info.text;
-    EXPECT_EQ(info.path, "sub%20dir/100%2541%20a%23b%0A%C3%9C.txt");
-
-    if (!trashToolsInstalled())
-        GTEST_SKIP() << "trash-cli is not installed; the provider's own checks passed";
-    const ToolRun listed = list();
-    EXPECT_NE(listed.output.toStdString().find(" " + item), std::string::npos) << listed.output.toStdString();
-    const ToolRun restored = restore(item);
-    ASSERT_TRUE(exists(item)) << restored.output.toStdString();
-    EXPECT_EQ(readBytes(item), "on another device");
+    roundTrip("100%41 a#b\nÜ.txt", "sub%20dir/100%2541%20a%23b%0A%C3%9C.txt");
 }
 
 TEST_F(MountedTrash, stickySharedTrashIsUsedPerUser) {
@@ -313,6 +325,25 @@ TEST_F(MountedTrash, readOnlyFileSystemKeepsTheItem) {
               QStringLiteral("Could not move “frozen.txt” to Trash: Read-only file system."));
     EXPECT_EQ(readBytes(item), "frozen");
     EXPECT_FALSE(exists(trashFolder));
+}
+
+// An item under a bind mount of the home Trash's own file system: the same device, but another
+// mount, which no rename can leave. It goes to the Trash at the top of the bind mount and is
+// listed and restored from there.
+class BoundTrash : public MountedTrash {
+protected:
+    std::unique_ptr<ScratchMount> mountVolume() override {
+        return std::make_unique<ScratchMount>(tree.mkdir("source"), volume);
+    }
+};
+
+TEST_F(BoundTrash, itemGoesToTheBindMountsOwnTrashAndComesBack) {
+    struct stat volumeStat {};
+    struct stat homeStat {};
+    ASSERT_EQ(::stat(volume.c_str(), &volumeStat), 0);
+    ASSERT_EQ(::stat(home.c_str(), &homeStat), 0);
+    ASSERT_EQ(volumeStat.st_dev, homeStat.st_dev) << "the bind mount must show the home Trash's device";
+    roundTrip("bound item.txt", "sub%20dir/bound%20item.txt");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <folderaccess.h>
 #include <gtest/gtest.h>
+#include <localpath.h>
 #include <preferencestore.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -280,6 +283,20 @@ TEST(SystemBookmarks, RestoreAnOwnedFolderAndFailOnceItIsGone) {
     EXPECT_FALSE(error.description.isEmpty());
 
     ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    // A folder whose name is not UTF-8 is remembered and restored byte for byte.
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/not \xff utf-8";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    {
+        FolderAccess access(prefs, false);
+        ASSERT_FALSE(access.remember(LocalPath::urlOf(odd)));
+    }
+    {
+        FolderAccess restored(PreferenceStore::file(dir.filePath(QStringLiteral("prefs.ini"))), false);
+        ASSERT_TRUE(restored.chosenURL());
+        EXPECT_EQ(LocalPath::bytesOf(*restored.chosenURL()), odd);
+    }
+    ASSERT_EQ(::rmdir(odd.constData()), 0);
     FolderAccess gone(PreferenceStore::file(dir.filePath(QStringLiteral("prefs.ini"))), false);
     EXPECT_TRUE(gone.restoreFailed());
     EXPECT_FALSE(gone.remembered());

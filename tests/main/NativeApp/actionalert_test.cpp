@@ -2,6 +2,7 @@
 // stand-in Trash, cancellation, failures shown before confirmations, and closing the window.
 
 #include <actionalertpresenter.h>
+#include <browsebutton.h>
 #include <folderbar.h>
 #include <nativetoolbar.h>
 #include <scanbutton.h>

@@ -1,10 +1,15 @@
 // The menu commands: their key equivalents and when each is enabled, against a real model.
 
 #include <appmenus.h>
+#include <nativecontent.h>
+#include <nativemainwindow.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 
 #include "contentfixture.h"
 
@@ -83,6 +88,48 @@ TEST_F(AppMenusTest, upFollowsTheFrameAndFullMapReturnsToTheRootFromAnyDepth) {
     menus->fullMap()->trigger();
     EXPECT_EQ(model->frame().path, qs(root));
     EXPECT_FALSE(model->frame().selection.has_value()) << "the full map clears the selection";
+}
+
+// The menu commands are the window's whatever has focus: the map takes only its own keys.
+TEST_F(AppMenusTest, shortcutsWorkWhileTheMapHasFocus) {
+    scanToEnd();
+    NativeMainWindow window(*model);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QWidget* map = window.content()->map();
+    map->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); })) << "the offscreen window takes focus";
+
+    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_TRUE(model->navigate(4));  // a selection inside docs, which a stolen Up would move
+    QTest::keyClick(map, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(model->frame().path.toStdString(), root) << "Ctrl+Up goes up instead of selecting";
+
+    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    QTest::keyClick(map, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(model->frame().path.toStdString(), root) << "Ctrl+0 returns to the full map";
+    EXPECT_FALSE(model->frame().selection);
+
+    // Plain arrows are still the map's.
+    QTest::keyClick(map, Qt::Key_Down);
+    ASSERT_TRUE(model->frame().selection);
+
+    QSignalSpy settings(window.menus(), &AppMenus::settingsRequested);
+    QSignalSpy quit(window.menus(), &AppMenus::quitRequested);
+    QTest::keyClick(map, Qt::Key_Comma, Qt::ControlModifier);
+    QTest::keyClick(map, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(quit.count(), 1);
+
+    QTest::keyClick(map, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(model->running()) << "Ctrl+R scans";
+    ASSERT_TRUE(settles());
+
+    QTest::keyClick(map, Qt::Key_O, Qt::ControlModifier);
+    auto* chooser = window.findChild<QFileDialog*>();
+    ASSERT_NE(chooser, nullptr) << "Ctrl+O opens the folder chooser";
+    chooser->reject();
 }
 
 }  // namespace

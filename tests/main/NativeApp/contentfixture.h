@@ -30,9 +30,9 @@ struct StandInTrash {
     std::mutex mutex;
     int moved = 0;
 
-    ActionResult<QUrl> operator()(const QUrl& item) {
+    ActionResult<QUrl> operator()(const TrashRequest& request) {
         std::lock_guard lock(mutex);
-        const std::string from = QFile::encodeName(item.toLocalFile()).toStdString();
+        const std::string from = QFile::encodeName(request.target.entry.path).toStdString();
         const std::string to = folder + "/" + std::filesystem::path(from).filename().string();
         std::filesystem::rename(from, to);
         ++moved;
@@ -53,9 +53,9 @@ protected:
         big = tree.file("root/big.bin", 64 * 1024);
         odd = tree.file("root/<b>odd &amp; co<b>.txt", 9000);
         trash->folder = tree.mkdir("stand-in-trash");
-        model =
-            std::make_unique<CoreModel>(PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
-                                        [shared = trash](const QUrl& item) { return (*shared)(item); });
+        model = std::make_unique<CoreModel>(
+            PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
+            [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         content = NativeContent::makeOffscreen(*model, QSize(1150, 750));
     }
 

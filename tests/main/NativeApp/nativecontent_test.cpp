@@ -1,6 +1,7 @@
 // The main window's content against a real model and core: what each control shows and
 // allows in each state, the footer texts, the density sizes, and the rendered window.
 
+#include <browsebutton.h>
 #include <elidedlabel.h>
 #include <folderbar.h>
 #include <folderfield.h>
@@ -13,10 +14,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLayout>
 #include <QPushButton>
 
+#include "accessible_names.h"
 #include "contentfixture.h"
 
 namespace {
@@ -70,6 +73,74 @@ TEST_F(NativeContentTest, returnInTheFieldScansAndTheScanButtonCancelsWhileRunni
     EXPECT_TRUE(bar().browseButton()->isEnabled());
     EXPECT_FALSE(shown(footer().spinner()));
     EXPECT_EQ(footer().messageLabel()->fullText(), model->message());
+}
+
+// Voice control and automation set the field's text through the accessibility interface, which
+// is no typed edit; the folder shown is still the folder scanned.
+TEST_F(NativeContentTest, textSetByAnAssistiveToolIsWhatScanScans) {
+    FolderField* field = bar().field();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible && accessible->editableTextInterface() && accessible->textInterface());
+    accessible->editableTextInterface()->replaceText(0, accessible->textInterface()->characterCount(),
+                                                     qs(docs));
+    ASSERT_EQ(field->text(), qs(docs));
+    EXPECT_EQ(model->path(), qs(docs));
+    bar().scanButton()->click();
+    ASSERT_TRUE(model->running());
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->frame().rootPath.toStdString(), docs);
+
+    // A folder whose name is not UTF-8 is shown as text; the field echoing it back keeps the bytes.
+    const QByteArray notUtf8 = QByteArray::fromStdString(tree.mkdir("root/odd \xff"));
+    model->chooseFolder(QUrl::fromLocalFile(QFile::decodeName(notUtf8)));
+    EXPECT_EQ(field->text(), QFile::decodeName(notUtf8));
+    EXPECT_EQ(model->location(), notUtf8);
+}
+
+// Every control a screen reader can reach in the window has a name.
+TEST_F(NativeContentTest, everyControlHasAName) {
+    scanToEnd();
+    const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(content.get()));
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+}
+
+// Browse… keeps room between its icon and its text and between its text and its edge, at
+// both densities.
+TEST_F(NativeContentTest, browseKeepsItsIconAndTextApart) {
+    for (const NativeDensity density : allCases<NativeDensity>()) {
+        NativeVisuals visuals = model->visuals();
+        visuals.density = density;
+        model->setVisuals(visuals);
+        content->grab();
+        BrowseButton* browse = bar().browseButton();
+        const int textWidth = browse->fontMetrics().horizontalAdvance(browse->text());
+        SCOPED_TRACE(rawValue(density).toStdString());
+        EXPECT_GE(browse->width(), browse->sizeHint().width());
+        EXPECT_GE(browse->textRect().left() - browse->iconRect().right() - 1, BrowseButton::iconGap);
+        EXPECT_GE(browse->iconRect().left(), BrowseButton::sidePadding);
+        EXPECT_LE(browse->textRect().left() + textWidth, browse->width() - BrowseButton::sidePadding)
+            << "the text ends before the edge, whole";
+    }
+}
+
+TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
+    content->setAttribute(Qt::WA_DontShowOnScreen);
+    content->show();
+    QApplication::setActiveWindow(content.get());
+    FolderField* field = bar().field();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "the offscreen window takes focus";
+
+    QTest::mouseClick(bar().scanButton(), Qt::LeftButton);
+    ASSERT_TRUE(model->running()) << "the click scans";
+    EXPECT_FALSE(bar().scanButton()->hasFocus()) << "no focus ring after a click";
+    EXPECT_TRUE(field->hasFocus());
+    ASSERT_TRUE(settles());
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(bar().browseButton()->hasFocus());
+    QTest::keyClick(bar().browseButton(), Qt::Key_Tab);
+    EXPECT_TRUE(bar().scanButton()->hasFocus()) << "Tab still reaches the buttons";
 }
 
 TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {

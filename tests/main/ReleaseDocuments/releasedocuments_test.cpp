@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <fstream>
+#include <optional>
 
 #include "datafolder.h"
 #include "documenttext.h"
+#include "preferencestore.h"
 #include "releasedocument.h"
 #include "releasedocumentsheet.h"
 #include "temp_tree.h"
@@ -100,19 +103,26 @@ protected:
                    "Core notice\nSource revision: 0000000000000000000000000000000000000000\nend\n");
         writeBytes(tree.path("src/resources/PRIVACY.txt"), "private");
     }
-    // Runs the stamp script with a fake git answering `toplevel` and `head` (or failing).
-    QString stamp(const std::string& toplevel, const std::string& head, int exitCode = 0) {
+    // Runs the stamp script with a fake git answering `toplevel` and `head` (or failing), and a
+    // revision file holding `carried` when it is given.
+    QString stamp(const std::string& toplevel, const std::string& head, int exitCode = 0,
+                  const std::optional<std::string>& carried = std::nullopt) {
         const std::string fake = tree.path("git");
         writeBytes(fake, "#!/bin/sh\nprintf '%s\\n%s\\n' '" + toplevel + "' '" + head + "'\nexit " +
                              std::to_string(exitCode) + "\n");
         tree.chmod("git", 0755);
+        if (carried) {
+            writeBytes(tree.path("SOURCE-REVISION"), *carried + "\n");
+        }
         QProcess cmake;
         cmake.start(QStringLiteral(PLOTMERE_CMAKE_COMMAND),
                     {QStringLiteral("-DSOURCE_DIR=") + QString::fromStdString(tree.path("src/resources")),
                      QStringLiteral("-DOUTPUT_DIR=") + QString::fromStdString(tree.path("out")),
                      QStringLiteral("-DREPOSITORY=") + QString::fromStdString(tree.path("src")),
-                     QStringLiteral("-DGIT=") + QString::fromStdString(fake), QStringLiteral("-P"),
-                     QStringLiteral(PLOTMERE_STAMP_SCRIPT)});
+                     QStringLiteral("-DGIT=") + QString::fromStdString(fake),
+                     QStringLiteral("-DREVISION_FILE=") +
+                         (carried ? QString::fromStdString(tree.path("SOURCE-REVISION")) : QString()),
+                     QStringLiteral("-P"), QStringLiteral(PLOTMERE_STAMP_SCRIPT)});
         EXPECT_TRUE(cmake.waitForFinished(60000));
         EXPECT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
         QFile out(QString::fromStdString(tree.path("out/LICENCES.txt")));
@@ -132,6 +142,46 @@ TEST_F(DataFolderStamp, WritesTheRevisionOrFallsBackToZeros) {
     EXPECT_TRUE(stamp(tree.path("src"), revision, 128).contains(zeros)) << "not a checkout";
     EXPECT_TRUE(stamp(tree.path("elsewhere"), revision).contains(zeros)) << "an enclosing checkout";
     EXPECT_TRUE(stamp(tree.path("src"), "not-a-revision").contains(zeros));
+
+    // Without a checkout, the revision a release archive carries; a checkout wins over it, and
+    // git's unfilled placeholder is no revision.
+    const std::string carried = "fedcba9876543210fedcba9876543210fedcba98";
+    EXPECT_TRUE(stamp(tree.path("src"), revision, 128, carried).contains(QString::fromStdString(carried)));
+    EXPECT_TRUE(stamp(tree.path("src"), revision, 0, carried).contains(QString::fromStdString(revision)));
+    EXPECT_TRUE(stamp(tree.path("src"), revision, 128, "$Format:%H$").contains(zeros));
+}
+
+// The privacy statement names the settings file the application really writes.
+TEST(ShippedPrivacy, NamesTheSettingsFileTheApplicationWrites) {
+    const QString written = PreferenceStore::standard()->fileName();
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(written.startsWith(configHome + QLatin1Char('/'))) << written.toStdString();
+    const QString named = QStringLiteral("~/.config") + written.mid(configHome.size());
+    const QString text = readReleaseDocument(ReleaseDocument::privacy, sourceResources()).text();
+    EXPECT_TRUE(text.contains(named)) << named.toStdString();
+}
+
+// The project's own texts are stored as one line per paragraph (and per list item), so the
+// sheet wraps them at its width; the licences themselves stay exactly as published.
+TEST(ShippedDocumentTexts, OwnParagraphsAreNotHardWrapped) {
+    for (const ReleaseDocument document : allReleaseDocuments) {
+        QString text = readReleaseDocument(document, sourceResources()).text();
+        const qsizetype licences = text.indexOf(QStringLiteral("3. GNU GENERAL PUBLIC LICENSE, VERSION 3"));
+        if (licences > 0) {
+            text.truncate(licences);
+        }
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            EXPECT_FALSE(!lines[i - 1].trimmed().isEmpty() && !line.isEmpty() && line.front().isLower())
+                << fileName(document).toStdString() << ": a paragraph continues on line " << i + 1 << ": "
+                << lines[i].toStdString();
+        }
+    }
+    const QString text = readReleaseDocument(ReleaseDocument::licences, sourceResources()).text();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral(" Everyone is permitted to copy and distribute verbatim copies\n"
+                                     " of this license document, but changing it is not allowed.")));
 }
 
 TEST(ReleaseDocumentReading, FailuresAreTypedAndShowTheFallback) {

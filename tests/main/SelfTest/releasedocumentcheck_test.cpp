@@ -41,4 +41,18 @@ TEST(ReleaseDocumentCheck, LicenceProblems) {
     }
 }
 
+// A build that could not tell which source it came from stamps forty zeros: a release build
+// refuses them, a development build (whose documents come straight from the source tree) not.
+TEST(ReleaseDocumentCheck, ReleaseBuildsRefuseAnUnknownRevision) {
+    QString zeros = readReleaseDocument(ReleaseDocument::licences).text();
+    zeros.replace(QRegularExpression(QStringLiteral("Source revision: [0-9a-f]{40}")),
+                  QStringLiteral("Source revision: 0000000000000000000000000000000000000000"));
+    QString known = zeros;
+    known.replace(QStringLiteral("Source revision: 0000000000000000000000000000000000000000"),
+                  QStringLiteral("Source revision: 0123456789abcdef0123456789abcdef01234567"));
+    EXPECT_EQ(licenceProblems(zeros, true), QStringList{QStringLiteral("unknown source revision")});
+    EXPECT_EQ(licenceProblems(known, true), QStringList());
+    EXPECT_EQ(licenceProblems(zeros, false), QStringList());
+}
+
 }  // namespace

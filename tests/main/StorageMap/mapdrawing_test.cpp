@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <mapdrawing.h>
 #include <mapgeometry.h>
-#include <maplabelfonts.h>
+#include <maplabels.h>
 
 #include <QImage>
 #include <QPainter>
@@ -123,16 +123,6 @@ TEST(MapGeometry, SelectedTileIsTheFirstNonAggregateTileWithTheTrail) {
     EXPECT_EQ(selectedTileIndex(frame), std::nullopt) << "a zero-size entry has no tile";
 }
 
-TEST(MapLabels, SizeFontHasAFloorOfTwelvePoints) {
-    EXPECT_EQ(MapLabelFonts::forTextSize(17).size.pointSizeF(), 14);
-    EXPECT_EQ(MapLabelFonts::forTextSize(14).size.pointSizeF(), 12);
-    EXPECT_EQ(MapLabelFonts::forTextSize(12).size.pointSizeF(), 12);
-    EXPECT_EQ(MapLabelFonts::forTextSize(22).name.pointSizeF(), 22);
-    const MapLabelFonts fonts = MapLabelFonts::forTextSize(17);
-    EXPECT_GT(fonts.nameLine, fonts.sizeLine);
-    EXPECT_EQ(fonts.nameLine, std::ceil(fonts.nameLine));
-}
-
 TEST(MapLabels, ThresholdsFollowTheLineHeights) {
     const double n = 20;
     const double s = 16;
@@ -171,9 +161,9 @@ TEST(MapDrawingPixels, LabelsAppearExactlyAtTheThresholds) {
         {45, n + s + 11, true, false},  {45, n + s + 12, true, true}, {120, n + s + 30, true, true},
     };
     for (const Case& c : cases) {
-        // Gap 0 keeps the painted rectangle equal to the tile.
-        const CoreFrame frame =
-            frameWith({tile(QStringLiteral("WWWWWWWW"), {0}, QRectF(20, 20, c.w, c.h), 0)});
+        // Gap 0 keeps the painted rectangle equal to the tile; a short size fits every width.
+        CoreFrame frame = frameWith({tile(QStringLiteral("WWWWWWWW"), {0}, QRectF(20, 20, c.w, c.h), 0)});
+        frame.tiles[0].entry.size = QStringLiteral("1 B");
         Canvas canvas{frame};
         canvas.gap = 0;
         const QImage image = canvas.paint();
@@ -189,6 +179,31 @@ TEST(MapDrawingPixels, LabelsAppearExactlyAtTheThresholds) {
         EXPECT_FALSE(
             anyPixelOtherThan(image, QRect(interior.left(), int(20 + n + s + 12), interior.width(), 0), fill))
             << "nothing drawn below the label band";
+    }
+}
+
+// A size is a number: drawn whole or not at all, never "976…".
+TEST(MapDrawingPixels, SizesAreDrawnWholeOrNotAtAll) {
+    const MapLabelFonts fonts = MapLabelFonts::forTextSize(17);
+    const QString size = QStringLiteral("976.6 MiB");
+    const double sizeWidth = QFontMetricsF(fonts.size).horizontalAdvance(size);
+    const double height = fonts.nameLine + fonts.sizeLine + 20;
+    for (const double width : {sizeWidth + 10, sizeWidth + 9, 45.0}) {
+        CoreFrame frame = frameWith({tile(QStringLiteral("n"), {0}, QRectF(0, 0, width, height), 0)});
+        frame.tiles[0].entry.size = size;
+        Canvas canvas{frame};
+        canvas.gap = 0;
+        const QImage image = canvas.paint();
+        const QRectF painted(0, 0, width, height);
+        const QRect sizeArea = sizeLabelRect(painted, fonts.nameLine, fonts.sizeLine)
+                                   .toRect()
+                                   .intersected(QRect(2, 2, int(width) - 4, 300));
+        const bool fits = width - 10 >= sizeWidth;
+        EXPECT_EQ(anyPixelOtherThan(image, sizeArea, canvas.palette.tiles[0].color()), fits) << width;
+        EXPECT_TRUE(anyPixelOtherThan(image,
+                                      nameLabelRect(painted, fonts.nameLine).toRect().adjusted(0, 0, -2, 0),
+                                      canvas.palette.tiles[0].color()))
+            << "the name alone stays";
     }
 }
 
@@ -270,6 +285,36 @@ TEST(MapDrawingPixels, TilesTakeTheirDepthColourWithTheOutlineInside) {
     }
     EXPECT_EQ(at(image, 2, 20), canvas.palette.tiles[0].color());
     EXPECT_EQ(at(image, 200, 200), canvas.palette.canvas.color());
+}
+
+// A tile too narrow for the whole outline keeps its depth colour in the middle instead of
+// turning into the outline colour.
+TEST(MapDrawingPixels, TinyTilesKeepTheirDepthColour) {
+    struct Case {
+        double width;
+        double border;
+    };
+    for (const Case c : {Case{2, 2}, Case{2, 1.25}, Case{1.5, 1.25}, Case{1, 0.75}}) {
+        const CoreFrame frame = frameWith({tile(QStringLiteral("t"), {0}, QRectF(10, 0, c.width, 60), 0)});
+        Canvas canvas{frame};
+        canvas.gap = 0;
+        canvas.border = c.border;
+        const QImage image = canvas.paint();
+        SCOPED_TRACE(testing::Message() << c.width << " wide, outline " << c.border);
+        for (int x = 10; x < 10 + int(std::ceil(c.width)); ++x) {
+            EXPECT_NE(at(image, x, 30), canvas.palette.border.color()) << x;
+        }
+    }
+    // Four points at a 2-point outline: a one-point outline each side, the fill between.
+    const CoreFrame frame = frameWith({tile(QStringLiteral("t"), {0}, QRectF(10, 0, 4, 60), 0)});
+    Canvas canvas{frame};
+    canvas.gap = 0;
+    canvas.border = 2;
+    const QImage image = canvas.paint();
+    EXPECT_EQ(at(image, 10, 30), canvas.palette.border.color());
+    EXPECT_EQ(at(image, 11, 30), canvas.palette.tiles[0].color());
+    EXPECT_EQ(at(image, 12, 30), canvas.palette.tiles[0].color());
+    EXPECT_EQ(at(image, 13, 30), canvas.palette.border.color());
 }
 
 TEST(MapDrawingPixels, GapShowsCanvasBetweenTilesWithoutMovingThem) {

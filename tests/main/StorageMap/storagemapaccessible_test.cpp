@@ -160,9 +160,13 @@ TEST_F(StorageMapAccessibleTest, ChildrenAreDisabledAndInertDuringAScan) {
     EXPECT_EQ(actionsOf(notes), QStringList{QAccessibleActionInterface::pressAction()})
         << "no custom actions";
     notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // Hidden, but a tool can still name it: nothing happens, not even an alert.
     notes->actionInterface()->doAction(QStringLiteral("Move to Trash…"));
+    notes->actionInterface()->doAction(QStringLiteral("Copy Path"));
+    EXPECT_FALSE(dynamic_cast<MapEntryAccessible*>(notes)->element().perform(EntryAction::copyPath));
     EXPECT_EQ(model->frameVersion(), version);
     EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(model->actionError()) << model->actionError().value_or(QString()).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
 }
 

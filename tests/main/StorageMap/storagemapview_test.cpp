@@ -44,6 +44,28 @@ TEST_F(StorageMapViewTest, DrawsTheEmptyStateUntilAScanAndThenTheFrame) {
     }
 }
 
+// The map draws with the fonts the model laid the map out for, also after the application font
+// changes: the header band above a folder's tiles is exactly the two label lines.
+TEST_F(StorageMapViewTest, LabelFontsAndTheHeaderBandFollowTheApplicationFont) {
+    scan();
+    const QFont original = QApplication::font();
+    EXPECT_EQ(view->labelFonts().name.pixelSize(), TypeScale::font(17).pixelSize());
+    EXPECT_EQ(model->headerHeight(), view->labelFonts().headerHeight());
+
+    const std::uint64_t version = model->frameVersion();
+    QFont larger = original;
+    larger.setPixelSize(20);
+    QApplication::setFont(larger);
+    EXPECT_EQ(view->labelFonts().name.pixelSize(), 26) << "17 points at a 20-pixel body";
+    EXPECT_EQ(model->headerHeight(), view->labelFonts().headerHeight());
+    EXPECT_EQ(model->frameVersion(), version + 1) << "laid out again for the new band";
+    EXPECT_EQ(view->frameVersion(), model->frameVersion());
+
+    QApplication::setFont(original);
+    EXPECT_EQ(model->headerHeight(), view->labelFonts().headerHeight());
+    EXPECT_EQ(view->labelFonts().name.pixelSize(), TypeScale::font(17).pixelSize());
+}
+
 TEST_F(StorageMapViewTest, SynchronisesOnlyWhatChanged) {
     scan();
     const std::uint64_t version = view->frameVersion();
@@ -67,7 +89,7 @@ TEST_F(StorageMapViewTest, SynchronisesOnlyWhatChanged) {
     // A text size change arrives with the frame the model fetches for it.
     model->setTextSize(22);
     EXPECT_EQ(view->textSize(), 22);
-    EXPECT_EQ(view->labelFonts().name.pointSizeF(), 22);
+    EXPECT_EQ(view->labelFonts().name, MapLabelFonts::forTextSize(22).name);
     EXPECT_EQ(view->frameVersion(), model->frameVersion());
 
     // Once the model is gone the view keeps drawing its copy.

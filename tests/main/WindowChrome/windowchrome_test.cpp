@@ -2,10 +2,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QToolBar>
+#include <QToolTip>
 
+#include "applicationlook.h"
 #include "chromeanchor.h"
+#include "lookpalette.h"
 #include "nativepalette.h"
 #include "vellmark.h"
 
@@ -131,6 +137,68 @@ TEST(ChromeAnchorPalette, ForcedLookBringsMatchingControlColours) {
     EXPECT_EQ(p.color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_LT(p.color(QPalette::Base).lightness(), 128);
     EXPECT_GT(p.color(QPalette::ButtonText).lightness(), 128);
+}
+
+// Every text and link colour of a window palette reads on its surface (4.5:1), whatever the
+// record and whatever the system palette brings, a pure blue link on a dark window included.
+TEST(ChromeAnchorPalette, TextAndLinksAreReadableInEveryLook) {
+    QPalette darkSystemWithBlueLinks = standardLookPalette(true);
+    darkSystemWithBlueLinks.setColor(QPalette::Link, QColor(0, 0, 255));
+    darkSystemWithBlueLinks.setColor(QPalette::LinkVisited, QColor(0, 0, 255));
+    for (const QPalette& system :
+         {standardLookPalette(false), standardLookPalette(true), darkSystemWithBlueLinks}) {
+        for (const NativeAppearance appearance : allCases<NativeAppearance>()) {
+            for (const NativeColours colours : allCases<NativeColours>()) {
+                for (const bool highContrast : {false, true}) {
+                    const NativeVisuals visuals{
+                        .appearance = appearance, .colours = colours, .highContrast = highContrast};
+                    const QPalette window = ChromeAnchor::windowPalette(visuals, false, system);
+                    EXPECT_GE(weakestTextContrast(window), 4.5)
+                        << rawValue(appearance).toStdString() << " " << rawValue(colours).toStdString();
+                    EXPECT_GE(paletteContrast(window.color(QPalette::Link), window.color(QPalette::Window)),
+                              4.5);
+                }
+            }
+        }
+    }
+}
+
+// Choosing Dark restyles the whole application: a message box, a menu, a file dialog and the
+// tooltips made afterwards are dark and readable; "System" gives everything back.
+TEST(ApplicationLookTest, TheRecordsLookReachesEveryWindowAndSystemComesBack) {
+    const QColor systemWindow = QApplication::palette().color(QPalette::Window);
+    const QColor systemLink = QApplication::palette().color(QPalette::Link);
+    const QColor systemTips = QToolTip::palette().color(QPalette::ToolTipBase);
+    {
+        ApplicationLook look;
+        for (const bool dark : {true, false}) {
+            const NativeVisuals visuals{.appearance =
+                                            dark ? NativeAppearance::dark : NativeAppearance::light};
+            look.apply(visuals);
+            SCOPED_TRACE(dark ? "dark" : "light");
+            QMessageBox box;
+            QMenu menu;
+            QFileDialog chooser;
+            for (QWidget* window : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&menu),
+                                    static_cast<QWidget*>(&chooser)}) {
+                EXPECT_EQ(systemLooksDark(window->palette()), dark) << window->metaObject()->className();
+                EXPECT_GE(weakestTextContrast(window->palette()), 4.5) << window->metaObject()->className();
+            }
+            EXPECT_EQ(box.palette().color(QPalette::Window), chromeOf(visuals, dark));
+            EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase).lightness() < 128, dark);
+            EXPECT_GE(paletteContrast(QToolTip::palette().color(QPalette::ToolTipText),
+                                      QToolTip::palette().color(QPalette::ToolTipBase)),
+                      4.5);
+        }
+        look.apply(NativeVisuals{});
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), systemWindow);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Link), systemLink);
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), systemTips);
+
+        look.apply(NativeVisuals{.appearance = NativeAppearance::dark});
+    }
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), systemWindow)
+        << "the look ends with its owner";
 }
 
 TEST(VellMarkTest, BrandImageOrDrawnMarkAtTheSameSize) {
