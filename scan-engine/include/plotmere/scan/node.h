@@ -29,7 +29,22 @@
 //
 // Invariants of a tree: every entry but the root lies in exactly one child block; a child block
 // belongs to exactly one folder record; the root has no parent; names and records never move
-// until the tree is destroyed.
+// until the tree is destroyed. Siblings are in path order (the byte order of their names) in
+// every tree the scan makes; a builder keeps the order it is given, so a builder's caller keeps
+// that order too.
+//
+// Building, from outside the scan (the details, thread rules and limits are in tree_builder.h):
+//
+//     TreeBuilder builder;
+//     MutableNode root = builder.add_root("/data");           // once, the scan root as given
+//     root.set_entry_type(EntryType::Dir);
+//     MutableChildren kids = builder.add_children(root, names);  // once per folder, in order
+//     kids[0].set_own_size(bytes, blocks);                      // and the other setters
+//     kids[0].set_totals(total_bytes, total_blocks, included_bytes, included_blocks);
+//     Tree tree = std::move(builder).finish();
+//
+// A reader that meets children before their folder makes their block with add_entries() and
+// attach()es it later. Until set_totals() is called an entry's totals are its own sizes.
 
 #include <cstddef>
 #include <cstdint>
