@@ -425,8 +425,10 @@ void read_info(Input& in, std::string& name, EntryInfo& info, std::string& scrat
             named = true;
         } else if (key == "asize") {
             info.asize = read_unsigned(in, "size");
+            info.has_size = true;
         } else if (key == "dsize") {
             info.dsize = read_unsigned(in, "size");
+            info.has_size = true;
         } else if (key == "dev") {
             info.dev = read_unsigned(in, "device number");
         } else if (key == "ino") {

@@ -10,6 +10,8 @@
 namespace plotmere::scanfile {
 namespace {
 
+constexpr std::uint64_t kGduFolderBytes = 4096;
+
 struct IdentityKey {
     std::uint64_t device;
     std::uint64_t inode;
@@ -23,7 +25,7 @@ struct IdentityHash {
 
 }  // namespace
 
-TreeAssembly::TreeAssembly(bool later_links_marked) : later_links_marked_(later_links_marked) {}
+TreeAssembly::TreeAssembly(bool gdu_file) : gdu_file_(gdu_file) {}
 
 void TreeAssembly::add(std::string_view name, const EntryInfo& info, bool folder) {
     OpenFolder& parent = open_.back();
@@ -116,7 +118,11 @@ void TreeAssembly::apply(const scan::MutableNode& node, const EntryInfo& info, b
     }
     const bool skipped = info.excluded == EntryInfo::Excluded::OtherFileSystem;
     if (!skipped && !unknown) {
-        node.set_own_size(info.asize, info.dsize / 512 + (info.dsize % 512 != 0 ? 1 : 0));
+        if (folder && gdu_file_ && !info.has_size) {
+            node.set_own_size(kGduFolderBytes, kGduFolderBytes / 512);
+        } else {
+            node.set_own_size(info.asize, info.dsize / 512 + (info.dsize % 512 != 0 ? 1 : 0));
+        }
     }
     node.set_skipped_mount(skipped);
     node.set_included(info.excluded != EntryInfo::Excluded::Pattern);
@@ -125,7 +131,7 @@ void TreeAssembly::apply(const scan::MutableNode& node, const EntryInfo& info, b
         // A folder that could be listed in part keeps what was listed.
         node.set_readable(folder && !node.children().empty());
     }
-    if (later_links_marked_ && info.hlnkc && !folder && info.ino) {
+    if (gdu_file_ && info.hlnkc && !folder && info.ino) {
         node.set_duplicate_link(true);
     }
 }
@@ -144,7 +150,7 @@ std::optional<scan::Tree> TreeAssembly::finish(const scan::ScanControl& control)
     std::vector<Step> stack;
     std::uint64_t visited = 0;
     const auto enter = [&](const scan::MutableNode& node, bool parent_counted) {
-        if (!later_links_marked_ && scan::detail::linked_more_than_once(node)) {
+        if (!gdu_file_ && scan::detail::linked_more_than_once(node)) {
             const auto id = node.identity();
             node.set_duplicate_link(!counted.insert(IdentityKey{id->device, id->inode}).second);
         }

@@ -25,6 +25,7 @@ struct EntryInfo {
     std::optional<std::uint64_t> dev;
     std::optional<std::uint64_t> ino;
     std::optional<std::uint64_t> nlink;
+    bool has_size = false;  // asize or dsize was given
     bool hlnkc = false;
     bool read_error = false;
     bool notreg = false;
@@ -33,9 +34,11 @@ struct EntryInfo {
 
 class TreeAssembly {
 public:
-    // `later_links_marked`: the writer marks only the second and later links of a file (and
-    // not the first), so every marked link is one whose blocks were already counted.
-    explicit TreeAssembly(bool later_links_marked);
+    // `gdu_file`: the file comes from a writer that marks only the second and later links of
+    // a file (not the first), so every marked link is one whose blocks were already counted,
+    // and that writes no sizes for folders, which its own reader then takes as one 4 KiB block
+    // each (so do we: the totals then match what that writer's scan reported).
+    explicit TreeAssembly(bool gdu_file);
 
     // A folder opens with its own info; its entries follow until close_folder().
     void open_folder(std::string_view name, const EntryInfo& info);
@@ -65,7 +68,7 @@ private:
     void apply(const scan::MutableNode& node, const EntryInfo& info, bool folder,
                std::optional<std::uint64_t> device) const;
 
-    bool later_links_marked_;
+    bool gdu_file_;
     scan::TreeBuilder builder_;
     std::vector<OpenFolder> open_;
     std::string root_name_;
