@@ -203,7 +203,7 @@ OutputBuffer source_json(const SnapshotSource* source, std::string_view root_pat
     json.key("kind");
     json.string(!source ? "scan" : source->kind == SnapshotSource::Kind::Stream ? "stream" : "file");
     json.key("name");
-    json.lossy_string(source ? std::string_view(source->name) : std::string_view());
+    json.lossy_string(source ? std::string_view(source->name) : std::string_view(""));
     json.key("timestamp");
     if (source && source->timestamp && *source->timestamp >= 0) {
         json.unsigned_integer(static_cast<std::uint64_t>(*source->timestamp));
@@ -211,7 +211,7 @@ OutputBuffer source_json(const SnapshotSource* source, std::string_view root_pat
         json.null();
     }
     json.key("program");
-    json.lossy_string(source ? std::string_view(source->program) : std::string_view());
+    json.lossy_string(source ? std::string_view(source->program) : std::string_view(""));
     json.key("root_path");
     json.lossy_string(root_path);
     json.end_object();

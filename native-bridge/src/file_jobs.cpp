@@ -23,6 +23,11 @@ std::string base_name(const std::string& path) {
     return scan::lossy_utf8(last ? *last : std::string_view(path));
 }
 
+// A file by its base name, a stream by the name it was given.
+std::string shown_name(const OpenJob& job) {
+    return job.path.empty() ? scan::lossy_utf8(job.name) : base_name(job.path);
+}
+
 struct ThreadBody {
     std::string name;
     std::function<void()> body;
@@ -63,8 +68,8 @@ OpenJob::~OpenJob() {
     }
 }
 
-std::string opening_message(const std::string& name) {
-    return "Opening " + base_name(name) + "\u2026";
+std::string opening_message(const OpenJob& job) {
+    return "Opening " + shown_name(job) + "\u2026";
 }
 
 std::string exporting_message() {
@@ -100,7 +105,7 @@ void run_open_job(OpenJob& job) noexcept {
                 described->program += ' ';
                 described->program += loaded.progver;
             }
-            message = "Opened " + base_name(shown) + kSeparator +
+            message = "Opened " + shown_name(job) + kSeparator +
                       success_message(loaded.report.entries, std::chrono::steady_clock::now() - started, 0);
             report = std::make_shared<const scan::ScanReport>(std::move(loaded.report));
             source = std::move(described);

@@ -37,8 +37,9 @@ struct ExportJob {
 void run_open_job(OpenJob& job) noexcept;
 void run_export_job(const ExportJob& job) noexcept;
 
-// "Opening <name>…" and "Exporting…", the messages while the jobs run.
-std::string opening_message(const std::string& name);
+// "Opening <name>…" (a file's base name, or a stream's name as given) and "Exporting…", the
+// messages while the jobs run.
+std::string opening_message(const OpenJob& job);
 std::string exporting_message();
 
 // Starts `body` on a detached thread with that name. The system's error number, or 0.

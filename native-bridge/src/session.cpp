@@ -65,7 +65,7 @@ bool Session::start(std::string_view root) {
 bool Session::open_file(std::string_view path) {
     auto job = std::make_shared<OpenJob>();
     job->path.assign(path);
-    if (!claim(JobKind::Open, opening_message(job->path), job->path, job->control)) {
+    if (!claim(JobKind::Open, opening_message(*job), job->path, job->control)) {
         return false;
     }
     job->state = state_;
@@ -87,7 +87,7 @@ bool Session::open_stream(int fd, std::string_view name) {
     }
     job->fd = fd;  // closed with the job, whatever happens next
     job->name.assign(name);
-    if (!claim(JobKind::Open, opening_message(job->name), job->name, job->control)) {
+    if (!claim(JobKind::Open, opening_message(*job), job->name, job->control)) {
         return false;
     }
     job->state = state_;
