@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Export and load figures for scan files, beside ncdu loading the same files. Prints figures;
+# asserts nothing. Usage: bench/scanfile-bench.sh [FIXTURE] (default: the 1,000,000-entry one).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+fixture=${1:-/var/tmp/plotmere-fixtures/deep1m}
+bench=$here/build/bin/plotmere-scanfile-bench
+[ -x "$bench" ] || { echo "build first: make build" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+echo "# export (after a scan of $fixture)"
+"$bench" export "$fixture" "$out"
+echo "# load"
+"$bench" load "$out/scan.json"
+"$bench" load "$out/scan.json.zst"
+if command -v ncdu >/dev/null; then
+    ncdu -o "$out/ncdu.json" -x "$fixture" </dev/null
+    echo "# load of ncdu's own export of the same tree"
+    "$bench" load "$out/ncdu.json"
+    echo "# ncdu -f loading the same files (it writes them out again to /dev/null: no interface)"
+    for f in "$out/ncdu.json" "$out/scan.json"; do
+        /usr/bin/time -f "ncdu_f file=$(basename "$f") seconds=%e peak_rss_kib=%M" ncdu -f "$f" -o /dev/null </dev/null
+    done
+else
+    echo "# ncdu is not installed: no comparison"
+fi
