@@ -15,12 +15,14 @@ echo "# load"
 "$bench" load "$out/scan.json"
 "$bench" load "$out/scan.json.zst"
 if command -v ncdu >/dev/null; then
-    ncdu -o "$out/ncdu.json" -x "$fixture" </dev/null
+    ncdu -q -o "$out/ncdu.json" -x "$fixture" </dev/null >/dev/null 2>&1
     echo "# load of ncdu's own export of the same tree"
     "$bench" load "$out/ncdu.json"
-    echo "# ncdu -f loading the same files (it writes them out again to /dev/null: no interface)"
+    echo "# ncdu -f reading the same files (and writing them out again to /dev/null: no interface)"
     for f in "$out/ncdu.json" "$out/scan.json"; do
-        /usr/bin/time -f "ncdu_f file=$(basename "$f") seconds=%e peak_rss_kib=%M" ncdu -f "$f" -o /dev/null </dev/null
+        /usr/bin/time -o "$out/time.txt" -f "ncdu_f file=$(basename "$f") seconds=%e peak_rss_kib=%M" \
+            ncdu -q -f "$f" -o /dev/null </dev/null >/dev/null 2>&1
+        cat "$out/time.txt"
     done
 else
     echo "# ncdu is not installed: no comparison"
