@@ -203,6 +203,19 @@ TEST(ExportFile, AFailedOrCancelledExportLeavesNothingUnderTheName) {
               11u);
 }
 
+TEST(ExportFile, ARootThatIsNotAFolderWritesNothing) {
+    // The format has no place for a file as its root; a scan of one file cannot be exported.
+    scan::TreeBuilder builder;
+    builder.add_root("/srv/one-file").set_own_size(10, 8);
+    const scan::Tree tree = std::move(builder).finish();
+    TempTree folder;
+    const auto error = scanfile::write_export_file(folder.path("x.json"), tree.root(),
+                                                   scanfile::ExportOptions(), scan::ScanControl());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "the scan's root is not a folder");
+    EXPECT_TRUE(folder_names(folder.root()).empty());
+}
+
 TEST(ExportFile, AWriteErrorIsReported) {
     const scan::Tree tree = sample_tree();
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);

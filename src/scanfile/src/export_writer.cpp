@@ -127,6 +127,10 @@ bool has_zstd_suffix(const std::string& path) {
 
 std::optional<std::string> write_export(int fd, scan::Node root, const ExportOptions& options,
                                         const scan::ScanControl& control) {
+    if (!root.is_dir()) {
+        // The format's root is always a folder (an array); nothing is written.
+        return std::string("the scan's root is not a folder");
+    }
     ByteSink sink(fd, options.zstd);
     sink.write("[1,2,{\"progname\":\"plotmere\",\"progver\":");
     put_string(sink, options.progver);
@@ -152,10 +156,6 @@ std::optional<std::string> write_export(int fd, scan::Node root, const ExportOpt
         ++pending;
     };
     open_entry(root, std::nullopt);
-    if (stack.empty()) {
-        // The root is not a folder: the format's root is always an array.
-        return std::string("the scan's root is not a folder");
-    }
     while (!stack.empty() && !sink.failed()) {
         if (pending >= kBatch) {
             control.count_entries(pending);
