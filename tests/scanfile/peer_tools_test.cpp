@@ -94,6 +94,25 @@ TEST(PeerTools, NcduExportsOpenWithTheSizesNcduMeasured) {
               totals_outline(ours.root()));
 }
 
+TEST(PeerTools, NcduReadsOurExportsAndWritesBackTheSameTree) {
+    if (!installed("ncdu")) {
+        GTEST_SKIP() << "ncdu is not installed (Debian package ncdu)";
+    }
+    TempTree tree;
+    fill(tree);
+    const scan::ScanReport ours = scanned(tree.root());
+    TempTree out;
+    const std::string file = out.path("ours.json");
+    ASSERT_FALSE(
+        scanfile::write_export_file(file, ours.root(), scanfile::ExportOptions(), scan::ScanControl()));
+    // ncdu has no non-interactive report; reading our file and writing its own shows what it read.
+    const std::string again = out.path("again.json");
+    ASSERT_TRUE(
+        run_command("ncdu -q -f " + quoted(file) + " -o " + quoted(again) + " </dev/null >/dev/null 2>&1"));
+    const scanfile::LoadResult result = scanfile::read_export_file(again, scan::ScanControl());
+    EXPECT_EQ(totals_outline(loaded(result).root()), totals_outline(ours.root()));
+}
+
 TEST(PeerTools, GduExportsOpenWithTheAllocatedTotalGduMeasured) {
     if (!installed("gdu")) {
         GTEST_SKIP() << "gdu is not installed (Debian package gdu)";
