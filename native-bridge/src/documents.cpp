@@ -161,6 +161,63 @@ OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t ent
     return out;
 }
 
+OutputBuffer job_json(JobKind job, bool running, JobOutcome outcome, std::string_view target) {
+    OutputBuffer out;
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("job");
+    switch (job) {
+        case JobKind::None:
+            json.null();
+            break;
+        case JobKind::Scan:
+            json.string("scan");
+            break;
+        case JobKind::Open:
+            json.string("open");
+            break;
+        case JobKind::Export:
+            json.string("export");
+            break;
+    }
+    json.key("running");
+    json.boolean(running);
+    json.key("outcome");
+    if (running || job == JobKind::None) {
+        json.null();
+    } else {
+        json.string(outcome == JobOutcome::Succeeded   ? "succeeded"
+                    : outcome == JobOutcome::Cancelled ? "cancelled"
+                                                       : "failed");
+    }
+    json.key("target");
+    json.lossy_string(target);
+    json.end_object();
+    return out;
+}
+
+OutputBuffer source_json(const SnapshotSource* source, std::string_view root_path) {
+    OutputBuffer out;
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("kind");
+    json.string(!source ? "scan" : source->kind == SnapshotSource::Kind::Stream ? "stream" : "file");
+    json.key("name");
+    json.lossy_string(source ? std::string_view(source->name) : std::string_view(""));
+    json.key("timestamp");
+    if (source && source->timestamp && *source->timestamp >= 0) {
+        json.unsigned_integer(static_cast<std::uint64_t>(*source->timestamp));
+    } else {
+        json.null();
+    }
+    json.key("program");
+    json.lossy_string(source ? std::string_view(source->program) : std::string_view(""));
+    json.key("root_path");
+    json.lossy_string(root_path);
+    json.end_object();
+    return out;
+}
+
 OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
                         const std::optional<map::Trail>& selection, bool apparent, float width, float height,
                         float header_height) {

@@ -10,6 +10,7 @@
 #include "json_writer.h"
 #include "plotmere/map/layout.h"
 #include "plotmere/scan/node.h"
+#include "session_state.h"
 
 namespace plotmere::bridge {
 
@@ -24,6 +25,15 @@ OutputBuffer null_document();
 // {"running":…,"revision":…,"entries":…,"message":…}
 OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries,
                          std::string_view message);
+
+// {"job":"scan"|"open"|"export"|null,"running":…,"outcome":"succeeded"|"failed"|"cancelled"|null,
+//  "target":…}: the current or last job, how it ended (null while it runs and before the
+// first), and the file an open or export works on ("" for a scan).
+OutputBuffer job_json(JobKind job, bool running, JobOutcome outcome, std::string_view target);
+
+// {"kind":"scan"|"file"|"stream","name":…,"timestamp":…,"program":…,"root_path":…}: where the
+// snapshot came from. `source` null: a scan of the disk (name "", timestamp null, program "").
+OutputBuffer source_json(const SnapshotSource* source, std::string_view root_path);
 
 // The frame of the folder `view` reaches from `root`, laid out in (0, 0, width, height).
 // With no root, or a view that does not resolve, the empty frame.
