@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "nativergb.h"
-#include "nativevisuals.h"
+#include "Appearance/nativergb.h"
+#include "Appearance/nativevisuals.h"
 
 class QPalette;
 

@@ -1,4 +1,4 @@
-#include "settingswindow.h"
+#include "Appearance/settingswindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "chromeanchor.h"
-#include "coremodel.h"
-#include "releasedocumentsheet.h"
-#include "segmentedcontrol.h"
-#include "typescale.h"
-#include "vellmark.h"
+#include "Appearance/segmentedcontrol.h"
+#include "Appearance/typescale.h"
+#include "CoreModel/coremodel.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
+#include "WindowChrome/chromeanchor.h"
+#include "WindowChrome/vellmark.h"
 
 #ifndef PLOTMERE_VERSION
 #define PLOTMERE_VERSION ""

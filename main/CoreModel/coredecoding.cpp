@@ -1,4 +1,4 @@
-#include "coredecoding.h"
+#include "CoreModel/coredecoding.h"
 
 #include <simdjson.h>
 

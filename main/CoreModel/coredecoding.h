@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "corerecords.h"
-#include "expected.h"
+#include "CoreModel/corerecords.h"
+#include "CoreModel/expected.h"
 
 // Why a document could not be read. `description()` is the sentence the user sees after the
 // caller's prefix ("Could not read the map: ...").

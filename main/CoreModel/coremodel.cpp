@@ -1,8 +1,4 @@
-#include "coremodel.h"
-
-#include <localpath.h>
-#include <preferencestore.h>
-#include <typescale.h>
+#include "CoreModel/coremodel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +9,10 @@
 #include <QWidget>
 #include <cmath>
 
-#include "folderchooser.h"
+#include "Appearance/typescale.h"
+#include "CoreModel/folderchooser.h"
+#include "FolderAccess/localpath.h"
+#include "Preferences/preferencestore.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 // Main thread only: construction, every operation, the poll timer and destruction. Calls into
 // the core return quickly; the model never waits on a scan.
 
-#include <folderaccess.h>
-#include <nativevisuals.h>
 #include <plotmere.h>
 
 #include <QObject>
@@ -19,9 +17,11 @@
 #include <memory>
 #include <optional>
 
-#include "coredecoding.h"
-#include "coremodel_actions.h"
-#include "corerecords.h"
+#include "Appearance/nativevisuals.h"
+#include "CoreModel/coredecoding.h"
+#include "CoreModel/coremodel_actions.h"
+#include "CoreModel/corerecords.h"
+#include "FolderAccess/folderaccess.h"
 
 class PreferenceStore;
 

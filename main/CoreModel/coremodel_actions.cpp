@@ -1,15 +1,14 @@
 // The model's entry actions and the guarded Move to Trash. Every action re-resolves its entry
 // through the core and refuses requests made for an older snapshot; actions that touch the disk
 // first compare the whole chain from the scan root to the item with the disk.
-#include <filemanagerreveal.h>
-#include <nativefileactions.h>
-#include <pathclipboard.h>
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
-#include "coremodel.h"
+#include "CoreModel/coremodel.h"
+#include "EntryActions/filemanagerreveal.h"
+#include "EntryActions/nativefileactions.h"
+#include "EntryActions/pathclipboard.h"
 
 namespace {
 

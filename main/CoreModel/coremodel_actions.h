@@ -2,13 +2,13 @@
 // The vocabulary of the model's entry actions and Move to Trash, from the entry-actions
 // subsystem (main/EntryActions), as coremodel.h uses it.
 
-#include <actionfailure.h>
-#include <actionresult.h>
-#include <entryaction.h>
-#include <trashrequest.h>
-
 #include <QUrl>
 #include <functional>
+
+#include "EntryActions/actionfailure.h"
+#include "EntryActions/actionresult.h"
+#include "EntryActions/entryaction.h"
+#include "EntryActions/trashrequest.h"
 
 using ActionTargetResult = ActionResult<ActionTarget>;
 

@@ -1,4 +1,4 @@
-#include "corerecords.h"
+#include "CoreModel/corerecords.h"
 
 QString CoreEntry::label() const {
     QString text = size + QStringLiteral(" – ") + path + QStringLiteral(" · ") +

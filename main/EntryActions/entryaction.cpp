@@ -1,4 +1,4 @@
-#include "entryaction.h"
+#include "EntryActions/entryaction.h"
 
 QString label(EntryAction action) {
     switch (action) {

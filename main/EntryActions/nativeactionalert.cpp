@@ -1,4 +1,4 @@
-#include "nativeactionalert.h"
+#include "EntryActions/nativeactionalert.h"
 
 std::optional<NativeActionAlert> NativeActionAlert::active(const std::optional<QString>& actionError,
                                                            bool trashPresented,

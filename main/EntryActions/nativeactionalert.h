@@ -10,7 +10,7 @@
 #include <optional>
 #include <variant>
 
-#include "trashrequest.h"
+#include "EntryActions/trashrequest.h"
 
 class NativeActionAlert {
 public:

@@ -1,4 +1,4 @@
-#include "localpath.h"
+#include "FolderAccess/localpath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

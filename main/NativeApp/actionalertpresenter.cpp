@@ -1,9 +1,9 @@
-#include "actionalertpresenter.h"
-
-#include <coremodel.h>
+#include "NativeApp/actionalertpresenter.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
+
+#include "CoreModel/coremodel.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 // the box goes away, the model stops presenting it and its error is cleared. A failure is shown
 // in preference to a pending confirmation.
 
-#include <nativeactionalert.h>
-
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "EntryActions/nativeactionalert.h"
 
 class CoreModel;
 

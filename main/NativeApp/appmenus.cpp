@@ -1,11 +1,11 @@
-#include "appmenus.h"
-
-#include <coremodel.h>
+#include "NativeApp/appmenus.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+
+#include "CoreModel/coremodel.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "entrypoint.h"
+#include "NativeApp/entrypoint.h"
 
 #include <QApplication>
 
-#include "nativevellapp.h"
+#include "NativeApp/nativevellapp.h"
 
 #ifdef PLOTMERE_HAS_HEADLESS_MODES
-#include <headlessmodes.h>
+#include "SelfTest/headlessmodes.h"
 #endif
 
 int EntryPoint::start(int argc, char** argv) {

@@ -1,15 +1,15 @@
-#include "folderbar.h"
+#include "NativeApp/folderbar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "browsebutton.h"
-#include "folderfield.h"
-#include "nativeicons.h"
-#include "scanbutton.h"
-#include "spinner.h"
-#include "typescale.h"
+#include "Appearance/typescale.h"
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/folderfield.h"
+#include "NativeApp/nativeicons.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/spinner.h"
 
 FolderBar::Metrics FolderBar::metrics(NativeDensity density) {
     switch (density) {

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "nativepalette.h"
-#include "nativevisuals.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
 
 class BrowseButton;
 class FolderField;

@@ -1,8 +1,4 @@
-#include "nativecontent.h"
-
-#include <chromeanchor.h>
-#include <coremodel.h>
-#include <typescale.h>
+#include "NativeApp/nativecontent.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,15 +10,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "actionalertpresenter.h"
-#include "browsebutton.h"
-#include "folderbar.h"
-#include "folderfield.h"
-#include "nativefooter.h"
-#include "nativetoolbar.h"
-#include "scanbutton.h"
-#include "sizemetricswitch.h"
-#include "storagemapslot.h"
+#include "Appearance/typescale.h"
+#include "CoreModel/coremodel.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/folderfield.h"
+#include "NativeApp/nativefooter.h"
+#include "NativeApp/nativetoolbar.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/sizemetricswitch.h"
+#include "NativeApp/storagemapslot.h"
+#include "WindowChrome/chromeanchor.h"
 
 NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     : QWidget(parent), model_(&model), colours_(NativePalette::make(model.visuals())) {

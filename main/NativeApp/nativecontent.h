@@ -5,13 +5,13 @@
 // it, and forwards the user's commands to it. Closing the window withdraws a pending Move to
 // Trash confirmation.
 
-#include <nativepalette.h>
-#include <nativevisuals.h>
-
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
+
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
 
 class ActionAlertPresenter;
 class ChromeAnchor;

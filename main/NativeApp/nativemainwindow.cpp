@@ -1,10 +1,10 @@
-#include "nativemainwindow.h"
+#include "NativeApp/nativemainwindow.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
 
-#include "appmenus.h"
-#include "nativecontent.h"
+#include "NativeApp/appmenus.h"
+#include "NativeApp/nativecontent.h"
 
 NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));

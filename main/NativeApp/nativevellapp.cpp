@@ -1,14 +1,13 @@
-#include "nativevellapp.h"
-
-#include <coremodel.h>
-#include <vellmark.h>
+#include "NativeApp/nativevellapp.h"
 
 #include <QApplication>
 
-#include "appmenus.h"
-#include "nativecontent.h"
-#include "nativemainwindow.h"
-#include "settingswindowslot.h"
+#include "CoreModel/coremodel.h"
+#include "NativeApp/appmenus.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/nativemainwindow.h"
+#include "NativeApp/settingswindowslot.h"
+#include "WindowChrome/vellmark.h"
 
 NativeVellApp::NativeVellApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
 

@@ -3,14 +3,14 @@
 // the end), the main window and the settings window, which both use that model, and the look of
 // the whole application, which follows the model's appearance record.
 
-#include <applicationlook.h>
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "WindowChrome/applicationlook.h"
 
 class CoreModel;
 class NativeMainWindow;

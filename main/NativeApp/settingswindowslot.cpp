@@ -1,11 +1,11 @@
-#include "settingswindowslot.h"
-
-#include <coremodel.h>
+#include "NativeApp/settingswindowslot.h"
 
 #include <QWidget>
 
+#include "CoreModel/coremodel.h"
+
 #ifdef PLOTMERE_HAS_SETTINGS
-#include <settingswindow.h>
+#include "Appearance/settingswindow.h"
 
 QWidget* makeSettingsWindow(CoreModel& model, const QString& tab) {
     return new SettingsWindow(&model, tab);

@@ -1,6 +1,6 @@
-#include "storagemapslot.h"
+#include "NativeApp/storagemapslot.h"
 
-#include <storagemapview.h>
+#include "StorageMap/storagemapview.h"
 
 QWidget* makeStorageMap(CoreModel& model, QWidget* parent) {
     return new StorageMapView(&model, parent);

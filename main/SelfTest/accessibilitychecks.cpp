@@ -1,18 +1,17 @@
-#include "accessibilitychecks.h"
-
-#include <coremodel.h>
-#include <mapentryaccessible.h>
-#include <mapentryelement.h>
-#include <storagemapview.h>
+#include "SelfTest/accessibilitychecks.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <vector>
 
-#include "checkfailure.h"
-#include "corequery.h"
-#include "frameentries.h"
-#include "modelwait.h"
+#include "CoreModel/coremodel.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/corequery.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/mapentryelement.h"
+#include "StorageMap/storagemapview.h"
 
 namespace {
 

@@ -1,14 +1,4 @@
-#include "appearancechecks.h"
-
-#include <actionalertpresenter.h>
-#include <applicationlook.h>
-#include <coremodel.h>
-#include <entrymenu.h>
-#include <lookpalette.h>
-#include <nativepalette.h>
-#include <nativevisuals.h>
-#include <preferencestore.h>
-#include <segmentedcontrol.h>
+#include "SelfTest/appearancechecks.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -16,12 +6,22 @@
 #include <QToolTip>
 #include <array>
 #include <vector>
+
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
+#include "Appearance/segmentedcontrol.h"
+#include "CoreModel/coremodel.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "Preferences/preferencestore.h"
+#include "StorageMap/entrymenu.h"
+#include "WindowChrome/applicationlook.h"
 #ifdef PLOTMERE_HAS_SETTINGS
-#include <settingswindow.h>
+#include "Appearance/settingswindow.h"
 #endif
 
-#include "checkfailure.h"
-#include "runfolder.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/runfolder.h"
 
 namespace {
 

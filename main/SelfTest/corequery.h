@@ -2,10 +2,10 @@
 // Asking the core directly, beside the model, so a check can tell that what the model shows is
 // what the core answers.
 
-#include <coredecoding.h>
-#include <coremodel.h>
-
 #include <optional>
+
+#include "CoreModel/coredecoding.h"
+#include "CoreModel/coremodel.h"
 
 // The core's frame for the model's session, size, metric and header height; nothing when it
 // cannot be read.

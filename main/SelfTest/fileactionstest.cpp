@@ -1,12 +1,5 @@
-#include "fileactionstest.h"
+#include "SelfTest/fileactionstest.h"
 
-#include <coremodel.h>
-#include <entrymenu.h>
-#include <fileactionerror.h>
-#include <freedesktoptrash.h>
-#include <mapentryaccessible.h>
-#include <nativeactionalert.h>
-#include <storagemapview.h>
 #include <sys/stat.h>
 
 #include <QAccessibleActionInterface>
@@ -14,14 +7,21 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "accessibilitychecks.h"
-#include "checkfailure.h"
-#include "console.h"
-#include "fixturefiles.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#include "runfolder.h"
-#include "substitutetrash.h"
+#include "CoreModel/coremodel.h"
+#include "EntryActions/fileactionerror.h"
+#include "EntryActions/freedesktoptrash.h"
+#include "EntryActions/nativeactionalert.h"
+#include "SelfTest/accessibilitychecks.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/fixturefiles.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "SelfTest/runfolder.h"
+#include "SelfTest/substitutetrash.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/storagemapview.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
-#include "folderaccesstest.h"
-
-#include <coremodel.h>
-#include <folderaccess.h>
-#include <preferencestore.h>
+#include "SelfTest/folderaccesstest.h"
 
 #include <memory>
 #include <vector>
 
-#include "checkfailure.h"
-#include "console.h"
-#include "fixturefiles.h"
-#include "runfolder.h"
+#include "CoreModel/coremodel.h"
+#include "FolderAccess/folderaccess.h"
+#include "Preferences/preferencestore.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/fixturefiles.h"
+#include "SelfTest/runfolder.h"
 
 namespace {
 

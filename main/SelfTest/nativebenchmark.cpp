@@ -1,17 +1,16 @@
-#include "nativebenchmark.h"
-
-#include <coremodel.h>
+#include "SelfTest/nativebenchmark.h"
 
 #include <QElapsedTimer>
 #include <QStorageInfo>
 #include <algorithm>
 
-#include "checkfailure.h"
-#include "console.h"
-#include "fixturefiles.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#include "runfolder.h"
+#include "CoreModel/coremodel.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/fixturefiles.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "SelfTest/runfolder.h"
 
 namespace {
 

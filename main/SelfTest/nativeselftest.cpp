@@ -1,24 +1,23 @@
-#include "nativeselftest.h"
-
-#include <coremodel.h>
-#include <preferencestore.h>
+#include "SelfTest/nativeselftest.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 
-#include "accessibilitychecks.h"
-#include "appearancechecks.h"
-#include "checkfailure.h"
-#include "console.h"
-#include "corequery.h"
-#include "fileactionstest.h"
-#include "folderaccesstest.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#include "offscreenrenders.h"
-#include "releasedocumentcheck.h"
-#include "runfolder.h"
-#include "selftestfixture.h"
+#include "CoreModel/coremodel.h"
+#include "Preferences/preferencestore.h"
+#include "SelfTest/accessibilitychecks.h"
+#include "SelfTest/appearancechecks.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/corequery.h"
+#include "SelfTest/fileactionstest.h"
+#include "SelfTest/folderaccesstest.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "SelfTest/offscreenrenders.h"
+#include "SelfTest/releasedocumentcheck.h"
+#include "SelfTest/runfolder.h"
+#include "SelfTest/selftestfixture.h"
 
 namespace {
 

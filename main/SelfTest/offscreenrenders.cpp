@@ -1,21 +1,20 @@
-#include "offscreenrenders.h"
+#include "SelfTest/offscreenrenders.h"
 
-#include <actionalertpresenter.h>
-#include <applicationlook.h>
-#include <coremodel.h>
-#include <entrymenu.h>
-#include <folderbar.h>
-#include <lookpalette.h>
-#include <nativecontent.h>
-#include <scanbutton.h>
-#include <storagemapview.h>
-
-#include "checkfailure.h"
-#include "console.h"
-#include "frameentries.h"
-#include "modelwait.h"
+#include "Appearance/lookpalette.h"
+#include "CoreModel/coremodel.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/scanbutton.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/storagemapview.h"
+#include "WindowChrome/applicationlook.h"
 #ifdef PLOTMERE_HAS_SETTINGS
-#include <settingswindow.h>
+#include "Appearance/settingswindow.h"
 #endif
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "mapentryaccessible.h"
+#include "StorageMap/mapentryaccessible.h"
 
 #include <QWindow>
 
-#include "mapkeycommand.h"
-#include "storagemapview.h"
+#include "StorageMap/mapkeycommand.h"
+#include "StorageMap/storagemapview.h"
 
 MapEntryAccessible::MapEntryAccessible(StorageMapView* view, int index, MapEntryElement element,
                                        std::optional<qsizetype> tileIndex, bool selected)

@@ -1,4 +1,4 @@
-#include "mapentryelement.h"
+#include "StorageMap/mapentryelement.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -7,12 +7,12 @@
 // Every operation runs on the main thread; called from another thread it waits for the main
 // thread to run it.
 
-#include <coremodel.h>
-#include <entryaction.h>
-
 #include <QList>
 #include <QPointer>
 #include <cstdint>
+
+#include "CoreModel/coremodel.h"
+#include "EntryActions/entryaction.h"
 
 class MapEntryElement {
 public:

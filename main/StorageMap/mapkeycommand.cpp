@@ -1,4 +1,4 @@
-#include "mapkeycommand.h"
+#include "StorageMap/mapkeycommand.h"
 
 MapKeyCommand mapKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     using Kind = MapKeyCommand::Kind;

@@ -1,4 +1,4 @@
-#include "storagemapview.h"
+#include "StorageMap/storagemapview.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -14,12 +14,12 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "entrymenu.h"
-#include "mapdrawing.h"
-#include "mapentryaccessible.h"
-#include "mapgeometry.h"
-#include "mapkeycommand.h"
-#include "storagemapaccessible.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/mapdrawing.h"
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/mapgeometry.h"
+#include "StorageMap/mapkeycommand.h"
+#include "StorageMap/storagemapaccessible.h"
 
 StorageMapView::StorageMapView(CoreModel* model, QWidget* parent) : QWidget(parent) {
     installStorageMapAccessibility();

@@ -1,12 +1,12 @@
-#include "chromeanchor.h"
+#include "WindowChrome/chromeanchor.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QToolBar>
 
-#include "lookpalette.h"
-#include "nativepalette.h"
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "nativevisuals.h"
+#include "Appearance/nativevisuals.h"
 
 class ChromeAnchor : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "settingswindow.h"
+#include "Appearance/settingswindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include "Appearance/lookpalette.h"
+#include "Appearance/segmentedcontrol.h"
+#include "CoreModel/coremodel.h"
+#include "Preferences/preferencestore.h"
+#include "ReleaseDocuments/documenttext.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
 #include "accessible_names.h"
-#include "coremodel.h"
-#include "documenttext.h"
-#include "lookpalette.h"
-#include "preferencestore.h"
-#include "releasedocumentsheet.h"
-#include "segmentedcontrol.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include <coremodel.h>
+#include "CoreModel/coremodel.h"
+
 #include <gtest/gtest.h>
-#include <preferencestore.h>
 #include <temp_tree.h>
 
 #include <QApplication>
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#include "Preferences/preferencestore.h"
 
 struct CoreModelTestAccess {
     static void startScan(CoreModel& model, const QString& root, const std::optional<QString>& restorePath,

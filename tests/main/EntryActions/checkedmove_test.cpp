@@ -17,13 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "EntryActions/freedesktoptrash.h"
+#include "EntryActions/helditem.h"
+#include "EntryActions/nativefileactions.h"
+#include "EntryActions/uniquefd.h"
 #include "actiontargetfixture.h"
-#include "freedesktoptrash.h"
-#include "helditem.h"
-#include "nativefileactions.h"
 #include "temp_tree.h"
 #include "treesnapshot.h"
-#include "uniquefd.h"
 
 namespace {
 

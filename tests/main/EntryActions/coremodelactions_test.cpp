@@ -2,9 +2,7 @@
 // from the user's request to the item leaving its folder, in order, with a substitute Trash
 // that records what it is asked to move, and the real desktop Trash in a throw-away home.
 
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <preferencestore.h>
 #include <sys/stat.h>
 
 #include <QClipboard>
@@ -22,6 +20,8 @@
 #include <mutex>
 #include <string>
 
+#include "CoreModel/coremodel.h"
+#include "Preferences/preferencestore.h"
 #include "scratchmount.h"
 #include "temp_tree.h"
 

@@ -2,7 +2,7 @@
 // the command-line Trash tools list and restore them exactly, and that every failure leaves the
 // item and the Trash as they were.
 
-#include "freedesktoptrash.h"
+#include "EntryActions/freedesktoptrash.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,17 +1,17 @@
 // The entry-action alert as the main window presents it: the Move to Trash confirmation with a
 // stand-in Trash, cancellation, failures shown before confirmations, and closing the window.
 
-#include <actionalertpresenter.h>
-#include <browsebutton.h>
-#include <folderbar.h>
-#include <nativetoolbar.h>
-#include <scanbutton.h>
-#include <spinner.h>
 #include <sys/stat.h>
 
 #include <QAction>
 #include <QPushButton>
 
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/nativetoolbar.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/spinner.h"
 #include "contentfixture.h"
 
 namespace {

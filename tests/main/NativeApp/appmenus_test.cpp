@@ -1,8 +1,6 @@
 // The menu commands: their key equivalents and when each is enabled, against a real model.
 
-#include <appmenus.h>
-#include <nativecontent.h>
-#include <nativemainwindow.h>
+#include "NativeApp/appmenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +9,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/nativemainwindow.h"
 #include "contentfixture.h"
 
 namespace {

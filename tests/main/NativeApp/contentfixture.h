@@ -2,11 +2,7 @@
 // A scanned fixture folder, a model on throw-away preferences with a stand-in Trash, and the
 // main window's content for it, built offscreen and never shown.
 
-#include <actionresult.h>
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <nativecontent.h>
-#include <preferencestore.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +12,10 @@
 #include <mutex>
 #include <string>
 
+#include "CoreModel/coremodel.h"
+#include "EntryActions/actionresult.h"
+#include "NativeApp/nativecontent.h"
+#include "Preferences/preferencestore.h"
 #include "temp_tree.h"
 
 namespace plotmere::testing {

@@ -1,16 +1,6 @@
 // The main window's content against a real model and core: what each control shows and
 // allows in each state, the footer texts, the density sizes, and the rendered window.
 
-#include <browsebutton.h>
-#include <elidedlabel.h>
-#include <folderbar.h>
-#include <folderfield.h>
-#include <nativefooter.h>
-#include <nativetoolbar.h>
-#include <scanbutton.h>
-#include <sizemetricswitch.h>
-#include <spinner.h>
-
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
@@ -19,6 +9,15 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/elidedlabel.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/folderfield.h"
+#include "NativeApp/nativefooter.h"
+#include "NativeApp/nativetoolbar.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/sizemetricswitch.h"
+#include "NativeApp/spinner.h"
 #include "accessible_names.h"
 #include "contentfixture.h"
 

@@ -1,15 +1,15 @@
 // The application's main window around its content: what happens before it is shown.
 
-#include <actionalertpresenter.h>
-#include <lookpalette.h>
-#include <nativecontent.h>
-#include <nativemainwindow.h>
-#include <nativevellapp.h>
+#include "NativeApp/nativemainwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "Appearance/lookpalette.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/nativevellapp.h"
 #include "contentfixture.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // A settings file that had to be set aside is reported once, in the status line of the model
 // that reads the settings.
 
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <preferencestore.h>
 #include <sys/stat.h>
 
 #include <QFile>
 
+#include "CoreModel/coremodel.h"
+#include "Preferences/preferencestore.h"
 #include "temp_tree.h"
 
 namespace {

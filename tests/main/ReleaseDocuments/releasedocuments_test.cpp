@@ -15,11 +15,11 @@
 #include <fstream>
 #include <optional>
 
-#include "datafolder.h"
-#include "documenttext.h"
-#include "preferencestore.h"
-#include "releasedocument.h"
-#include "releasedocumentsheet.h"
+#include "Preferences/preferencestore.h"
+#include "ReleaseDocuments/datafolder.h"
+#include "ReleaseDocuments/documenttext.h"
+#include "ReleaseDocuments/releasedocument.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
 #include "temp_tree.h"
 
 namespace {

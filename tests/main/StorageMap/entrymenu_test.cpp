@@ -1,5 +1,5 @@
 // The entry menu: its items, order, enabling, the revision each item carries, and dispatch.
-#include <entrymenu.h>
+#include "StorageMap/entrymenu.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -6,15 +6,16 @@
 //         notes.txt (64 KiB)
 //         Empty file (0 bytes: listed, but without a tile)
 
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <preferencestore.h>
-#include <storagemapview.h>
 #include <temp_tree.h>
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#include "CoreModel/coremodel.h"
+#include "Preferences/preferencestore.h"
+#include "StorageMap/storagemapview.h"
 
 namespace plotmere::testing {
 

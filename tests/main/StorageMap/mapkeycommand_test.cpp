@@ -1,6 +1,7 @@
 // The map's key table, one row per key and modifier combination.
+#include "StorageMap/mapkeycommand.h"
+
 #include <gtest/gtest.h>
-#include <mapkeycommand.h>
 
 namespace {
 

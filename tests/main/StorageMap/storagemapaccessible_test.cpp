@@ -1,7 +1,5 @@
 // What assistive tools see and can do, through Qt's in-process accessibility interfaces.
-#include <mapentryaccessible.h>
-#include <mapentryelement.h>
-#include <storagemapaccessible.h>
+#include "StorageMap/storagemapaccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -9,6 +7,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/mapentryelement.h"
 #include "mapfixture.h"
 
 namespace {

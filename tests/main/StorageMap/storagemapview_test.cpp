@@ -1,7 +1,5 @@
 // The map view on a real model and scan: synchronisation, drawing through grab(), resizing,
 // pointer, hover and keys.
-#include <mapgeometry.h>
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -10,6 +8,7 @@
 #include <QPalette>
 #include <QSignalSpy>
 
+#include "StorageMap/mapgeometry.h"
 #include "mapfixture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QToolBar>
 #include <QToolTip>
 
-#include "applicationlook.h"
-#include "chromeanchor.h"
-#include "lookpalette.h"
-#include "nativepalette.h"
-#include "vellmark.h"
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
+#include "WindowChrome/applicationlook.h"
+#include "WindowChrome/chromeanchor.h"
+#include "WindowChrome/vellmark.h"
 
 namespace {
 
