@@ -33,18 +33,6 @@ double allowedDouble(const PreferenceStore& store, const char* key, std::initial
     return fallback;
 }
 
-QByteArray trailJson(const QList<qint64>& trail) {
-    QByteArray json("[");
-    for (qsizetype i = 0; i < trail.size(); ++i) {
-        if (i > 0) {
-            json += ',';
-        }
-        json += QByteArray::number(trail[i]);
-    }
-    json += ']';
-    return json;
-}
-
 // The window the folder chooser attaches to: the active window, else the first visible
 // top-level window that is not a dialog, tool window or popup.
 QWidget* chooserParent() {
@@ -78,8 +66,10 @@ QByteArray folderPathFromLocation(const QByteArray& location) {
 
 }  // namespace
 
-CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor trashExecutor, QObject* parent)
+CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<PreferenceStore> defaults,
+                     TrashExecutor trashExecutor, QObject* parent)
     : QObject(parent),
+      session_(std::move(session)),
       defaults_(defaults ? std::move(defaults) : PreferenceStore::standard()),
       path_(QDir::homePath()),
       message_(QStringLiteral("Choose a folder, then Scan.")),
@@ -111,10 +101,6 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     visuals_ = NativeVisuals::load(*defaults_);
     headerHeight_ = headerHeightFor(textSize_);
 
-    handle_ = pm_create();
-    if (handle_ == nullptr) {
-        qFatal("Could not create scanner session");
-    }
     pollTimer_.setInterval(100);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
@@ -127,7 +113,6 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
 CoreModel::~CoreModel() {
     pollTimer_.stop();
     folderAccess_->end();
-    pm_destroy(handle_);
 }
 
 void CoreModel::migrateEarlierPreferences() {
@@ -384,7 +369,7 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     refreshNote_ = note;
     folderAccess_->begin(folder);
     const QByteArray root = LocalPath::bytesOf(folder);
-    if (pm_start(handle_, root.constData())) {
+    if (session_->start(root)) {
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
         pollTimer_.start();
@@ -398,15 +383,15 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
 }
 
 void CoreModel::cancel() {
-    pm_cancel(handle_);
+    session_->cancel();
 }
 
 void CoreModel::poll() {
-    const auto status = decodeCore<CoreStatus>(pm_status_json(handle_));
+    const auto status = session_->status();
     if (!status) {
         // The scan cannot be followed without a status: stop it, and keep polling until a
         // readable status reports its end.
-        pm_cancel(handle_);
+        session_->cancel();
         setMessage(QStringLiteral("Could not read scan status: ") + status.error().description());
         return;
     }
@@ -416,8 +401,7 @@ void CoreModel::poll() {
     if (status->revision != revision_) {
         revision_ = status->revision;
         if (restoreViewPath_) {
-            const QByteArray restore = QFile::encodeName(*restoreViewPath_);
-            pm_focus_path(handle_, restore.constData());
+            session_->focus(QFile::encodeName(*restoreViewPath_));
         }
         reloadFrame();
     }
@@ -438,12 +422,11 @@ void CoreModel::stopFollowing() {
 
 // --- the map ---
 
-bool CoreModel::navigate(std::uint32_t code, const std::optional<QList<qint64>>& trail) {
+bool CoreModel::navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) {
     if (mutationRunning_) {
         return false;
     }
-    const QByteArray json = trail ? trailJson(*trail) : QByteArray();
-    if (!pm_navigate(handle_, std::int32_t(code), trail ? json.constData() : nullptr)) {
+    if (!session_->navigate(request, trail)) {
         return false;
     }
     reloadFrame();
@@ -464,8 +447,8 @@ void CoreModel::resizeMap(const QSizeF& size) {
 }
 
 void CoreModel::reloadFrame() {
-    auto decoded = decodeCore<CoreFrame>(pm_frame_json(handle_, apparent_, float(mapSize_.width()),
-                                                       float(mapSize_.height()), float(headerHeight_)));
+    auto decoded = session_->frame(
+        {apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, mapSize_, headerHeight_});
     if (!decoded) {
         setMessage(QStringLiteral("Could not read the map: ") + decoded.error().description());
         return;

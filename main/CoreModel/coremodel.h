@@ -6,8 +6,6 @@
 // Main thread only: construction, every operation, the poll timer and destruction. Calls into
 // the core return quickly; the model never waits on a scan.
 
-#include <plotmere.h>
-
 #include <QObject>
 #include <QSizeF>
 #include <QString>
@@ -18,9 +16,8 @@
 #include <optional>
 
 #include "Appearance/nativevisuals.h"
-#include "CoreModel/coredecoding.h"
 #include "CoreModel/coremodel_actions.h"
-#include "CoreModel/corerecords.h"
+#include "CoreSession/coresession.h"
 #include "FolderAccess/folderaccess.h"
 
 class PreferenceStore;
@@ -45,12 +42,13 @@ public:
     static constexpr double defaultTextSize = 17;
     static constexpr double defaultGap = 1;
 
-    // `defaults` null means the application's standard store (and only that store takes the
-    // one-time copy of "native.textSize", "native.gap" and "native.visuals.v1" from the earlier
-    // build's store). An empty `trashExecutor` means defaultTrashExecutor(). Restores the
-    // remembered folder but never starts a scan and never fetches a frame. Stops the process
-    // with "Could not create scanner session" when the core cannot make a session.
-    explicit CoreModel(std::shared_ptr<PreferenceStore> defaults = nullptr, TrashExecutor trashExecutor = {},
+    // Works through `session` (the core library's, or a fake in tests) and owns it. `defaults`
+    // null means the application's standard store (and only that store takes the one-time copy
+    // of "native.textSize", "native.gap" and "native.visuals.v1" from the earlier build's store).
+    // An empty `trashExecutor` means defaultTrashExecutor(). Restores the remembered folder but
+    // never starts a scan and never fetches a frame.
+    explicit CoreModel(std::unique_ptr<CoreSession> session,
+                       std::shared_ptr<PreferenceStore> defaults = nullptr, TrashExecutor trashExecutor = {},
                        QObject* parent = nullptr);
     // Stops the poll timer, ends folder access and destroys the session (cancelling a scan).
     ~CoreModel() override;
@@ -96,7 +94,6 @@ public:
     FolderAccess& folderAccess() { return *folderAccess_; }
     const FolderAccess& folderAccess() const { return *folderAccess_; }
     PreferenceStore& defaults() { return *defaults_; }
-    pm_session* handle() const { return handle_; }
     const TrashExecutor& trashExecutor() const { return trashExecutor_; }
     void setTrashExecutor(TrashExecutor executor);
 
@@ -130,9 +127,9 @@ public Q_SLOTS:
     void restoreAppearance();
 
 public:
-    // Navigation code 0..6 with an optional trail; true (and a new frame) when the core
-    // carried it out. Refused while a file operation runs.
-    bool navigate(std::uint32_t code, const std::optional<QList<qint64>>& trail = std::nullopt);
+    // A navigation request with an optional trail; true (and a new frame) when the core carried
+    // it out. Refused while a file operation runs.
+    bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail = std::nullopt);
     // A new positive size different from mapSize fetches a new frame; anything else is ignored.
     void resizeMap(const QSizeF& size);
 
@@ -183,8 +180,8 @@ private:
     void stopFollowing();
     void migrateEarlierPreferences();
 
+    std::unique_ptr<CoreSession> session_;
     std::shared_ptr<PreferenceStore> defaults_;
-    pm_session* handle_ = nullptr;
     QString path_;
     QByteArray location_;
     bool running_ = false;

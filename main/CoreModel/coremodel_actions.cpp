@@ -12,16 +12,6 @@
 
 namespace {
 
-QByteArray actionTrailJson(const QList<qint64>& trail) {
-    QByteArray json = "[";
-    for (qsizetype i = 0; i < trail.size(); ++i) {
-        if (i > 0)
-            json += ',';
-        json += QByteArray::number(trail[i]);
-    }
-    return json + ']';
-}
-
 const QString movingText = QStringLiteral("Moving to Trash…");
 const QString failedMoveText = QStringLiteral("Could not move to Trash · map retained");
 const QString movedNote = QStringLiteral("Moved to Trash");
@@ -37,8 +27,7 @@ TrashExecutor defaultTrashExecutor() {
 ActionTargetResult CoreModel::actionTarget(const CoreEntry& entry, std::uint64_t revision) {
     if (revision != revision_)
         return FileActionError::expired();
-    const QByteArray trail = actionTrailJson(entry.trail);
-    auto decoded = decodeCore<std::optional<ActionTarget>>(pm_action_target_json(handle_, trail.constData()));
+    auto decoded = session_->actionTarget(entry.trail);
     if (!decoded)
         return ActionFailure(decoded.error().description());
     if (!decoded.value())
@@ -62,7 +51,7 @@ bool CoreModel::perform(EntryAction action, const CoreEntry& entry, std::uint64_
 
     switch (action) {
         case EntryAction::openFolder:
-            return navigate(1, entry.trail);
+            return navigate(CoreNavigation::open, entry.trail);
         case EntryAction::showInFinder: {
             const auto item = folderAccess_->withAccess(QUrl::fromLocalFile(target->rootPath), [&] {
                 return NativeFileActions::validate(

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "CoreModel/expected.h"
+#include "CoreSession/expected.h"
 #include "EntryActions/actionfailure.h"
 
 template <typename T>

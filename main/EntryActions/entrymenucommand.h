@@ -6,7 +6,7 @@
 #include <QMetaType>
 #include <cstdint>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "EntryActions/entryaction.h"
 
 struct EntryMenuCommand {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "EntryActions/actionresult.h"
 #include "EntryActions/uniquefd.h"
 

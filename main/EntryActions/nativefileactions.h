@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "EntryActions/actionresult.h"
 
 namespace NativeFileActions {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUuid>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 
 struct TrashRequest {
     QUuid id;

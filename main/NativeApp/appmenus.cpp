@@ -42,12 +42,12 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     });
     connect(up_, &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(2);
+            model_->navigate(CoreNavigation::up);
         }
     });
     connect(fullMap_, &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(3);
+            model_->navigate(CoreNavigation::top);
         }
     });
     connect(settings_, &QAction::triggered, this, &AppMenus::settingsRequested);

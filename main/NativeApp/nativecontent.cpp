@@ -116,12 +116,12 @@ void NativeContent::connectModel() {
 void NativeContent::connectControls() {
     connect(toolbar_->upAction(), &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(2);
+            model_->navigate(CoreNavigation::up);
         }
     });
     connect(toolbar_->fullAction(), &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(3);
+            model_->navigate(CoreNavigation::top);
         }
     });
     connect(toolbar_->settingsAction(), &QAction::triggered, this, &NativeContent::settingsRequested);

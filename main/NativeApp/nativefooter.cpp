@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance/typescale.h"
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "NativeApp/elidedlabel.h"
 #include "NativeApp/spinner.h"
 

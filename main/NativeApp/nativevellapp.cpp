@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
 #include "NativeApp/appmenus.h"
 #include "NativeApp/nativecontent.h"
 #include "NativeApp/nativemainwindow.h"
@@ -32,7 +33,7 @@ QWidget* NativeVellApp::settingsWindow() const {
 
 CoreModel& NativeVellApp::model() {
     if (!model_) {
-        model_ = makeModel_ ? makeModel_() : std::make_unique<CoreModel>();
+        model_ = makeModel_ ? makeModel_() : std::make_unique<CoreModel>(makeCoreSession());
         // Connected before any window, so windows that follow the record find the application
         // already in the new look.
         look_.apply(model_->visuals());

@@ -19,7 +19,8 @@ class QWidget;
 class NativeVellApp : public QObject {
     Q_OBJECT
 public:
-    // Makes the model; by default one on the standard preferences with the desktop Trash.
+    // Makes the model; by default one on the core library's session, the standard preferences
+    // and the desktop Trash.
     using ModelFactory = std::function<std::unique_ptr<CoreModel>()>;
 
     explicit NativeVellApp(ModelFactory makeModel = {});

@@ -12,6 +12,7 @@
 #include "Appearance/nativevisuals.h"
 #include "Appearance/segmentedcontrol.h"
 #include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
 #include "NativeApp/actionalertpresenter.h"
 #include "Preferences/preferencestore.h"
 #include "StorageMap/entrymenu.h"
@@ -155,20 +156,20 @@ void checkPersistence(const RunFolder& run) {
     chosen.apply(NativeTheme::beacon);
     chosen.intensity = 120;
     {
-        CoreModel first(store);
+        CoreModel first(makeCoreSession(), store);
         first.setVisuals(chosen);
         first.setTextSize(22);
         first.setGap(2);
     }
     bool independent = false;
     {
-        CoreModel second(store);
+        CoreModel second(makeCoreSession(), store);
         independent = second.visuals() == chosen && second.textSize() == 22 && second.gap() == 2;
         // The record and the two numbers are separate preferences: losing the record keeps them.
         store->remove(QString::fromLatin1(NativeVisuals::preferenceKey));
     }
     {
-        CoreModel third(store);
+        CoreModel third(makeCoreSession(), store);
         independent =
             independent && third.visuals() == NativeVisuals{} && third.textSize() == 22 && third.gap() == 2;
         third.setVisuals(chosen);
@@ -177,13 +178,13 @@ void checkPersistence(const RunFolder& run) {
 
     bool restored = false;
     {
-        CoreModel model(store);
+        CoreModel model(makeCoreSession(), store);
         model.restoreAppearance();
         restored = model.visuals() == NativeVisuals{} && model.visuals().theme() == NativeTheme::clarity &&
                    model.textSize() == 17 && model.gap() == 1;
     }
     {
-        CoreModel reread(store);
+        CoreModel reread(makeCoreSession(), store);
         restored =
             restored && reread.visuals() == NativeVisuals{} && reread.textSize() == 17 && reread.gap() == 1;
     }

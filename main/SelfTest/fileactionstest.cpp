@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
 #include "EntryActions/fileactionerror.h"
 #include "EntryActions/freedesktoptrash.h"
 #include "EntryActions/nativeactionalert.h"
@@ -156,7 +157,7 @@ private:
 
     void replacedAncestor() {
         const CoreEntry folder = entryNamed(model_.frame(), "Old Folder");
-        check(model_.navigate(1, folder.trail), "missing expected value");
+        check(model_.navigate(CoreNavigation::open, folder.trail), "missing expected value");
         const TrashRequest pending = request(entryNamed(model_.frame(), "payload.bin"),
                                              "replaced ancestor blocks even the same leaf inode");
         // The folder is replaced by a new one holding the very same file (same inode).
@@ -196,8 +197,10 @@ private:
 
     void zoomPreservingRefresh() {
         const std::uint64_t revision = model_.snapshotRevision();
-        check(model_.navigate(1, entryNamed(model_.frame(), "Zoom").trail), "missing expected value");
-        check(model_.navigate(1, entryNamed(model_.frame(), "Inner").trail), "missing expected value");
+        check(model_.navigate(CoreNavigation::open, entryNamed(model_.frame(), "Zoom").trail),
+              "missing expected value");
+        check(model_.navigate(CoreNavigation::open, entryNamed(model_.frame(), "Inner").trail),
+              "missing expected value");
         confirm(request(entryNamed(model_.frame(), "target.bin"),
                         "refresh uses original root and restores zoom by path"));
         check(!FixtureFiles::exists(path("Zoom/Inner/target.bin")) && trash_.moved() == 1 &&
@@ -207,7 +210,7 @@ private:
                   findEntry(model_.frame(), QStringLiteral("sibling.bin")) &&
                   model_.message().startsWith(QStringLiteral("Moved to Trash · ")),
               "refresh uses original root and restores zoom by path");
-        check(model_.navigate(3), "missing expected value");
+        check(model_.navigate(CoreNavigation::top), "missing expected value");
     }
 
     void failedRefresh() {
@@ -345,7 +348,7 @@ void FileActionsTest::run(bool nativeTrash) {
     SubstituteTrash trash(run.file(QStringLiteral("Substitute Trash")), run.fixture(),
                           run.fixture() + QStringLiteral(" (hidden)"));
     {
-        CoreModel model(run.preferences(QStringLiteral("actions")), trash.executor());
+        CoreModel model(makeCoreSession(), run.preferences(QStringLiteral("actions")), trash.executor());
         EntryActionChecks checks(run, model, trash);
         checks.buildFixture();
         checks.run();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
 #include "FolderAccess/folderaccess.h"
 #include "Preferences/preferencestore.h"
 #include "SelfTest/checkfailure.h"
@@ -192,7 +193,7 @@ void systemBookmarks() {
                   FolderAccess::standardizedPath(restored.chosenURL()->toLocalFile()) == folder,
               "actual system bookmarks restore an owned folder");
     }
-    CoreModel model(store);
+    CoreModel model(makeCoreSession(), store);
     check(model.path() == folder && model.rememberedFolder() && !model.running() && !model.following() &&
               model.frameVersion() == 0 && model.frame() == CoreFrame::empty(),
           "restored folder never starts a scan automatically");

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "SelfTest/checkfailure.h"
 
 inline std::optional<CoreEntry> findEntry(const CoreFrame& frame, const QString& name) {

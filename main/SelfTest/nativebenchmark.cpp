@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
 #include "SelfTest/checkfailure.h"
 #include "SelfTest/console.h"
 #include "SelfTest/fixturefiles.h"
@@ -77,7 +78,7 @@ void NativeBenchmark::run() {
     const QString root = run.fixture();
     buildBenchmarkFixture(root);
 
-    CoreModel model(run.preferences(QStringLiteral("benchmark")), refusingTrash());
+    CoreModel model(makeCoreSession(), run.preferences(QStringLiteral("benchmark")), refusingTrash());
     model.setPath(root);
     QElapsedTimer timer;
     timer.start();
@@ -90,7 +91,7 @@ void NativeBenchmark::run() {
         throw CheckFailure(QStringLiteral("missing wide benchmark folder"));
     }
     timer.restart();
-    const bool zoomed = model.navigate(1, wide->trail);
+    const bool zoomed = model.navigate(CoreNavigation::open, wide->trail);
     const double wideZoom = milliseconds(timer);
     check(zoomed && model.frame().path == wide->path, "wide-folder zoom");
     check(model.frame().entries.size() == wideItems, "wide folder includes every entry");

@@ -112,7 +112,7 @@ void checkMapPainting(StorageMapView& view, const QImage& image) {
 }
 
 void renderMap(CoreModel& model, const PreviewWriter& writer) {
-    check(model.navigate(3), "missing expected value");
+    check(model.navigate(CoreNavigation::top), "missing expected value");
     StorageMapView view(&model);
     view.resize(mapSize);
     model.resizeMap(mapSize);
@@ -233,7 +233,8 @@ void renderOffscreenPreviews(CoreModel& model, const QString& directory) {
     renderMap(model, writer);
 
     // The window content with one entry selected, so the footer shows it.
-    check(model.navigate(0, entryNamed(model.frame(), "Projects").trail), "missing expected value");
+    check(model.navigate(CoreNavigation::select, entryNamed(model.frame(), "Projects").trail),
+          "missing expected value");
     writer.save(renderShell(model, shellSize, NativeAppearance::light), "native-shell-light.png");
     writer.save(renderShell(model, shellSize, NativeAppearance::dark), "native-shell-dark.png");
     writer.save(renderShell(model, QSize(NativeContent::minimumWidth, NativeContent::minimumHeight),

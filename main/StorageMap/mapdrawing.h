@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "Appearance/nativepalette.h"
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "StorageMap/maplabels.h"
 
 class QPainter;

@@ -103,7 +103,7 @@ void MapEntryAccessible::doAction(const QString& name) {
     // a copy so nothing here is touched afterwards.
     const MapEntryElement element = element_;
     if (name == pressAction()) {
-        element.navigate(MapNavigation::select);
+        element.navigate(CoreNavigation::select);
         return;
     }
     for (const EntryAction action : element.actions()) {

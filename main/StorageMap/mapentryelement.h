@@ -24,8 +24,8 @@ public:
 
     // The model still exists, is idle, and its snapshot is the one this element was made for.
     bool available() const;
-    // Sends `code` with the entry's trail when available; false (nothing sent) otherwise.
-    bool navigate(std::uint32_t code) const;
+    // Sends `request` with the entry's trail when available; false (nothing sent) otherwise.
+    bool navigate(CoreNavigation request) const;
     // The entry actions offered: Open folder (folders only), Show in File Manager, Copy Path,
     // Move to Trash…, in that order.
     QList<EntryAction> actions() const;

@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <optional>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 
 // The part of a tile that is painted: its rectangle inset by gap / 2 on every side. A gap larger
 // than the tile gives an empty (or negative) rectangle, which draws and hits nothing.

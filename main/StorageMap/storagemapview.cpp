@@ -223,7 +223,7 @@ void StorageMapView::click(QPointF point, int clickCount) {
         return;
     }
     const bool open = clickCount > 1 && tile->entry.folder;
-    model_->navigate(open ? MapNavigation::open : MapNavigation::select, tile->entry.trail);
+    model_->navigate(open ? CoreNavigation::open : CoreNavigation::select, tile->entry.trail);
 }
 
 void StorageMapView::mousePressEvent(QMouseEvent* event) {
@@ -334,7 +334,7 @@ bool StorageMapView::showMenuAt(QPointF point) {
         return false;
     }
     // The entry under the pointer becomes the selection before its menu appears.
-    model_->navigate(MapNavigation::select, tile->entry.trail);
+    model_->navigate(CoreNavigation::select, tile->entry.trail);
     if (!model_) {
         return false;
     }
@@ -384,7 +384,7 @@ void StorageMapView::keyPressEvent(QKeyEvent* event) {
             break;
         case MapKeyCommand::Kind::navigate:
             if (model_) {
-                model_->navigate(command.code);
+                model_->navigate(command.navigation);
             }
             break;
     }

@@ -32,7 +32,7 @@
 #include "Appearance/nativepalette.h"
 #include "Appearance/nativevisuals.h"
 #include "CoreModel/coremodel.h"
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 #include "StorageMap/maplabels.h"
 
 class QAccessibleInterface;

@@ -33,7 +33,7 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     SettingsWindowTest()
         : store(PreferenceStore::file(QString::fromStdString(tree.path("prefs.ini")))),
-          model(std::make_unique<CoreModel>(store)),
+          model(std::make_unique<CoreModel>(makeCoreSession(), store)),
           window(model.get()) {}
 
     template <typename T>
@@ -166,7 +166,7 @@ TEST_F(SettingsWindowTest, PickingBeaconSetsFiveFieldsInOneSave) {
     EXPECT_EQ(control<QComboBox>("boundaryPicker")->currentText(), QStringLiteral("Strong"));
     EXPECT_EQ(control<QLabel>("intensityLabel")->text(), QStringLiteral("100%"));
     // Saved at once: a new model on the same preferences reads the same record.
-    EXPECT_EQ(CoreModel(store).visuals(), v);
+    EXPECT_EQ(CoreModel(makeCoreSession(), store).visuals(), v);
 }
 
 TEST_F(SettingsWindowTest, IntensitySliderMovesOffAndBackOntoTheTheme) {

@@ -36,7 +36,7 @@ protected:
     std::shared_ptr<PreferenceStore> store() const {
         return PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini")));
     }
-    std::unique_ptr<CoreModel> makeModel() { return std::make_unique<CoreModel>(prefs); }
+    std::unique_ptr<CoreModel> makeModel() { return std::make_unique<CoreModel>(makeCoreSession(), prefs); }
 
     // Starts a scan of `path` and waits (event loop running) until the model saw it end.
     static void scanToEnd(CoreModel& model, const QString& path) {
@@ -108,15 +108,15 @@ TEST_F(CoreModelTest, ScansATemporaryFolderToItsFirstFrame) {
 
     // Zooming into a file is refused and keeps the frame; into a folder makes a new frame.
     const CoreEntry small = frame.entries[1];
-    EXPECT_FALSE(model->navigate(1, small.trail));
+    EXPECT_FALSE(model->navigate(CoreNavigation::open, small.trail));
     EXPECT_EQ(model->frameVersion(), 1u);
-    EXPECT_TRUE(model->navigate(0, small.trail));
+    EXPECT_TRUE(model->navigate(CoreNavigation::select, small.trail));
     ASSERT_TRUE(model->frame().selection);
     EXPECT_EQ(model->frame().selection->path, small.path);
-    EXPECT_TRUE(model->navigate(1, model->frame().entries[0].trail));
+    EXPECT_TRUE(model->navigate(CoreNavigation::open, model->frame().entries[0].trail));
     EXPECT_EQ(model->frame().path, qs(tree.path("big")));
     EXPECT_TRUE(model->frame().canUp);
-    EXPECT_TRUE(model->navigate(2));
+    EXPECT_TRUE(model->navigate(CoreNavigation::up));
     EXPECT_EQ(model->frame().path, qs(tree.root()));
     EXPECT_EQ(model->frameVersion(), 4u);
 
@@ -148,7 +148,9 @@ TEST_F(CoreModelTest, FailedScanRetainsTheSnapshot) {
 
 TEST_F(CoreModelTest, RefreshNotePrefixesTheOutcomeAndRestoresTheView) {
     buildTree();
-    auto model = makeModel();
+    auto session = makeCoreSession();
+    CoreSession& core = *session;
+    auto model = std::make_unique<CoreModel>(std::move(session), prefs);
     CoreModelTestAccess::startScan(*model, qs(tree.root()), qs(tree.path("big")),
                                    QStringLiteral("Moved to Trash"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
@@ -157,7 +159,7 @@ TEST_F(CoreModelTest, RefreshNotePrefixesTheOutcomeAndRestoresTheView) {
     EXPECT_EQ(model->frame().path, qs(tree.path("big")));
 
     // A start the core refuses (it is already scanning) shows the note and keeps the map.
-    ASSERT_TRUE(pm_start(model->handle(), tree.root().c_str()));
+    ASSERT_TRUE(core.start(QByteArray::fromStdString(tree.root())));
     CoreModelTestAccess::startScan(*model, qs(tree.root()), std::nullopt, QStringLiteral("Moved to Trash"));
     EXPECT_EQ(model->message(), QStringLiteral("Moved to Trash · Could not start the scan."));
     EXPECT_FALSE(model->running());
@@ -402,7 +404,7 @@ TEST_F(EarlierBuildCopy, FillsOnlyMissingKeysOfTheStandardStore) {
     earlier->setDouble(QStringLiteral("native.textSize"), 22);
     PreferenceStore::standard()->setDouble(QStringLiteral("native.textSize"), 14);
 
-    CoreModel model;
+    CoreModel model(makeCoreSession());
     EXPECT_EQ(model.gap(), 3);
     EXPECT_EQ(model.textSize(), 14) << "a value already present wins";
     EXPECT_EQ(PreferenceStore::standard()->doubleValue(QStringLiteral("native.gap")), 3.0);
@@ -414,7 +416,7 @@ TEST_F(EarlierBuildCopy, OtherStoresNeverCopy) {
     PreferenceStore::earlierBuild()->setDouble(QStringLiteral("native.gap"), 3);
     QTemporaryDir dir;
     auto other = PreferenceStore::file(dir.filePath(QStringLiteral("other.ini")));
-    CoreModel model(other);
+    CoreModel model(makeCoreSession(), other);
     EXPECT_EQ(model.gap(), 1);
     EXPECT_FALSE(other->contains(QStringLiteral("native.gap")));
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreModel/corerecords.h"
+#include "CoreSession/corerecords.h"
 
 inline ActionNode scannedNode(const std::string& path) {
     ActionNode node;

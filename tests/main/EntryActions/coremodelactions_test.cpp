@@ -96,8 +96,10 @@ public:  // the guard tables reach the fixture through a reference
         big = tree.file("root/big.bin", 64 * 1024);
         link = tree.symlink(docs, "root/link");
         trash->folder = tree.mkdir("stand-in-trash");
+        auto session = makeCoreSession();
+        core = session.get();
         model = std::make_unique<CoreModel>(
-            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
+            std::move(session), PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
             [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         scanToEnd();
         ASSERT_EQ(model->snapshotRevision(), 1u);
@@ -123,7 +125,9 @@ public:  // the guard tables reach the fixture through a reference
         return {};
     }
 
-    void zoomInto(const std::string& folder) { ASSERT_TRUE(model->navigate(1, entry(folder).trail)); }
+    void zoomInto(const std::string& folder) {
+        ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(folder).trail));
+    }
 
     // A pending request for `path` in the current frame.
     TrashRequest request(const std::string& path) {
@@ -137,6 +141,7 @@ public:  // the guard tables reach the fixture through a reference
     TempTree tree;
     std::string root, docs, report, notes, big, link;
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
+    CoreSession* core = nullptr;
     std::unique_ptr<CoreModel> model;
 };
 
@@ -264,7 +269,7 @@ TEST_F(ModelActions, confirmationGuards) {
     const QByteArray bulk = QFile::encodeName(qs(tree.path("bulk")));
     bool scanning = false;
     for (int attempt = 0; attempt < 5 && !scanning; ++attempt) {
-        ASSERT_TRUE(pm_start(model->handle(), bulk.constData()));
+        ASSERT_TRUE(core->start(bulk));
         model->poll();
         scanning = model->running();
         ASSERT_TRUE(QTest::qWaitFor([&] { return scanning || (model->poll(), !model->running()); }, waitMs));

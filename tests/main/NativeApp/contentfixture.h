@@ -54,7 +54,7 @@ protected:
         odd = tree.file("root/<b>odd &amp; co<b>.txt", 9000);
         trash->folder = tree.mkdir("stand-in-trash");
         model = std::make_unique<CoreModel>(
-            PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
+            makeCoreSession(), PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
             [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         content = NativeContent::makeOffscreen(*model, QSize(1150, 750));
     }

@@ -149,7 +149,7 @@ TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {
     EXPECT_EQ(footer().selectionLabel()->accessibleValue(), QStringLiteral("No entry selected"));
 
     const CoreEntry file = entry(big);
-    ASSERT_TRUE(model->navigate(0, file.trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, file.trail));
     EXPECT_EQ(footer().selectionLabel()->fullText(), file.label());
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(footer().selectionLabel());
     ASSERT_NE(accessible, nullptr);
@@ -159,7 +159,7 @@ TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {
     // Up at the root is off, Full is on; inside a folder Up comes on; Full there goes back.
     EXPECT_FALSE(toolbar().upAction()->isEnabled());
     EXPECT_TRUE(toolbar().fullAction()->isEnabled());
-    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
     EXPECT_TRUE(toolbar().upAction()->isEnabled());
     toolbar().fullAction()->trigger();
     EXPECT_EQ(model->frame().path, qs(root));

@@ -39,7 +39,7 @@ TEST(NativeVellAppLook, ChoosingDarkRestylesTheWholeApplication) {
     const QColor systemWindow = QApplication::palette().color(QPalette::Window);
     NativeVellApp app([&] {
         return std::make_unique<CoreModel>(
-            PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
+            makeCoreSession(), PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
     });
     CoreModel& model = app.model();
     NativeVisuals visuals = model.visuals();

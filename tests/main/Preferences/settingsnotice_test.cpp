@@ -16,7 +16,8 @@ TEST(SettingsNotice, theStatusLineSaysTheSettingsFileWasSetAside) {
     plotmere::testing::TempTree tree;
     const std::string path = tree.path("Plotmere.ini");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    CoreModel model(PreferenceStore::file(QFile::decodeName(QByteArray::fromStdString(path))));
+    CoreModel model(makeCoreSession(),
+                    PreferenceStore::file(QFile::decodeName(QByteArray::fromStdString(path))));
     EXPECT_EQ(model.message(), QStringLiteral("“Plotmere.ini” was not a regular file and was set aside as "
                                               "“Plotmere.ini.set-aside” · Default settings in use"));
 }

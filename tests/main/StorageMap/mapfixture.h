@@ -33,7 +33,7 @@ protected:
         tree.file("Empty file", 0);
 
         model = std::make_unique<CoreModel>(
-            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))));
+            makeCoreSession(), PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))));
         view = std::make_unique<StorageMapView>(model.get());
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(viewSize);

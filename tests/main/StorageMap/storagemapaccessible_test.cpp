@@ -186,7 +186,7 @@ TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
 
     // Whatever a tool still holds cannot reach the new snapshot, although the entry exists.
     EXPECT_FALSE(element.available());
-    EXPECT_FALSE(element.navigate(0));
+    EXPECT_FALSE(element.navigate(CoreNavigation::select));
     EXPECT_FALSE(element.perform(EntryAction::trash));
     EXPECT_FALSE(element.perform(EntryAction::copyPath));
     EXPECT_FALSE(model->pendingTrash());
@@ -195,7 +195,7 @@ TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
     // An element made without a model is disabled for good.
     const MapEntryElement orphan(nullptr, entry(QStringLiteral("notes.txt")), model->snapshotRevision());
     EXPECT_FALSE(orphan.available());
-    EXPECT_FALSE(orphan.navigate(0));
+    EXPECT_FALSE(orphan.navigate(CoreNavigation::select));
     EXPECT_FALSE(orphan.perform(EntryAction::copyPath));
 
     // The current children work.

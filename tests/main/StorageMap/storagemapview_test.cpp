@@ -121,7 +121,7 @@ TEST_F(StorageMapViewTest, SystemAppearanceFollowsTheApplicationPalette) {
 
 TEST_F(StorageMapViewTest, SelectionHighlightIsDrawnOnTheSelectedTile) {
     scan();
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("notes.txt")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     ASSERT_EQ(selectedName(), QStringLiteral("notes.txt"));
     const auto tile = tileOf(QStringLiteral("notes.txt"));
     ASSERT_TRUE(tile);
@@ -251,7 +251,7 @@ TEST_F(StorageMapViewTest, CtrlDeleteOnlyRequestsTheTrashConfirmation) {
     EXPECT_FALSE(model->actionError());
     EXPECT_EQ(view->frame().path, root());
 
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("notes.txt")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     QTest::keyClick(view.get(), Qt::Key_Backspace, Qt::ControlModifier);
     ASSERT_TRUE(model->pendingTrash()) << (model->actionError() ? model->actionError()->toStdString() : "");
     EXPECT_EQ(model->pendingTrash()->target.entry.path, path("notes.txt"));
@@ -297,12 +297,12 @@ TEST_F(StorageMapViewTest, SelectedMenuAnchorsAtTheTileOrTheCornerForZeroSize) {
     scan();
     EXPECT_FALSE(view->showSelectedMenu()) << "no selection";
 
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("notes.txt")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_EQ(anchors.size(), 1);
     EXPECT_EQ(anchors[0], tileOf(QStringLiteral("notes.txt"))->rect().center().toPoint());
 
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("Empty file")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("Empty file")).trail));
     QTest::keyClick(view.get(), Qt::Key_Menu);
     ASSERT_EQ(anchors.size(), 2);
     EXPECT_EQ(anchors[1], QPoint(15, 15));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreModel/coredecoding.h"
+#include "CoreSession/coredecoding.h"
 
 namespace {
 

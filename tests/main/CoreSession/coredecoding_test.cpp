@@ -1,4 +1,4 @@
-#include "CoreModel/coredecoding.h"
+#include "CoreSession/coredecoding.h"
 
 #include <gtest/gtest.h>
 
