@@ -11,6 +11,10 @@
 
 #include "Appearance/typescale.h"
 #include "CoreModel/folderchooser.h"
+#include "EntryActions/fileactionerror.h"
+#include "EntryActions/filemanagerreveal.h"
+#include "EntryActions/nativefileactions.h"
+#include "EntryActions/pathclipboard.h"
 #include "FolderAccess/localpath.h"
 #include "Preferences/preferencestore.h"
 
@@ -72,13 +76,29 @@ CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<Prefe
       session_(std::move(session)),
       defaults_(defaults ? std::move(defaults) : PreferenceStore::standard()),
       path_(QDir::homePath()),
-      message_(QStringLiteral("Choose a folder, then Scan.")),
-      trashExecutor_(trashExecutor ? std::move(trashExecutor) : defaultTrashExecutor()) {
+      message_(QStringLiteral("Choose a folder, then Scan.")) {
     if constexpr (scopedBookmarks) {
         path_.clear();
         message_ = QStringLiteral("Choose a folder with Browse, then Scan.");
     }
     folderAccess_ = std::make_unique<FolderAccess>(defaults_, scopedBookmarks);
+    trash_ = std::make_unique<TrashFlow>(
+        *folderAccess_,
+        [this] {
+            return TrashFlow::ScanState{running_, revision_};
+        },
+        std::move(trashExecutor));
+    connect(trash_.get(), &TrashFlow::mutationRunningChanged, this, [this] {
+        Q_EMIT mutationRunningChanged();
+        if (!running_) {
+            Q_EMIT busyChanged();
+        }
+    });
+    connect(trash_.get(), &TrashFlow::statusMessage, this, &CoreModel::setMessage);
+    connect(trash_.get(), &TrashFlow::refreshRequested, this,
+            [this](const QUrl& root, const QString& viewedPath, const QString& note) {
+                startScan(root, viewedPath, note);
+            });
     rememberedFolder_ = folderAccess_->remembered();
     if (const auto& chosen = folderAccess_->chosenURL()) {
         location_ = LocalPath::bytesOf(*chosen);
@@ -179,18 +199,7 @@ void CoreModel::setRunning(bool running) {
     }
     running_ = running;
     Q_EMIT runningChanged();
-    if (!mutationRunning_) {
-        Q_EMIT busyChanged();
-    }
-}
-
-void CoreModel::setMutationRunning(bool running) {
-    if (mutationRunning_ == running) {
-        return;
-    }
-    mutationRunning_ = running;
-    Q_EMIT mutationRunningChanged();
-    if (!running_) {
+    if (!mutationRunning()) {
         Q_EMIT busyChanged();
     }
 }
@@ -201,30 +210,6 @@ void CoreModel::setMessage(const QString& message) {
     }
     message_ = message;
     Q_EMIT messageChanged();
-}
-
-void CoreModel::setPendingTrash(const std::optional<TrashRequest>& request) {
-    if (!pendingTrash_ && !request) {
-        return;
-    }
-    pendingTrash_ = request;
-    Q_EMIT pendingTrashChanged();
-}
-
-void CoreModel::setTrashPresented(bool presented) {
-    if (trashPresented_ == presented) {
-        return;
-    }
-    trashPresented_ = presented;
-    Q_EMIT trashPresentedChanged();
-}
-
-void CoreModel::setActionError(const std::optional<QString>& error) {
-    if (actionError_ == error) {
-        return;
-    }
-    actionError_ = error;
-    Q_EMIT actionErrorChanged();
 }
 
 void CoreModel::setRememberedFolder(bool remembered) {
@@ -280,10 +265,6 @@ void CoreModel::setVisuals(const NativeVisuals& visuals) {
     Q_EMIT visualsChanged();
 }
 
-void CoreModel::setTrashExecutor(TrashExecutor executor) {
-    trashExecutor_ = executor ? std::move(executor) : defaultTrashExecutor();
-}
-
 void CoreModel::restoreAppearance() {
     setVisuals(NativeVisuals{});
     setTextSize(defaultTextSize);
@@ -326,7 +307,7 @@ void CoreModel::chooseFolder(const QUrl& folder) {
     const QByteArray location = LocalPath::recoverDisplayed(LocalPath::bytesOf(folder));
     setLocation(location, LocalPath::display(location));
     if (const auto error = folderAccess_->remember(LocalPath::urlOf(location))) {
-        setActionError(
+        trash_->setActionError(
             QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
             error->description);
     }
@@ -349,7 +330,7 @@ void CoreModel::scan() {
     }
     const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(folderPathFromLocation(location_)));
     if (!folderAccess_->canScan(folder)) {
-        setActionError(
+        trash_->setActionError(
             QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
                            "Typing a location does not grant permission."));
         return;
@@ -363,8 +344,7 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
         return;
     }
     // A confirmation never outlives the snapshot it was made for.
-    setPendingTrash(std::nullopt);
-    setTrashPresented(false);
+    trash_->cancelTrash();
     restoreViewPath_ = restorePath;
     refreshNote_ = note;
     folderAccess_->begin(folder);
@@ -423,7 +403,7 @@ void CoreModel::stopFollowing() {
 // --- the map ---
 
 bool CoreModel::navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) {
-    if (mutationRunning_) {
+    if (mutationRunning()) {
         return false;
     }
     if (!session_->navigate(request, trail)) {
@@ -456,4 +436,61 @@ void CoreModel::reloadFrame() {
     ++frameVersion_;
     frame_ = std::move(decoded).value();
     Q_EMIT frameChanged();
+}
+
+// --- entry actions ---
+
+ActionResult<ActionTarget> CoreModel::actionTarget(const CoreEntry& entry, std::uint64_t revision) {
+    if (revision != revision_) {
+        return FileActionError::expired();
+    }
+    auto decoded = session_->actionTarget(entry.trail);
+    if (!decoded) {
+        return ActionFailure(decoded.error().description());
+    }
+    if (!decoded.value()) {
+        return FileActionError::unavailable();
+    }
+    ActionTarget target = *std::move(decoded).value();
+    if (target.revision != revision || target.entry.path != entry.path) {
+        return FileActionError::expired();
+    }
+    return target;
+}
+
+bool CoreModel::perform(EntryAction action, const CoreEntry& entry, std::uint64_t revision) {
+    const auto fail = [this](const ActionFailure& failure) {
+        trash_->setActionError(failure.description());
+        return false;
+    };
+    if (busy()) {
+        return fail(FileActionError::busy());
+    }
+    const auto target = actionTarget(entry, revision);
+    if (!target) {
+        return fail(target.error());
+    }
+    switch (action) {
+        case EntryAction::openFolder:
+            return navigate(CoreNavigation::open, entry.trail);
+        case EntryAction::showInFinder: {
+            const auto item = folderAccess_->withAccess(QUrl::fromLocalFile(target->rootPath), [&] {
+                return NativeFileActions::validate(
+                    target.value(), NativeFileActions::canonicalRootPath(target->rootPath), false);
+            });
+            if (!item) {
+                return fail(item.error());
+            }
+            FileManagerReveal::reveal(item.value());
+            return true;
+        }
+        case EntryAction::copyPath:
+            return copyPathToClipboard(target->entry.path);
+        case EntryAction::trash:
+            if (const auto failure = trash_->requestTrash(target.value(), frame_.path)) {
+                return fail(*failure);
+            }
+            return true;
+    }
+    return false;
 }

@@ -54,7 +54,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     footer_ = new NativeFooter(contentInset, this);
     column->addWidget(footer_);
 
-    alerts_ = new ActionAlertPresenter(model, this);
+    alerts_ = new ActionAlertPresenter(model.trashFlow(), this);
 
     setTabOrder(folderBar_->field(), folderBar_->browseButton());
     setTabOrder(folderBar_->browseButton(), folderBar_->scanButton());
@@ -68,7 +68,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
 NativeContent::~NativeContent() {
     // The content going away counts as closing its window: no confirmation outlives it.
     if (model_) {
-        model_->cancelTrash();
+        model_->trashFlow().cancelTrash();
     }
 }
 
@@ -214,7 +214,7 @@ void NativeContent::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A minimised window hides spontaneously and keeps its confirmation; a closed one does not.
     if (!event->spontaneous() && model_) {
-        model_->cancelTrash();
+        model_->trashFlow().cancelTrash();
     }
 }
 

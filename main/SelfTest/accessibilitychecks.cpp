@@ -142,7 +142,7 @@ void runAccessibilityChecks(CoreModel& model, CoreSession& core) {
             inert = inert && !element.perform(action);
         }
     }
-    check(
-        inert && model.frameVersion() == versionAfterScan && !model.pendingTrash() && !model.trashPresented(),
-        "old accessibility actions cannot target a replacement snapshot");
+    check(inert && model.frameVersion() == versionAfterScan && !model.trashFlow().pendingTrash() &&
+              !model.trashFlow().trashPresented(),
+          "old accessibility actions cannot target a replacement snapshot");
 }

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "CoreModel/coremodel_actions.h"
+#include "EntryActions/trashflow.h"
 
 class SubstituteTrash {
 public:

@@ -132,9 +132,9 @@ public:  // the guard tables reach the fixture through a reference
     // A pending request for `path` in the current frame.
     TrashRequest request(const std::string& path) {
         EXPECT_TRUE(model->perform(EntryAction::trash, entry(path), model->snapshotRevision()))
-            << model->actionError().value_or(QString()).toStdString();
-        EXPECT_TRUE(model->trashPresented());
-        return model->pendingTrash().value_or(TrashRequest{});
+            << model->trashFlow().actionError().value_or(QString()).toStdString();
+        EXPECT_TRUE(model->trashFlow().trashPresented());
+        return model->trashFlow().pendingTrash().value_or(TrashRequest{});
     }
 
     QTemporaryDir prefsDir;
@@ -178,11 +178,11 @@ TEST_F(ModelActions, requestGuardsRefuseWithTheirTextAndChangeNothing) {
         std::uint64_t revision = model->snapshotRevision();
         refused.arrange(*this, target, revision);
         EXPECT_FALSE(model->perform(EntryAction::trash, target, revision));
-        EXPECT_EQ(model->actionError(), refused.text(*this));
-        EXPECT_FALSE(model->pendingTrash());
-        EXPECT_FALSE(model->trashPresented());
+        EXPECT_EQ(model->trashFlow().actionError(), refused.text(*this));
+        EXPECT_FALSE(model->trashFlow().pendingTrash());
+        EXPECT_FALSE(model->trashFlow().trashPresented());
         EXPECT_EQ(model->snapshotRevision(), 1u);
-        model->setActionError(std::nullopt);
+        model->trashFlow().setActionError(std::nullopt);
     }
     EXPECT_EQ(trash->askedCount(), 0);
 }
@@ -192,12 +192,12 @@ TEST_F(ModelActions, actionsWaitWhileAScanRuns) {
     model->scan();
     ASSERT_TRUE(model->busy());
     EXPECT_FALSE(model->perform(EntryAction::copyPath, file, 1));
-    EXPECT_EQ(model->actionError(), busyText);
+    EXPECT_EQ(model->trashFlow().actionError(), busyText);
     ASSERT_TRUE(settles());
     // The new snapshot makes the old menu's revision stale even though the entry still exists.
     EXPECT_EQ(model->snapshotRevision(), 2u);
     EXPECT_FALSE(model->perform(EntryAction::copyPath, file, 1));
-    EXPECT_EQ(model->actionError(), expiredText);
+    EXPECT_EQ(model->trashFlow().actionError(), expiredText);
 }
 
 TEST_F(ModelActions, openCopyAndRevealActOnTheCurrentEntry) {
@@ -205,14 +205,14 @@ TEST_F(ModelActions, openCopyAndRevealActOnTheCurrentEntry) {
     const std::uint64_t frames = model->frameVersion();
     EXPECT_FALSE(model->perform(EntryAction::openFolder, entry(big), revision)) << "a file cannot be opened";
     EXPECT_EQ(model->frameVersion(), frames);
-    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->trashFlow().actionError());
 
     EXPECT_TRUE(model->perform(EntryAction::copyPath, entry(big), revision));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), qs(big));
 
     fs::remove(big);
     EXPECT_FALSE(model->perform(EntryAction::showInFinder, entry(big), revision));
-    EXPECT_EQ(model->actionError(), changedText(big));
+    EXPECT_EQ(model->trashFlow().actionError(), changedText(big));
 
     EXPECT_TRUE(model->perform(EntryAction::openFolder, entry(docs), revision));
     EXPECT_EQ(model->frame().path, qs(docs));
@@ -225,13 +225,13 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     EXPECT_TRUE(pending.explanation().startsWith(pending.target.entry.size + QStringLiteral(" – ") +
                                                  qs(report) + QStringLiteral("\n\nIncludes all contents")));
 
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     EXPECT_TRUE(model->mutationRunning());
     EXPECT_EQ(model->message(), QStringLiteral("Moving to Trash…"));
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->trashPresented());
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
     // A second confirmation of the same request finds nothing pending.
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
 
     ASSERT_EQ(trash->askedCount(), 1);
@@ -241,26 +241,26 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     EXPECT_EQ(model->frame().path, qs(docs)) << "the refresh returns to the folder being viewed";
     EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
         << model->message().toStdString();
-    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->trashFlow().actionError());
     EXPECT_FALSE(model->folderAccess().activeURL());
 }
 
 TEST_F(ModelActions, confirmationGuards) {
     // Cancelled: nothing happens.
     TrashRequest pending = request(big);
-    model->cancelTrash();
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->trashPresented());
-    model->confirmTrash(pending);
+    model->trashFlow().cancelTrash();
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
 
     // Another request than the pending one is ignored, and the pending one stays.
     pending = request(big);
     TrashRequest other = pending;
     other.id = QUuid::createUuid();
-    model->confirmTrash(other);
+    model->trashFlow().confirmTrash(other);
     EXPECT_FALSE(model->mutationRunning());
-    EXPECT_EQ(model->pendingTrash(), pending);
+    EXPECT_EQ(model->trashFlow().pendingTrash(), pending);
 
     // A scan running (started behind the model's back and seen by a poll, so the model is busy
     // with the request still pending): ignored, still pending.
@@ -275,17 +275,17 @@ TEST_F(ModelActions, confirmationGuards) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return scanning || (model->poll(), !model->running()); }, waitMs));
     }
     ASSERT_TRUE(scanning) << "every scan ended before the model could see it";
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
-    EXPECT_EQ(model->pendingTrash(), pending);
+    EXPECT_EQ(model->trashFlow().pendingTrash(), pending);
 
     // Once that scan has made a new snapshot, the request is stale: refused, the item stays.
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->poll(), !model->running(); }, waitMs));
     ASSERT_NE(model->snapshotRevision(), pending.target.revision);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_EQ(model->actionError(), expiredText);
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_EQ(model->trashFlow().actionError(), expiredText);
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(trash->askedCount(), 0);
 }
@@ -293,9 +293,9 @@ TEST_F(ModelActions, confirmationGuards) {
 TEST_F(ModelActions, aNewScanClearsThePendingRequest) {
     const TrashRequest pending = request(big);
     scanToEnd();
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->trashPresented());
-    model->confirmTrash(pending);
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(trash->askedCount(), 0);
@@ -305,9 +305,9 @@ TEST_F(ModelActions, replacementAfterTheRequestIsRefusedAndKept) {
     const TrashRequest pending = request(big);
     fs::rename(tree.file("root/big.new", 7), big);
     const CoreFrame before = model->frame();
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_EQ(model->actionError(), changedText(big));
+    EXPECT_EQ(model->trashFlow().actionError(), changedText(big));
     EXPECT_EQ(model->message(), QStringLiteral("Could not move to Trash · map retained"));
     EXPECT_EQ(readBytes(big), "xxxxxxx");
     EXPECT_EQ(trash->askedCount(), 0);
@@ -321,18 +321,18 @@ TEST_F(ModelActions, replacedAncestorBlocksEvenTheSameItem) {
     const TrashRequest pending = request(report);
     fs::rename(docs, tree.path("docs-moved"));
     fs::create_directory_symlink(tree.path("docs-moved"), docs);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_EQ(model->actionError(), changedText(docs));
+    EXPECT_EQ(model->trashFlow().actionError(), changedText(docs));
     EXPECT_TRUE(exists(tree.path("docs-moved/report.txt")));
 }
 
 TEST_F(ModelActions, failingTrashKeepsTheItemAndTheMap) {
     trash->failure = QStringLiteral("Could not move “big.bin” to Trash: Read-only file system.");
     const TrashRequest pending = request(big);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_EQ(model->actionError(), *trash->failure);
+    EXPECT_EQ(model->trashFlow().actionError(), *trash->failure);
     EXPECT_EQ(model->message(), QStringLiteral("Could not move to Trash · map retained"));
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(model->snapshotRevision(), 1u);
@@ -342,7 +342,7 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
     // The move succeeds, then the root disappears before the refresh can scan it.
     trash->afterMove = [this] { fs::rename(root, tree.path("root-gone")); };
     const TrashRequest pending = request(big);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
     EXPECT_EQ(trash->askedCount(), 1);
     EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
@@ -355,12 +355,12 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
 TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    model->setTrashExecutor([released, shared = trash](const TrashRequest& request) {
+    model->trashFlow().setExecutor([released, shared = trash](const TrashRequest& request) {
         released.wait();
         return (*shared)(request);
     });
     const TrashRequest pending = request(big);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     model.reset();
     release.set_value();
     QThreadPool::globalInstance()->waitForDone();
@@ -377,7 +377,7 @@ protected:
         dataHome = tree.path("home/.local/share");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
         ModelActions::SetUp();
-        model->setTrashExecutor({});
+        model->trashFlow().setExecutor({});
     }
     void TearDown() override { qputenv("XDG_DATA_HOME", savedDataHome); }
 
@@ -388,9 +388,9 @@ protected:
 TEST_F(ModelWithDesktopTrash, folderMovesToTheTrashAndTheMapRefreshes) {
     zoomInto(docs);
     const TrashRequest pending = request(notes);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(model->trashFlow().actionError()) << model->trashFlow().actionError()->toStdString();
     EXPECT_FALSE(exists(notes));
     EXPECT_TRUE(exists(dataHome + "/Trash/files/notes/a.txt"));
     EXPECT_TRUE(exists(dataHome + "/Trash/info/notes.trashinfo"));
@@ -402,9 +402,9 @@ TEST_F(ModelWithDesktopTrash, onlyTheLinkMoves) {
     const TrashRequest pending = request(link);
     EXPECT_TRUE(pending.explanation().contains(
         QStringLiteral("\n\nOnly the link will move; its destination stays where it is. You can recover")));
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(model->trashFlow().actionError()) << model->trashFlow().actionError()->toStdString();
     EXPECT_FALSE(exists(link));
     EXPECT_TRUE(fs::is_symlink(dataHome + "/Trash/files/link"));
     EXPECT_EQ(readBytes(report), std::string(8000, 'x'));
@@ -421,9 +421,9 @@ TEST_F(ModelWithDesktopTrash, itemUnderABindMountMovesToThatMountsTrash) {
     scanToEnd();
     zoomInto(bound);
     const TrashRequest pending = request(item);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(model->trashFlow().actionError()) << model->trashFlow().actionError()->toStdString();
     EXPECT_FALSE(exists(item));
     EXPECT_TRUE(exists(bound + "/.Trash-" + std::to_string(::getuid()) + "/files/inside.bin"));
     EXPECT_EQ(model->frame().path, qs(bound));

@@ -49,11 +49,11 @@ TEST(NativeVellAppLook, ChoosingDarkRestylesTheWholeApplication) {
 
     ActionAlertPresenter* alerts = app.mainWindow().content()->alerts();
     alerts->setShow([](QMessageBox&) {});
-    model.setActionError(QStringLiteral("Something went wrong."));
+    model.trashFlow().setActionError(QStringLiteral("Something went wrong."));
     ASSERT_NE(alerts->currentBox(), nullptr);
     EXPECT_TRUE(systemLooksDark(alerts->currentBox()->palette())) << "the alert is dark too";
     EXPECT_GE(weakestTextContrast(alerts->currentBox()->palette()), 4.5);
-    model.setActionError(std::nullopt);
+    model.trashFlow().setActionError(std::nullopt);
 
     visuals.appearance = NativeAppearance::system;
     model.setVisuals(visuals);

@@ -130,10 +130,11 @@ TEST_F(StorageMapAccessibleTest, FolderActionZoomsAndTrashActionAsksForConfirmat
 
     QAccessibleInterface* big = childNamed(QStringLiteral("big.bin"));
     big->actionInterface()->doAction(QStringLiteral("Move to Trash…"));
-    ASSERT_TRUE(model->pendingTrash()) << (model->actionError() ? model->actionError()->toStdString() : "");
-    EXPECT_EQ(model->pendingTrash()->target.entry.path, path("Projects/big.bin"));
+    ASSERT_TRUE(model->trashFlow().pendingTrash())
+        << (model->trashFlow().actionError() ? model->trashFlow().actionError()->toStdString() : "");
+    EXPECT_EQ(model->trashFlow().pendingTrash()->target.entry.path, path("Projects/big.bin"));
     EXPECT_TRUE(QFileInfo::exists(path("Projects/big.bin")));
-    model->cancelTrash();
+    model->trashFlow().cancelTrash();
 
     // The map's own show-menu action opens the selection's menu.
     EXPECT_TRUE(
@@ -165,8 +166,9 @@ TEST_F(StorageMapAccessibleTest, ChildrenAreDisabledAndInertDuringAScan) {
     notes->actionInterface()->doAction(QStringLiteral("Copy Path"));
     EXPECT_FALSE(dynamic_cast<MapEntryAccessible*>(notes)->element().perform(EntryAction::copyPath));
     EXPECT_EQ(model->frameVersion(), version);
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->actionError()) << model->actionError().value_or(QString()).toStdString();
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().actionError())
+        << model->trashFlow().actionError().value_or(QString()).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
 }
 
@@ -189,7 +191,7 @@ TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
     EXPECT_FALSE(element.navigate(CoreNavigation::select));
     EXPECT_FALSE(element.perform(EntryAction::trash));
     EXPECT_FALSE(element.perform(EntryAction::copyPath));
-    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
     EXPECT_FALSE(view->frame().selection);
 
     // An element made without a model is disabled for good.

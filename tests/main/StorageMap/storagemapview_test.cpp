@@ -247,14 +247,15 @@ TEST_F(StorageMapViewTest, CtrlDeleteOnlyRequestsTheTrashConfirmation) {
     scan();
     // Without a selection nothing happens at all.
     QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().actionError());
     EXPECT_EQ(view->frame().path, root());
 
     ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     QTest::keyClick(view.get(), Qt::Key_Backspace, Qt::ControlModifier);
-    ASSERT_TRUE(model->pendingTrash()) << (model->actionError() ? model->actionError()->toStdString() : "");
-    EXPECT_EQ(model->pendingTrash()->target.entry.path, path("notes.txt"));
+    ASSERT_TRUE(model->trashFlow().pendingTrash())
+        << (model->trashFlow().actionError() ? model->trashFlow().actionError()->toStdString() : "");
+    EXPECT_EQ(model->trashFlow().pendingTrash()->target.entry.path, path("notes.txt"));
     EXPECT_TRUE(QFileInfo::exists(path("notes.txt"))) << "nothing moves before confirmation";
     EXPECT_EQ(view->frame().path, root()) << "not taken as Backspace (up)";
 }
