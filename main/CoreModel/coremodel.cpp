@@ -1,16 +1,13 @@
 #include "CoreModel/coremodel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QPointer>
-#include <QWidget>
 #include <cmath>
 
 #include "Appearance/typescale.h"
-#include "CoreModel/folderchooser.h"
 #include "EntryActions/fileactionerror.h"
 #include "EntryActions/filemanagerreveal.h"
 #include "EntryActions/nativefileactions.h"
@@ -35,37 +32,6 @@ double allowedDouble(const PreferenceStore& store, const char* key, std::initial
         }
     }
     return fallback;
-}
-
-// The window the folder chooser attaches to: the active window, else the first visible
-// top-level window that is not a dialog, tool window or popup.
-QWidget* chooserParent() {
-    if (QWidget* active = QApplication::activeWindow()) {
-        return active;
-    }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && (type == Qt::Window)) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-// The location as an absolute, standardised folder path in bytes; "~" stands for the home
-// folder and a relative location is taken from the working folder.
-QByteArray folderPathFromLocation(const QByteArray& location) {
-    QByteArray path = location;
-    const QByteArray home = QFile::encodeName(QDir::homePath());
-    if (path == "~") {
-        path = home;
-    } else if (path.startsWith("~/")) {
-        path = home + path.mid(1);
-    }
-    if (!path.startsWith('/')) {
-        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
-    }
-    return LocalPath::standardized(path);
 }
 
 }  // namespace
@@ -273,31 +239,6 @@ void CoreModel::restoreAppearance() {
 
 // --- folders ---
 
-void CoreModel::browse() {
-    if (busy()) {
-        return;
-    }
-    QWidget* parent = chooserParent();
-    auto* dialog =
-        new FolderChooser(parent, location_.isEmpty() ? QByteArray() : folderPathFromLocation(location_));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (parent != nullptr) {
-        parent->raise();
-        parent->activateWindow();
-        dialog->setWindowModality(Qt::WindowModal);
-    } else {
-        dialog->setWindowModality(Qt::NonModal);
-    }
-    // `this` as the context: once the model is gone the choice is dropped.
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const QByteArray chosen = dialog->chosen();
-        if (!chosen.isEmpty()) {
-            chooseFolder(LocalPath::urlOf(chosen));
-        }
-    });
-    dialog->open();
-}
-
 void CoreModel::chooseFolder(const QUrl& folder) {
     if (busy()) {
         return;
@@ -328,7 +269,7 @@ void CoreModel::scan() {
     if (busy() || path_.isEmpty()) {
         return;
     }
-    const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(folderPathFromLocation(location_)));
+    const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(LocalPath::absoluteFolder(location_)));
     if (!folderAccess_->canScan(folder)) {
         trash_->setActionError(
             QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "

@@ -106,9 +106,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public Q_SLOTS:
-    // Shows the folder chooser (window-modal to the active main window, never blocking) and
-    // calls chooseFolder on confirmation. Does nothing while busy.
-    void browse();
     // Makes `folder` the location and remembers it. Does nothing while busy; never scans.
     void chooseFolder(const QUrl& folder);
     // Forgets the remembered folder. Does nothing while busy.

@@ -12,6 +12,7 @@
 
 #include "Appearance/typescale.h"
 #include "CoreModel/coremodel.h"
+#include "FolderAccess/localpath.h"
 #include "NativeApp/actionalertpresenter.h"
 #include "NativeApp/browsebutton.h"
 #include "NativeApp/folderbar.h"
@@ -144,9 +145,10 @@ void NativeContent::connectControls() {
             model_->scan();
         }
     });
-    connect(folderBar_->browseButton(), &QPushButton::clicked, this, [this] {
+    connect(folderBar_->browseButton(), &QPushButton::clicked, this, &NativeContent::browse);
+    connect(folderBar_, &FolderBar::folderChosen, this, [this](const QUrl& folder) {
         if (model_) {
-            model_->browse();
+            model_->chooseFolder(folder);
         }
     });
     connect(folderBar_->scanButton(), &QPushButton::clicked, this, [this] {
@@ -187,6 +189,14 @@ void NativeContent::refresh() {
     folderBar_->setShowsSpinner(model.mutationRunning());
 
     footer_->present(frame, model.message(), model.running());
+}
+
+void NativeContent::browse() {
+    if (model_.isNull() || model_->busy()) {
+        return;
+    }
+    const QByteArray location = model_->location();
+    folderBar_->openChooser(location.isEmpty() ? QByteArray() : LocalPath::absoluteFolder(location));
 }
 
 void NativeContent::applyLook() {

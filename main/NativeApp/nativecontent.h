@@ -55,6 +55,9 @@ public:
 
     // Brings every part in line with the model (called on each of its changes).
     void refresh();
+    // Browse…: the folder chooser, opening at the model's location; the folder confirmed there
+    // becomes the model's chosen folder. Nothing while the model is busy.
+    void browse();
 
 Q_SIGNALS:
     // The Settings button was pressed.

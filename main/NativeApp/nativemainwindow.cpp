@@ -13,6 +13,7 @@ NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWin
     setCentralWidget(content_);
     menus_ = new AppMenus(model, this);
     menus_->install(*menuBar());
+    connect(menus_, &AppMenus::chooseFolderRequested, content_, &NativeContent::browse);
     resize(defaultWidth, defaultHeight);
 }
 

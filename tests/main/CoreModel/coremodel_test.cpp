@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,43 +335,6 @@ TEST_F(CoreModelTest, UnavailableSavedFolderIsReportedInTheStatusLine) {
     EXPECT_EQ(model->message(), QStringLiteral("Saved folder unavailable. Choose it again with Browse."));
     EXPECT_FALSE(model->rememberedFolder());
     EXPECT_EQ(model->path(), QDir::homePath());
-}
-
-TEST_F(CoreModelTest, BrowseOpensAWindowModalChooserWithoutBlocking) {
-    buildTree();
-    auto model = makeModel();
-    QWidget window;
-    window.show();
-    QApplication::setActiveWindow(&window);
-    model->setPath(qs(tree.root()));
-    model->browse();
-    QFileDialog* dialog = window.findChild<QFileDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder or volume"));
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), qs(tree.root()));
-
-    dialog->selectFile(qs(tree.path("big")));
-    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
-    EXPECT_EQ(model->path(), qs(tree.path("big")));
-    EXPECT_TRUE(model->rememberedFolder());
-    EXPECT_FALSE(model->running()) << "choosing never scans";
-
-    // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
-    // accepted, by its bytes.
-    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    model->browse();
-    auto* chooser = window.findChild<QFileDialog*>();
-    ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(qs(tree.root()));
-    chooser->selectFile(QFile::decodeName(odd));
-    ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
-    EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
-    EXPECT_EQ(model->location(), odd);
-    EXPECT_EQ(model->path(), QFile::decodeName(odd));
 }
 
 // The one-time copy from the earlier build's store touches only the standard store, which

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLayout>
 #include <QPushButton>
@@ -94,6 +96,43 @@ TEST_F(NativeContentTest, textSetByAnAssistiveToolIsWhatScanScans) {
     model->chooseFolder(QUrl::fromLocalFile(QFile::decodeName(notUtf8)));
     EXPECT_EQ(field->text(), QFile::decodeName(notUtf8));
     EXPECT_EQ(model->location(), notUtf8);
+}
+
+// Browse… opens the chooser window-modal to the active window, at the model's location, and a
+// confirmed folder becomes the model's chosen one; nothing blocks meanwhile.
+TEST_F(NativeContentTest, browseOpensAWindowModalChooserWithoutBlocking) {
+    content->setAttribute(Qt::WA_DontShowOnScreen);
+    content->show();
+    QApplication::setActiveWindow(content.get());
+    model->setPath(qs(root));
+    bar().browseButton()->click();
+    QFileDialog* dialog = content->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder or volume"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), qs(root));
+
+    dialog->selectFile(qs(docs));
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
+    EXPECT_EQ(model->path(), qs(docs));
+    EXPECT_TRUE(model->rememberedFolder());
+    EXPECT_FALSE(model->running()) << "choosing never scans";
+
+    // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
+    // accepted, by its bytes.
+    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    content->browse();
+    auto* chooser = content->findChild<QFileDialog*>();
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(QString::fromStdString(tree.root()));
+    chooser->selectFile(QFile::decodeName(odd));
+    ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
+    EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
+    EXPECT_EQ(model->location(), odd);
+    EXPECT_EQ(model->path(), QFile::decodeName(odd));
 }
 
 // Every control a screen reader can reach in the window has a name.

@@ -1,4 +1,4 @@
-#include "CoreModel/folderchooser.h"
+#include "NativeApp/folderchooser.h"
 
 #include <sys/stat.h>
 
