@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/fakecoresession.h"
 #include "Preferences/preferencestore.h"
 #include "temp_tree.h"
 
