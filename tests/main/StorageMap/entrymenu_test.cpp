@@ -108,7 +108,8 @@ TEST_F(EntryMenuTest, EnablingFollowsModelBusyAndTrashability) {
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
 }
 
 TEST_F(EntryMenuTest, DispatchRequestsConfirmationAndStaleMenusAreRefused) {

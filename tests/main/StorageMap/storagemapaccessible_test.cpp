@@ -111,7 +111,8 @@ TEST_F(StorageMapAccessibleTest, PressSelectsAndTheSelectionIsReportedTwice) {
     EXPECT_EQ(map()->focusChild(), nullptr);
     QApplication::setActiveWindow(view.get());
     view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); })) << "the offscreen window takes focus";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(view->hasFocus()) << "the offscreen window takes focus";
     QTest::keyClick(view.get(), Qt::Key_Left);
     QAccessibleInterface* focused = map()->focusChild();
     ASSERT_NE(focused, nullptr);
@@ -169,7 +170,8 @@ TEST_F(StorageMapAccessibleTest, ChildrenAreDisabledAndInertDuringAScan) {
     EXPECT_FALSE(model->trashFlow().pendingTrash());
     EXPECT_FALSE(model->trashFlow().actionError())
         << model->trashFlow().actionError().value_or(QString()).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
 }
 
 TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {

@@ -1,4 +1,4 @@
-// The map view on a real model and scan: synchronisation, drawing through grab(), resizing,
+// The map view on a model and a scripted scan: synchronisation, drawing through grab(), resizing,
 // pointer, hover and keys.
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -108,14 +108,14 @@ TEST_F(StorageMapViewTest, SystemAppearanceFollowsTheApplicationPalette) {
     darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
     QApplication::setPalette(darkPalette);
     EXPECT_TRUE(view->dark());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view->mapPalette() == NativePalette::make(model->visuals(), true, false); }));
+    QCoreApplication::sendPostedEvents();  // the palette change reaches every widget
+    EXPECT_EQ(view->mapPalette(), NativePalette::make(model->visuals(), true, false));
     QPalette lightPalette = original;
     lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
     QApplication::setPalette(lightPalette);
     EXPECT_FALSE(view->dark());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view->mapPalette() == NativePalette::make(model->visuals(), false, false); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view->mapPalette(), NativePalette::make(model->visuals(), false, false));
     QApplication::setPalette(original);
 }
 
@@ -142,8 +142,8 @@ TEST_F(StorageMapViewTest, ResizesAreCoalescedIntoOneLayout) {
     view->resize(710, 430);
     view->resize(720, 440);
     EXPECT_EQ(frames.count(), 0) << "reported from the event loop, not from the resize";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->mapSize() == QSizeF(720, 440); }, timeoutMs));
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();  // the view's one size report
+    ASSERT_EQ(model->mapSize(), QSizeF(720, 440));
     EXPECT_EQ(frames.count(), 1);
     EXPECT_EQ(view->frameVersion(), model->frameVersion());
     for (const CoreTile& tile : view->frame().tiles) {
@@ -312,7 +312,8 @@ TEST_F(StorageMapViewTest, SelectedMenuAnchorsAtTheTileOrTheCornerForZeroSize) {
     model->scan();
     ASSERT_TRUE(model->busy());
     EXPECT_FALSE(view->showSelectedMenu());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
 }
 
 }  // namespace
