@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -358,6 +360,14 @@ void ScriptedScan::scan(CoreModel& model, const QString& path) {
     model.setPath(path);
     model.scan();
     finish(model);
+}
+
+void ScriptedScan::settle(CoreModel& model) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    if (running()) {
+        finish(model);
+    }
 }
 
 bool ScriptedScan::running() const {

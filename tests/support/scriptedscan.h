@@ -41,6 +41,9 @@ public:
     void finish(CoreModel& model);
     // Starts the model's scan of `path` and finishes it: the model is idle on the new snapshot.
     void scan(CoreModel& model, const QString& path);
+    // Lets a confirmed Move to Trash run to its end: waits for the background task, delivers its
+    // outcome to the model and finishes the refresh scan it started, if any.
+    void settle(CoreModel& model);
 
     bool running() const;
     std::uint64_t revision() const;

@@ -102,7 +102,10 @@ TEST_F(ActionAlertTest, cancellingLeavesEverythingAsItWas) {
 
 TEST_F(ActionAlertTest, aFailureIsShownBeforeAPendingConfirmationAndOkClearsIt) {
     requestTrash(big);
+    int shown = 0;
+    presenter().setShow([&shown](QMessageBox&) { ++shown; });
     model->trashFlow().setActionError(QStringLiteral("Something went wrong."));
+    EXPECT_EQ(shown, 1);
     QMessageBox* box = presenter().currentBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Couldn’t complete the action"));
@@ -112,6 +115,7 @@ TEST_F(ActionAlertTest, aFailureIsShownBeforeAPendingConfirmationAndOkClearsIt) 
     EXPECT_FALSE(model->trashFlow().actionError().has_value());
     EXPECT_FALSE(model->trashFlow().trashPresented()) << "dismissing the alert ends its presentation";
     EXPECT_EQ(presenter().currentBox(), nullptr);
+    EXPECT_EQ(shown, 1) << "no box comes up while the answered one is cleared";
     EXPECT_TRUE(exists(big));
 }
 

@@ -1,4 +1,4 @@
-// The menu commands: their key equivalents and when each is enabled, against a real model.
+// The menu commands: their key equivalents and when each is enabled, against a model on a scripted session.
 
 #include "NativeApp/appmenus.h"
 
@@ -19,7 +19,8 @@ using namespace plotmere::testing;
 
 TEST(AppMenusKeys, everyCommandHasItsKeyEquivalent) {
     QTemporaryDir prefs;
-    CoreModel model(makeCoreSession(), PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
+    CoreModel model(std::make_unique<FakeCoreSession>(),
+                    PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
     AppMenus menus(model);
     QMenuBar bar;
     menus.install(bar);
@@ -99,7 +100,8 @@ TEST_F(AppMenusTest, shortcutsWorkWhileTheMapHasFocus) {
     QApplication::setActiveWindow(&window);
     QWidget* map = window.content()->map();
     map->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); })) << "the offscreen window takes focus";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(map->hasFocus()) << "the offscreen window takes focus";
 
     ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
     ASSERT_TRUE(

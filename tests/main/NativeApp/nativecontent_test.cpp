@@ -1,4 +1,4 @@
-// The main window's content against a real model and core: what each control shows and
+// The main window's content against a model on a scripted session: what each control shows and
 // allows in each state, the footer texts, the density sizes, and the rendered window.
 
 #include <QAbstractButton>
@@ -167,7 +167,8 @@ TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
     QApplication::setActiveWindow(content.get());
     FolderField* field = bar().field();
     field->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "the offscreen window takes focus";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(field->hasFocus()) << "the offscreen window takes focus";
 
     QTest::mouseClick(bar().scanButton(), Qt::LeftButton);
     ASSERT_TRUE(model->running()) << "the click scans";

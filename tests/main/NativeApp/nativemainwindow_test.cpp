@@ -28,7 +28,8 @@ TEST_F(NativeMainWindowTest, aWindowNotYetShownAsksForNoLayout) {
     EXPECT_EQ(model->mapSize(), size);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->mapSize() == QSizeF(window.content()->map()->size()); }));
+    QCoreApplication::sendPostedEvents();  // the map's size report, queued once it is shown
+    ASSERT_EQ(model->mapSize(), QSizeF(window.content()->map()->size()));
     EXPECT_EQ(model->frameVersion(), version + 1) << "one layout, at the shown size";
 }
 
@@ -39,7 +40,8 @@ TEST(NativeVellAppLook, ChoosingDarkRestylesTheWholeApplication) {
     const QColor systemWindow = QApplication::palette().color(QPalette::Window);
     NativeVellApp app([&] {
         return std::make_unique<CoreModel>(
-            makeCoreSession(), PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
+            std::make_unique<FakeCoreSession>(),
+            PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
     });
     CoreModel& model = app.model();
     NativeVisuals visuals = model.visuals();
