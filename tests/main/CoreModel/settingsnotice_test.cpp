@@ -17,7 +17,7 @@ TEST(SettingsNotice, theStatusLineSaysTheSettingsFileWasSetAside) {
     plotmere::testing::TempTree tree;
     const std::string path = tree.path("Plotmere.ini");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    CoreModel model(makeCoreSession(),
+    CoreModel model(std::make_unique<FakeCoreSession>(),
                     PreferenceStore::file(QFile::decodeName(QByteArray::fromStdString(path))));
     EXPECT_EQ(model.message(), QStringLiteral("“Plotmere.ini” was not a regular file and was set aside as "
                                               "“Plotmere.ini.set-aside” · Default settings in use"));

@@ -1,6 +1,7 @@
-// Entry actions and Move to Trash through the model, end to end with the real core: each guard
-// from the user's request to the item leaving its folder, in order, with a substitute Trash
-// that records what it is asked to move, and the real desktop Trash in a throw-away home.
+// Entry actions and the Move to Trash flow through the model: each guard from the user's request
+// to the item leaving its folder, in order, on a scripted session over a real folder with a
+// substitute Trash that records what it is asked to move; then the round trip on the real core
+// with the real desktop Trash in a throw-away home.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,16 +22,16 @@
 #include <string>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/fakecoresession.h"
 #include "Preferences/preferencestore.h"
 #include "scratchmount.h"
+#include "scriptedscan.h"
 #include "temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using plotmere::testing::TempTree;
-
-constexpr int waitMs = 30000;
 
 QString qs(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -85,9 +86,11 @@ struct RecordingTrash {
 };
 
 // root/ { docs/ { report.txt, notes/ { a.txt } }, big.bin, link -> docs }, scanned once.
-class ModelActions : public ::testing::Test {
+// root/ { docs/ { report.txt, notes/ { a.txt } }, big.bin, link -> docs }, and a model on it
+// with the recording Trash, scanned once.
+class ActionFixture : public ::testing::Test {
 public:  // the guard tables reach the fixture through a reference
-    void SetUp() override {
+    void buildTree() {
         root = tree.mkdir("root");
         docs = tree.mkdir("root/docs");
         report = tree.file("root/docs/report.txt", 8000);
@@ -96,8 +99,9 @@ public:  // the guard tables reach the fixture through a reference
         big = tree.file("root/big.bin", 64 * 1024);
         link = tree.symlink(docs, "root/link");
         trash->folder = tree.mkdir("stand-in-trash");
-        auto session = makeCoreSession();
-        core = session.get();
+    }
+
+    void makeModel(std::unique_ptr<CoreSession> session) {
         model = std::make_unique<CoreModel>(
             std::move(session), PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
             [shared = trash](const TrashRequest& request) { return (*shared)(request); });
@@ -105,15 +109,10 @@ public:  // the guard tables reach the fixture through a reference
         ASSERT_EQ(model->snapshotRevision(), 1u);
     }
 
-    void scanToEnd() {
-        model->setPath(qs(root));
-        model->scan();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs));
-    }
-
-    bool settles() {
-        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
-    }
+    // Scans the root to its end.
+    virtual void scanToEnd() = 0;
+    // Lets the running scan, or a confirmed move and its refresh, end; true when the model is idle.
+    virtual bool settles() = 0;
 
     // The listed entry with that path in the current frame.
     CoreEntry entry(const std::string& path) const {
@@ -141,8 +140,28 @@ public:  // the guard tables reach the fixture through a reference
     TempTree tree;
     std::string root, docs, report, notes, big, link;
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
-    CoreSession* core = nullptr;
     std::unique_ptr<CoreModel> model;
+};
+
+// On a scripted session over the real folder: every scan and move ends when the test lets it.
+class ModelActions : public ActionFixture {
+public:
+    void SetUp() override {
+        buildTree();
+        makeModel(std::move(fake));
+    }
+    void scanToEnd() override {
+        core.scan(*model, qs(root));
+        ASSERT_FALSE(model->running());
+    }
+    bool settles() override {
+        core.settle(*model);
+        return !model->mutationRunning() && !model->running();
+    }
+
+    std::unique_ptr<FakeCoreSession> fake = std::make_unique<FakeCoreSession>();
+    FakeCoreSession& session = *fake;
+    plotmere::testing::ScriptedScan core{session};
 };
 
 struct RefusedRequest {
@@ -264,23 +283,16 @@ TEST_F(ModelActions, confirmationGuards) {
 
     // A scan running (started behind the model's back and seen by a poll, so the model is busy
     // with the request still pending): ignored, still pending.
-    tree.mkdir("bulk");
-    for (int i = 0; i < 3000; ++i) tree.file("bulk/f" + std::to_string(i));
-    const QByteArray bulk = QFile::encodeName(qs(tree.path("bulk")));
-    bool scanning = false;
-    for (int attempt = 0; attempt < 5 && !scanning; ++attempt) {
-        ASSERT_TRUE(core->start(bulk));
-        model->poll();
-        scanning = model->running();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scanning || (model->poll(), !model->running()); }, waitMs));
-    }
-    ASSERT_TRUE(scanning) << "every scan ended before the model could see it";
+    ASSERT_TRUE(session.start(QByteArray::fromStdString(tree.mkdir("bulk"))));
+    model->poll();
+    ASSERT_TRUE(model->running());
     model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
     EXPECT_EQ(model->trashFlow().pendingTrash(), pending);
 
     // Once that scan has made a new snapshot, the request is stale: refused, the item stays.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->poll(), !model->running(); }, waitMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
     ASSERT_NE(model->snapshotRevision(), pending.target.revision);
     model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
@@ -369,17 +381,31 @@ TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
     EXPECT_FALSE(exists(big));
 }
 
-// The real desktop Trash, in a home of the fixture's own.
-class ModelWithDesktopTrash : public ModelActions {
+// The round trip: the real core scans, the real desktop Trash moves, in a home of the fixture's
+// own. These wait for the core's scan thread; the deadline only keeps a hung scan from hanging
+// the test.
+class ModelWithDesktopTrash : public ActionFixture {
 protected:
+    static constexpr int waitMs = 30000;
+
     void SetUp() override {
         savedDataHome = qgetenv("XDG_DATA_HOME");
         dataHome = tree.path("home/.local/share");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
-        ModelActions::SetUp();
+        buildTree();
+        makeModel(makeCoreSession());
         model->trashFlow().setExecutor({});
     }
     void TearDown() override { qputenv("XDG_DATA_HOME", savedDataHome); }
+
+    void scanToEnd() override {
+        model->setPath(qs(root));
+        model->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs));
+    }
+    bool settles() override {
+        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
+    }
 
     QByteArray savedDataHome;
     std::string dataHome;
