@@ -21,7 +21,7 @@
 #include "NativeApp/nativetoolbar.h"
 #include "NativeApp/scanbutton.h"
 #include "NativeApp/sizemetricswitch.h"
-#include "NativeApp/storagemapslot.h"
+#include "StorageMap/storagemapview.h"
 #include "WindowChrome/chromeanchor.h"
 
 NativeContent::NativeContent(CoreModel& model, QWidget* parent)
@@ -46,7 +46,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     auto* mapArea = new QVBoxLayout();
     const int inset = static_cast<int>(contentInset);
     mapArea->setContentsMargins(inset, 0, inset, 0);
-    map_ = makeStorageMap(model, this);
+    map_ = new StorageMapView(&model, this);
     map_->setMinimumSize(0, 0);
     map_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     mapArea->addWidget(map_);
@@ -207,7 +207,7 @@ void NativeContent::applyLook() {
     }
     appliedLook_ = look;
     colours_ = NativePalette::make(look.visuals, look.dark, look.increasedContrast);
-    setMapIncreasedContrast(map_, look.increasedContrast);
+    map_->setIncreasedContrast(look.increasedContrast);
     toolbar_->setColours(colours_);
     folderBar_->setDensity(look.visuals.density);
     folderBar_->setColours(colours_);

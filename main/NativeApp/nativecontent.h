@@ -19,6 +19,7 @@ class CoreModel;
 class FolderBar;
 class NativeFooter;
 class NativeToolbar;
+class StorageMapView;
 
 class NativeContent : public QWidget {
     Q_OBJECT
@@ -48,7 +49,7 @@ public:
 
     NativeToolbar* toolbar() const { return toolbar_; }
     FolderBar* folderBar() const { return folderBar_; }
-    QWidget* map() const { return map_; }
+    StorageMapView* map() const { return map_; }
     NativeFooter* footer() const { return footer_; }
     ActionAlertPresenter* alerts() const { return alerts_; }
     ChromeAnchor* chromeAnchor() const { return anchor_; }
@@ -79,7 +80,7 @@ private:
     ChromeAnchor* anchor_;
     NativeToolbar* toolbar_;
     FolderBar* folderBar_;
-    QWidget* map_;
+    StorageMapView* map_;
     NativeFooter* footer_;
     ActionAlertPresenter* alerts_;
     // The look last applied, so repeated refreshes repaint nothing.

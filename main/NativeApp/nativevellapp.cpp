@@ -7,7 +7,7 @@
 #include "NativeApp/appmenus.h"
 #include "NativeApp/nativecontent.h"
 #include "NativeApp/nativemainwindow.h"
-#include "NativeApp/settingswindowslot.h"
+#include "Settings/settingswindow.h"
 #include "WindowChrome/vellmark.h"
 
 NativeVellApp::NativeVellApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
@@ -27,7 +27,7 @@ void NativeVellApp::configureApplication() {
     QApplication::setWindowIcon(VellMark::brandIcon());
 }
 
-QWidget* NativeVellApp::settingsWindow() const {
+SettingsWindow* NativeVellApp::settingsWindow() const {
     return settings_;
 }
 
@@ -54,15 +54,12 @@ NativeMainWindow& NativeVellApp::mainWindow() {
 
 void NativeVellApp::openSettings(const std::optional<QString>& tab) {
     if (settings_.isNull()) {
-        QWidget* made = makeSettingsWindow(model(), tab.value_or(QStringLiteral("appearance")));
-        if (made == nullptr) {
-            return;
-        }
+        auto* made = new SettingsWindow(&model(), tab.value_or(QStringLiteral("appearance")));
         // Closing the settings window never ends the application; closing the main window does.
         made->setAttribute(Qt::WA_QuitOnClose, false);
         settings_ = made;
     } else if (tab) {
-        selectSettingsTab(settings_, *tab);
+        settings_->setSelectedTab(*tab);
     }
     settings_->show();
     settings_->raise();

@@ -15,14 +15,11 @@
 #include "CoreSession/coresession.h"
 #include "NativeApp/actionalertpresenter.h"
 #include "Preferences/preferencestore.h"
-#include "StorageMap/entrymenu.h"
-#include "WindowChrome/applicationlook.h"
-#ifdef PLOTMERE_HAS_SETTINGS
-#include "Appearance/settingswindow.h"
-#endif
-
 #include "SelfTest/checkfailure.h"
 #include "SelfTest/runfolder.h"
+#include "Settings/settingswindow.h"
+#include "StorageMap/entrymenu.h"
+#include "WindowChrome/applicationlook.h"
 
 namespace {
 
@@ -129,7 +126,6 @@ void checkWholeApplicationLook() {
                 paletteContrast(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase)) >= 4.5,
             "alerts, menus and tooltips keep readable text");
 
-#ifdef PLOTMERE_HAS_SETTINGS
         SettingsWindow settings(nullptr, QStringLiteral("about"));
         bool readable = true;
         for (const char* name : {"supportLink", "contactLink"}) {
@@ -144,7 +140,6 @@ void checkWholeApplicationLook() {
                    picker->colours().boundary.contrast(picker->colours().track) >= 3 &&
                    picker->colours().boundary.contrast(picker->colours().chosen) >= 3;
         check(readable, "links and chosen segments meet the contrast rules");
-#endif
     }
 }
 

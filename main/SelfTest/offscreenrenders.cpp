@@ -1,22 +1,5 @@
 #include "SelfTest/offscreenrenders.h"
 
-#include "Appearance/lookpalette.h"
-#include "CoreModel/coremodel.h"
-#include "NativeApp/actionalertpresenter.h"
-#include "NativeApp/folderbar.h"
-#include "NativeApp/nativecontent.h"
-#include "NativeApp/scanbutton.h"
-#include "SelfTest/checkfailure.h"
-#include "SelfTest/console.h"
-#include "SelfTest/frameentries.h"
-#include "SelfTest/modelwait.h"
-#include "StorageMap/entrymenu.h"
-#include "StorageMap/storagemapview.h"
-#include "WindowChrome/applicationlook.h"
-#ifdef PLOTMERE_HAS_SETTINGS
-#include "Appearance/settingswindow.h"
-#endif
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +11,21 @@
 #include <QWindow>
 #include <cmath>
 #include <memory>
+
+#include "Appearance/lookpalette.h"
+#include "CoreModel/coremodel.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/scanbutton.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "Settings/settingswindow.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/storagemapview.h"
+#include "WindowChrome/applicationlook.h"
 
 namespace {
 
@@ -161,7 +159,6 @@ QImage renderShell(CoreModel& model, QSize size, NativeAppearance appearance) {
 }
 
 void renderSettings(CoreModel& model, const PreviewWriter& writer) {
-#ifdef PLOTMERE_HAS_SETTINGS
     setLook(model, NativeAppearance::light);
     for (const char* tab : {"appearance", "layout", "about"}) {
         SettingsWindow window(&model, QString::fromLatin1(tab));
@@ -171,11 +168,6 @@ void renderSettings(CoreModel& model, const PreviewWriter& writer) {
               "missing expected value");
         writer.save(image, (std::string("native-settings-") + tab + ".png").c_str());
     }
-#else
-    Q_UNUSED(model);
-    Q_UNUSED(writer);
-    throw CheckFailure(QStringLiteral("settings window absent from this build"));
-#endif
 }
 
 // The Move to Trash confirmation for the selected entry and its entry menu, in the dark look of

@@ -1,4 +1,4 @@
-#include "Appearance/settingswindow.h"
+#include "Settings/settingswindow.h"
 
 #include <gtest/gtest.h>
 
