@@ -85,6 +85,8 @@ QString sizeLabel(std::uint64_t bytes) {
 }  // namespace
 
 struct ScriptedScan::State {
+    explicit State(FakeCoreSession& scripted) : session(scripted) {}
+
     FakeCoreSession& session;
     std::optional<Node> snapshot;
     std::uint64_t revision = 0;
@@ -294,7 +296,7 @@ struct ScriptedScan::State {
     }
 };
 
-ScriptedScan::ScriptedScan(FakeCoreSession& session) : state_(std::make_unique<State>(State{session})) {
+ScriptedScan::ScriptedScan(FakeCoreSession& session) : state_(std::make_unique<State>(session)) {
     State& state = *state_;
     session.onStart = [&state](const QByteArray& root) {
         if (state.running) {
