@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLayout>
 #include <QPainter>
@@ -84,13 +83,6 @@ std::unique_ptr<NativeContent> NativeContent::makeOffscreen(CoreModel& model, QS
 
 CoreModel* NativeContent::model() const {
     return model_;
-}
-
-bool NativeContent::dark() const {
-    const NativeAppearance appearance = model_ ? model_->visuals().appearance : NativeAppearance::system;
-    // The system's look is the application's palette: this window's own palette is set from the
-    // record and cannot tell what the system shows.
-    return nativeLooksDark(appearance, systemLooksDark(QGuiApplication::palette()));
 }
 
 void NativeContent::setIncreasedContrast(bool increased) {
@@ -200,8 +192,8 @@ void NativeContent::browse() {
 }
 
 void NativeContent::applyLook() {
-    const Look look{model_->visuals(), dark(), increasedContrast_};
-    WindowChrome{look.visuals, look.increasedContrast, true}.applyTo(*anchor_);
+    const Look look{model_->visuals(), looksDarkNow(model_->visuals().appearance), increasedContrast_};
+    WindowChrome{look.visuals, look.increasedContrast}.applyTo(*anchor_);
     if (appliedLook_ == look) {
         return;
     }

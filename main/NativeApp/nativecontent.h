@@ -38,9 +38,6 @@ public:
 
     CoreModel* model() const;
 
-    // Whether the dark look is in effect: the record's choice, or the system's when it follows
-    // the system.
-    bool dark() const;
     // The system's high-contrast setting as this window sees it (off unless set).
     bool increasedContrast() const { return increasedContrast_; }
     void setIncreasedContrast(bool increased);

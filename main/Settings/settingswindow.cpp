@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Appearance/nativepalette.h"
 #include "Appearance/segmentedcontrol.h"
 #include "Appearance/typescale.h"
 #include "CoreModel/coremodel.h"
@@ -203,7 +204,7 @@ void SettingsWindow::setIncreasedContrast(bool on) {
 
 NativePalette SettingsWindow::currentPalette() const {
     const NativeVisuals visuals = model_ != nullptr ? model_->visuals() : NativeVisuals{};
-    const bool dark = nativeLooksDark(visuals.appearance, systemLooksDark(QGuiApplication::palette()));
+    const bool dark = looksDarkNow(visuals.appearance);
     return NativePalette::make(visuals, dark, increasedContrast_);
 }
 
@@ -566,7 +567,7 @@ void SettingsWindow::refresh() {
     forgetButton_->setEnabled(model_ != nullptr && model_->rememberedFolder() && !model_->busy());
 
     if (anchor_ != nullptr) {
-        anchor_->update(visuals, false, increasedContrast_);
+        anchor_->update(visuals, increasedContrast_);
     }
     // Links in their own palette's link colour, which is readable on this window.
     for (QLabel* label : findChildren<QLabel*>()) {

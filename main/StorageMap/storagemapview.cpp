@@ -1,7 +1,6 @@
 #include "StorageMap/storagemapview.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -100,7 +99,7 @@ void StorageMapView::synchronize() {
 }
 
 bool StorageMapView::dark() const {
-    return nativeLooksDark(visuals_.appearance, systemLooksDark(QGuiApplication::palette()));
+    return looksDarkNow(visuals_.appearance);
 }
 
 void StorageMapView::updatePalette() {
