@@ -28,15 +28,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using plotmere::testing::readBytes;
 using plotmere::testing::TempTree;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using plotmere::testing::writeBytes;
 
 std::string written(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    writeBytes(path, bytes);
     return path;
 }
 

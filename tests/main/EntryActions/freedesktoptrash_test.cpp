@@ -23,21 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using plotmere::testing::exists;
+using plotmere::testing::readBytes;
 using plotmere::testing::TempTree;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using plotmere::testing::writeBytes;
 
 std::string q(const QString& text) {
     return QFile::encodeName(text).toStdString();

@@ -31,20 +31,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using plotmere::testing::exists;
+using plotmere::testing::readBytes;
 using plotmere::testing::TempTree;
 
 QString qs(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 const QString busyText = QStringLiteral("Wait for the current operation to finish.");

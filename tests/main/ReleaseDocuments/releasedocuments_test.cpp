@@ -25,13 +25,10 @@
 namespace {
 
 using plotmere::testing::TempTree;
+using plotmere::testing::writeBytes;
 
 QString sourceResources() {
     return QStringLiteral(PLOTMERE_SOURCE_RESOURCES);
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Restores PLOTMERE_DATA_DIR as the test found it.
