@@ -1,4 +1,4 @@
-#include "lookpalette.h"
+#include "Appearance/lookpalette.h"
 
 #include <algorithm>
 #include <array>

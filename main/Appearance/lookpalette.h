@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPalette>
 
-#include "nativepalette.h"
-#include "nativevisuals.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
 
 // A neutral light or dark palette for every colour role, used where the look differs from the
 // system's.

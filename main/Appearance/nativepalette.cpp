@@ -1,5 +1,6 @@
-#include "nativepalette.h"
+#include "Appearance/nativepalette.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
@@ -124,4 +125,8 @@ bool nativeLooksDark(NativeAppearance appearance, bool systemLooksDark) {
 
 bool systemLooksDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
+}
+
+bool looksDarkNow(NativeAppearance appearance) {
+    return nativeLooksDark(appearance, systemLooksDark(QGuiApplication::palette()));
 }

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "nativergb.h"
-#include "nativevisuals.h"
+#include "Appearance/nativergb.h"
+#include "Appearance/nativevisuals.h"
 
 class QPalette;
 
@@ -32,3 +32,6 @@ struct NativePalette {
 bool nativeLooksDark(NativeAppearance appearance, bool systemLooksDark);
 // Whether the platform currently shows a dark look: the palette's window colour is dark.
 bool systemLooksDark(const QPalette& palette);
+// Whether a window of the record's `appearance` shows dark now. The system's look is read from
+// the application's palette: a window's own palette is set from the record and cannot tell.
+bool looksDarkNow(NativeAppearance appearance);

@@ -1,4 +1,4 @@
-#include "nativergb.h"
+#include "Appearance/nativergb.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "nativevisuals.h"
+#include "Appearance/nativevisuals.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "preferencestore.h"
+#include "Preferences/preferencestore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "segmentedcontrol.h"
+#include "Appearance/segmentedcontrol.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <array>
 
-#include "typescale.h"
+#include "Appearance/typescale.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "nativepalette.h"
+#include "Appearance/nativepalette.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -1,4 +1,4 @@
-#include "typescale.h"
+#include "Appearance/typescale.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

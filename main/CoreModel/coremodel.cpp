@@ -1,19 +1,19 @@
-#include "coremodel.h"
+#include "CoreModel/coremodel.h"
 
-#include <localpath.h>
-#include <preferencestore.h>
-#include <typescale.h>
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QPointer>
-#include <QWidget>
 #include <cmath>
 
-#include "folderchooser.h"
+#include "Appearance/typescale.h"
+#include "EntryActions/fileactionerror.h"
+#include "EntryActions/filemanagerreveal.h"
+#include "EntryActions/nativefileactions.h"
+#include "EntryActions/pathclipboard.h"
+#include "FolderAccess/localpath.h"
+#include "Preferences/preferencestore.h"
 
 namespace {
 
@@ -34,62 +34,37 @@ double allowedDouble(const PreferenceStore& store, const char* key, std::initial
     return fallback;
 }
 
-QByteArray trailJson(const QList<qint64>& trail) {
-    QByteArray json("[");
-    for (qsizetype i = 0; i < trail.size(); ++i) {
-        if (i > 0) {
-            json += ',';
-        }
-        json += QByteArray::number(trail[i]);
-    }
-    json += ']';
-    return json;
-}
-
-// The window the folder chooser attaches to: the active window, else the first visible
-// top-level window that is not a dialog, tool window or popup.
-QWidget* chooserParent() {
-    if (QWidget* active = QApplication::activeWindow()) {
-        return active;
-    }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && (type == Qt::Window)) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-// The location as an absolute, standardised folder path in bytes; "~" stands for the home
-// folder and a relative location is taken from the working folder.
-QByteArray folderPathFromLocation(const QByteArray& location) {
-    QByteArray path = location;
-    const QByteArray home = QFile::encodeName(QDir::homePath());
-    if (path == "~") {
-        path = home;
-    } else if (path.startsWith("~/")) {
-        path = home + path.mid(1);
-    }
-    if (!path.startsWith('/')) {
-        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
-    }
-    return LocalPath::standardized(path);
-}
-
 }  // namespace
 
-CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor trashExecutor, QObject* parent)
+CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<PreferenceStore> defaults,
+                     TrashExecutor trashExecutor, QObject* parent)
     : QObject(parent),
+      session_(std::move(session)),
       defaults_(defaults ? std::move(defaults) : PreferenceStore::standard()),
       path_(QDir::homePath()),
-      message_(QStringLiteral("Choose a folder, then Scan.")),
-      trashExecutor_(trashExecutor ? std::move(trashExecutor) : defaultTrashExecutor()) {
+      message_(QStringLiteral("Choose a folder, then Scan.")) {
     if constexpr (scopedBookmarks) {
         path_.clear();
         message_ = QStringLiteral("Choose a folder with Browse, then Scan.");
     }
     folderAccess_ = std::make_unique<FolderAccess>(defaults_, scopedBookmarks);
+    trash_ = std::make_unique<TrashFlow>(
+        *folderAccess_,
+        [this] {
+            return TrashFlow::ScanState{running_, revision_};
+        },
+        std::move(trashExecutor));
+    connect(trash_.get(), &TrashFlow::mutationRunningChanged, this, [this] {
+        Q_EMIT mutationRunningChanged();
+        if (!running_) {
+            Q_EMIT busyChanged();
+        }
+    });
+    connect(trash_.get(), &TrashFlow::statusMessage, this, &CoreModel::setMessage);
+    connect(trash_.get(), &TrashFlow::refreshRequested, this,
+            [this](const QUrl& root, const QString& viewedPath, const QString& note) {
+                startScan(root, viewedPath, note);
+            });
     rememberedFolder_ = folderAccess_->remembered();
     if (const auto& chosen = folderAccess_->chosenURL()) {
         location_ = LocalPath::bytesOf(*chosen);
@@ -112,10 +87,6 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
     visuals_ = NativeVisuals::load(*defaults_);
     headerHeight_ = headerHeightFor(textSize_);
 
-    handle_ = pm_create();
-    if (handle_ == nullptr) {
-        qFatal("Could not create scanner session");
-    }
     pollTimer_.setInterval(100);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
@@ -128,7 +99,6 @@ CoreModel::CoreModel(std::shared_ptr<PreferenceStore> defaults, TrashExecutor tr
 CoreModel::~CoreModel() {
     pollTimer_.stop();
     folderAccess_->end();
-    pm_destroy(handle_);
 }
 
 void CoreModel::migrateEarlierPreferences() {
@@ -195,18 +165,7 @@ void CoreModel::setRunning(bool running) {
     }
     running_ = running;
     Q_EMIT runningChanged();
-    if (!mutationRunning_) {
-        Q_EMIT busyChanged();
-    }
-}
-
-void CoreModel::setMutationRunning(bool running) {
-    if (mutationRunning_ == running) {
-        return;
-    }
-    mutationRunning_ = running;
-    Q_EMIT mutationRunningChanged();
-    if (!running_) {
+    if (!mutationRunning()) {
         Q_EMIT busyChanged();
     }
 }
@@ -217,30 +176,6 @@ void CoreModel::setMessage(const QString& message) {
     }
     message_ = message;
     Q_EMIT messageChanged();
-}
-
-void CoreModel::setPendingTrash(const std::optional<TrashRequest>& request) {
-    if (!pendingTrash_ && !request) {
-        return;
-    }
-    pendingTrash_ = request;
-    Q_EMIT pendingTrashChanged();
-}
-
-void CoreModel::setTrashPresented(bool presented) {
-    if (trashPresented_ == presented) {
-        return;
-    }
-    trashPresented_ = presented;
-    Q_EMIT trashPresentedChanged();
-}
-
-void CoreModel::setActionError(const std::optional<QString>& error) {
-    if (actionError_ == error) {
-        return;
-    }
-    actionError_ = error;
-    Q_EMIT actionErrorChanged();
 }
 
 void CoreModel::setRememberedFolder(bool remembered) {
@@ -296,10 +231,6 @@ void CoreModel::setVisuals(const NativeVisuals& visuals) {
     Q_EMIT visualsChanged();
 }
 
-void CoreModel::setTrashExecutor(TrashExecutor executor) {
-    trashExecutor_ = executor ? std::move(executor) : defaultTrashExecutor();
-}
-
 void CoreModel::restoreAppearance() {
     setVisuals(NativeVisuals{});
     setTextSize(defaultTextSize);
@@ -307,31 +238,6 @@ void CoreModel::restoreAppearance() {
 }
 
 // --- folders ---
-
-void CoreModel::browse() {
-    if (busy()) {
-        return;
-    }
-    QWidget* parent = chooserParent();
-    auto* dialog =
-        new FolderChooser(parent, location_.isEmpty() ? QByteArray() : folderPathFromLocation(location_));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (parent != nullptr) {
-        parent->raise();
-        parent->activateWindow();
-        dialog->setWindowModality(Qt::WindowModal);
-    } else {
-        dialog->setWindowModality(Qt::NonModal);
-    }
-    // `this` as the context: once the model is gone the choice is dropped.
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const QByteArray chosen = dialog->chosen();
-        if (!chosen.isEmpty()) {
-            chooseFolder(LocalPath::urlOf(chosen));
-        }
-    });
-    dialog->open();
-}
 
 void CoreModel::chooseFolder(const QUrl& folder) {
     if (busy()) {
@@ -342,7 +248,7 @@ void CoreModel::chooseFolder(const QUrl& folder) {
     const QByteArray location = LocalPath::recoverDisplayed(LocalPath::bytesOf(folder));
     setLocation(location, LocalPath::display(location));
     if (const auto error = folderAccess_->remember(LocalPath::urlOf(location))) {
-        setActionError(
+        trash_->setActionError(
             QStringLiteral("The folder is selected for this session, but could not be remembered: ") +
             error->description);
     }
@@ -363,9 +269,9 @@ void CoreModel::scan() {
     if (busy() || path_.isEmpty()) {
         return;
     }
-    const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(folderPathFromLocation(location_)));
+    const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(LocalPath::absoluteFolder(location_)));
     if (!folderAccess_->canScan(folder)) {
-        setActionError(
+        trash_->setActionError(
             QStringLiteral("Choose this folder with Browse to allow access, then press Scan. "
                            "Typing a location does not grant permission."));
         return;
@@ -379,13 +285,12 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
         return;
     }
     // A confirmation never outlives the snapshot it was made for.
-    setPendingTrash(std::nullopt);
-    setTrashPresented(false);
+    trash_->cancelTrash();
     restoreViewPath_ = restorePath;
     refreshNote_ = note;
     folderAccess_->begin(folder);
     const QByteArray root = LocalPath::bytesOf(folder);
-    if (pm_start(handle_, root.constData())) {
+    if (session_->start(root)) {
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
         pollTimer_.start();
@@ -399,15 +304,15 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
 }
 
 void CoreModel::cancel() {
-    pm_cancel(handle_);
+    session_->cancel();
 }
 
 void CoreModel::poll() {
-    const auto status = decodeCore<CoreStatus>(pm_status_json(handle_));
+    const auto status = session_->status();
     if (!status) {
         // The scan cannot be followed without a status: stop it, and keep polling until a
         // readable status reports its end.
-        pm_cancel(handle_);
+        session_->cancel();
         setMessage(QStringLiteral("Could not read scan status: ") + status.error().description());
         return;
     }
@@ -417,8 +322,7 @@ void CoreModel::poll() {
     if (status->revision != revision_) {
         revision_ = status->revision;
         if (restoreViewPath_) {
-            const QByteArray restore = QFile::encodeName(*restoreViewPath_);
-            pm_focus_path(handle_, restore.constData());
+            session_->focus(QFile::encodeName(*restoreViewPath_));
         }
         reloadFrame();
     }
@@ -439,12 +343,11 @@ void CoreModel::stopFollowing() {
 
 // --- the map ---
 
-bool CoreModel::navigate(std::uint32_t code, const std::optional<QList<qint64>>& trail) {
-    if (mutationRunning_) {
+bool CoreModel::navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) {
+    if (mutationRunning()) {
         return false;
     }
-    const QByteArray json = trail ? trailJson(*trail) : QByteArray();
-    if (!pm_navigate(handle_, std::int32_t(code), trail ? json.constData() : nullptr)) {
+    if (!session_->navigate(request, trail)) {
         return false;
     }
     reloadFrame();
@@ -465,8 +368,8 @@ void CoreModel::resizeMap(const QSizeF& size) {
 }
 
 void CoreModel::reloadFrame() {
-    auto decoded = decodeCore<CoreFrame>(pm_frame_json(handle_, apparent_, float(mapSize_.width()),
-                                                       float(mapSize_.height()), float(headerHeight_)));
+    auto decoded = session_->frame(
+        {apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, mapSize_, headerHeight_});
     if (!decoded) {
         setMessage(QStringLiteral("Could not read the map: ") + decoded.error().description());
         return;
@@ -474,4 +377,61 @@ void CoreModel::reloadFrame() {
     ++frameVersion_;
     frame_ = std::move(decoded).value();
     Q_EMIT frameChanged();
+}
+
+// --- entry actions ---
+
+ActionResult<ActionTarget> CoreModel::actionTarget(const CoreEntry& entry, std::uint64_t revision) {
+    if (revision != revision_) {
+        return FileActionError::expired();
+    }
+    auto decoded = session_->actionTarget(entry.trail);
+    if (!decoded) {
+        return ActionFailure(decoded.error().description());
+    }
+    if (!decoded.value()) {
+        return FileActionError::unavailable();
+    }
+    ActionTarget target = *std::move(decoded).value();
+    if (target.revision != revision || target.entry.path != entry.path) {
+        return FileActionError::expired();
+    }
+    return target;
+}
+
+bool CoreModel::perform(EntryAction action, const CoreEntry& entry, std::uint64_t revision) {
+    const auto fail = [this](const ActionFailure& failure) {
+        trash_->setActionError(failure.description());
+        return false;
+    };
+    if (busy()) {
+        return fail(FileActionError::busy());
+    }
+    const auto target = actionTarget(entry, revision);
+    if (!target) {
+        return fail(target.error());
+    }
+    switch (action) {
+        case EntryAction::openFolder:
+            return navigate(CoreNavigation::open, entry.trail);
+        case EntryAction::showInFinder: {
+            const auto item = folderAccess_->withAccess(QUrl::fromLocalFile(target->rootPath), [&] {
+                return NativeFileActions::validate(
+                    target.value(), NativeFileActions::canonicalRootPath(target->rootPath), false);
+            });
+            if (!item) {
+                return fail(item.error());
+            }
+            FileManagerReveal::reveal(item.value());
+            return true;
+        }
+        case EntryAction::copyPath:
+            return copyPathToClipboard(target->entry.path);
+        case EntryAction::trash:
+            if (const auto failure = trash_->requestTrash(target.value(), frame_.path)) {
+                return fail(*failure);
+            }
+            return true;
+    }
+    return false;
 }

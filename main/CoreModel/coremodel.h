@@ -1,14 +1,11 @@
 #pragma once
-// The shell's single model object: owns the core session and the folder access, starts and
-// follows scans, fetches map frames, forwards navigation, keeps the status line and the
-// appearance preferences. Views observe it through the change signals and call its operations.
+// The shell's single model object: owns the core session, the folder access and the Move to
+// Trash flow, starts and follows scans, fetches map frames, forwards navigation, runs the entry
+// actions, keeps the status line and the appearance preferences. Views observe it through the
+// change signals and call its operations.
 //
 // Main thread only: construction, every operation, the poll timer and destruction. Calls into
 // the core return quickly; the model never waits on a scan.
-
-#include <folderaccess.h>
-#include <nativevisuals.h>
-#include <plotmere.h>
 
 #include <QObject>
 #include <QSizeF>
@@ -19,9 +16,12 @@
 #include <memory>
 #include <optional>
 
-#include "coredecoding.h"
-#include "coremodel_actions.h"
-#include "corerecords.h"
+#include "Appearance/nativevisuals.h"
+#include "CoreSession/coresession.h"
+#include "EntryActions/actionresult.h"
+#include "EntryActions/entryaction.h"
+#include "EntryActions/trashflow.h"
+#include "FolderAccess/folderaccess.h"
 
 class PreferenceStore;
 
@@ -32,7 +32,6 @@ class CoreModel : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(bool mutationRunning READ mutationRunning NOTIFY mutationRunningChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(bool trashPresented READ trashPresented WRITE setTrashPresented NOTIFY trashPresentedChanged)
     Q_PROPERTY(bool rememberedFolder READ rememberedFolder NOTIFY rememberedFolderChanged)
     Q_PROPERTY(bool apparent READ apparent WRITE setApparent NOTIFY apparentChanged)
     Q_PROPERTY(double textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
@@ -45,12 +44,13 @@ public:
     static constexpr double defaultTextSize = 17;
     static constexpr double defaultGap = 1;
 
-    // `defaults` null means the application's standard store (and only that store takes the
-    // one-time copy of "native.textSize", "native.gap" and "native.visuals.v1" from the earlier
-    // build's store). An empty `trashExecutor` means defaultTrashExecutor(). Restores the
-    // remembered folder but never starts a scan and never fetches a frame. Stops the process
-    // with "Could not create scanner session" when the core cannot make a session.
-    explicit CoreModel(std::shared_ptr<PreferenceStore> defaults = nullptr, TrashExecutor trashExecutor = {},
+    // Works through `session` (the core library's, or a fake in tests) and owns it. `defaults`
+    // null means the application's standard store (and only that store takes the one-time copy
+    // of "native.textSize", "native.gap" and "native.visuals.v1" from the earlier build's store).
+    // An empty `trashExecutor` means defaultTrashExecutor(). Restores the remembered folder but
+    // never starts a scan and never fetches a frame.
+    explicit CoreModel(std::unique_ptr<CoreSession> session,
+                       std::shared_ptr<PreferenceStore> defaults = nullptr, TrashExecutor trashExecutor = {},
                        QObject* parent = nullptr);
     // Stops the poll timer, ends folder access and destroys the session (cancelling a scan).
     ~CoreModel() override;
@@ -65,12 +65,8 @@ public:
     bool running() const { return running_; }
     const QString& message() const { return message_; }
     const CoreFrame& frame() const { return frame_; }
-    bool mutationRunning() const { return mutationRunning_; }
-    const std::optional<TrashRequest>& pendingTrash() const { return pendingTrash_; }
-    bool trashPresented() const { return trashPresented_; }
-    void setTrashPresented(bool presented);  // the alert sets it false when dismissed
-    const std::optional<QString>& actionError() const { return actionError_; }
-    void setActionError(const std::optional<QString>& error);  // the alert clears it
+    // A confirmed Move to Trash is running (the Trash flow's).
+    bool mutationRunning() const { return trash_->mutationRunning(); }
     bool rememberedFolder() const { return rememberedFolder_; }
     bool apparent() const { return apparent_; }
     void setApparent(bool apparent);  // fetches a new frame
@@ -82,7 +78,7 @@ public:
     void setVisuals(const NativeVisuals& visuals);  // saved under "native.visuals.v1"
 
     // --- derived and unobserved state ---
-    bool busy() const { return running_ || mutationRunning_; }
+    bool busy() const { return running_ || mutationRunning(); }
     // The snapshot the current frame belongs to. Menus, accessibility elements and Trash
     // requests record it and are refused once it changes.
     std::uint64_t snapshotRevision() const { return revision_; }
@@ -96,9 +92,9 @@ public:
     FolderAccess& folderAccess() { return *folderAccess_; }
     const FolderAccess& folderAccess() const { return *folderAccess_; }
     PreferenceStore& defaults() { return *defaults_; }
-    pm_session* handle() const { return handle_; }
-    const TrashExecutor& trashExecutor() const { return trashExecutor_; }
-    void setTrashExecutor(TrashExecutor executor);
+    // The Move to Trash and the alert of entry actions, with their own change signals.
+    TrashFlow& trashFlow() { return *trash_; }
+    const TrashFlow& trashFlow() const { return *trash_; }
 
     // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
     // the English way where the locale has none) + " entries".
@@ -110,9 +106,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public Q_SLOTS:
-    // Shows the folder chooser (window-modal to the active main window, never blocking) and
-    // calls chooseFolder on confirmation. Does nothing while busy.
-    void browse();
     // Makes `folder` the location and remembers it. Does nothing while busy; never scans.
     void chooseFolder(const QUrl& folder);
     // Forgets the remembered folder. Does nothing while busy.
@@ -130,24 +123,21 @@ public Q_SLOTS:
     void restoreAppearance();
 
 public:
-    // Navigation code 0..6 with an optional trail; true (and a new frame) when the core
-    // carried it out. Refused while a file operation runs.
-    bool navigate(std::uint32_t code, const std::optional<QList<qint64>>& trail = std::nullopt);
+    // A navigation request with an optional trail; true (and a new frame) when the core carried
+    // it out. Refused while a file operation runs.
+    bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail = std::nullopt);
     // A new positive size different from mapSize fetches a new frame; anything else is ignored.
     void resizeMap(const QSizeF& size);
 
-    // --- entry actions and Move to Trash (implemented in coremodel_actions.cpp) ---
+    // --- entry actions ---
     // The entry as the current snapshot knows it, with its chain; fails with `expired` for an
     // older revision, `unavailable` when the core no longer has it.
-    ActionTargetResult actionTarget(const CoreEntry& entry, std::uint64_t revision);
-    // Runs an action; failures become actionError and false.
+    ActionResult<ActionTarget> actionTarget(const CoreEntry& entry, std::uint64_t revision);
+    // Runs an action on the entry as the snapshot of `revision` listed it: refused while busy,
+    // then the entry is looked up once; Open Folder zooms, Show in File Manager checks the item
+    // on disk and reveals it, Copy Path copies, Move to Trash asks the Trash flow for its
+    // confirmation. A failure is shown in the alert (the Trash flow's actionError) and gives false.
     bool perform(EntryAction action, const CoreEntry& entry, std::uint64_t revision);
-    // Records a pending Move to Trash and presents the confirmation, or fails.
-    std::optional<ActionFailure> requestTrash(const CoreEntry& entry, std::uint64_t revision);
-    // Starts the move when `request` is still the pending one and the model is idle.
-    void confirmTrash(const TrashRequest& request);
-    // Drops the pending request.
-    void cancelTrash();
 
 Q_SIGNALS:
     void pathChanged();
@@ -156,9 +146,6 @@ Q_SIGNALS:
     void frameChanged();  // after every successful frame fetch (frameVersion raised)
     void mutationRunningChanged();
     void busyChanged();
-    void pendingTrashChanged();
-    void trashPresentedChanged();
-    void actionErrorChanged();
     void rememberedFolderChanged();
     void apparentChanged();
     void textSizeChanged();
@@ -176,24 +163,18 @@ private:
 
     void setLocation(const QByteArray& location, const QString& shown);
     void setRunning(bool running);
-    void setMutationRunning(bool running);
     void setMessage(const QString& message);
-    void setPendingTrash(const std::optional<TrashRequest>& request);
     void setRememberedFolder(bool remembered);
     void stopFollowing();
     void migrateEarlierPreferences();
 
+    std::unique_ptr<CoreSession> session_;
     std::shared_ptr<PreferenceStore> defaults_;
-    pm_session* handle_ = nullptr;
     QString path_;
     QByteArray location_;
     bool running_ = false;
     QString message_;
     CoreFrame frame_;
-    bool mutationRunning_ = false;
-    std::optional<TrashRequest> pendingTrash_;
-    bool trashPresented_ = false;
-    std::optional<QString> actionError_;
     bool rememberedFolder_ = false;
     bool apparent_ = false;
     double textSize_ = defaultTextSize;
@@ -207,7 +188,6 @@ private:
     std::unique_ptr<FolderAccess> folderAccess_;
     std::optional<QString> restoreViewPath_;
     std::optional<QString> refreshNote_;
-    TrashExecutor trashExecutor_;
-
-    // Private helpers of the entry actions (coremodel_actions.cpp) go below this line.
+    // Declared after the folder access it works in, so it goes first.
+    std::unique_ptr<TrashFlow> trash_;
 };

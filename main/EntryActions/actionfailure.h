@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "fileactionerror.h"
+#include "EntryActions/fileactionerror.h"
 
 class ActionFailure {
 public:

@@ -2,11 +2,10 @@
 // A value or the ActionFailure that prevented it. Failures convert implicitly, so an operation
 // can `return FileActionError::changed(path);` where it would return its value.
 
-#include <expected.h>
-
 #include <utility>
 
-#include "actionfailure.h"
+#include "CoreSession/expected.h"
+#include "EntryActions/actionfailure.h"
 
 template <typename T>
 class ActionResult : public Expected<T, ActionFailure> {

@@ -4,20 +4,15 @@
 
 #include <QString>
 #include <array>
-#include <optional>
 
 enum class EntryAction { openFolder = 0, showInFinder = 1, copyPath = 2, trash = 3 };
 
 inline constexpr std::array<EntryAction, 4> allEntryActions{
     EntryAction::openFolder, EntryAction::showInFinder, EntryAction::copyPath, EntryAction::trash};
 
-// "Open Folder", "Show in File Manager" ("Show in Finder" on macOS), "Copy Path",
-// "Move to Trash…".
+// "Open Folder", "Show in File Manager", "Copy Path", "Move to Trash…".
 QString label(EntryAction action);
 
 inline int rawValue(EntryAction action) {
     return static_cast<int>(action);
 }
-
-// The action with that raw value; none outside 0…3.
-std::optional<EntryAction> entryActionFromRawValue(long long raw);

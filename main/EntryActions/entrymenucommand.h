@@ -3,12 +3,11 @@
 // snapshot revision current when the menu was built. Carried by the menu item (QAction data),
 // so a menu that outlives its snapshot is refused as expired when chosen.
 
-#include <corerecords.h>
-
 #include <QMetaType>
 #include <cstdint>
 
-#include "entryaction.h"
+#include "CoreSession/corerecords.h"
+#include "EntryActions/entryaction.h"
 
 struct EntryMenuCommand {
     EntryAction action = EntryAction::openFolder;

@@ -1,4 +1,4 @@
-#include "fileactionerror.h"
+#include "EntryActions/fileactionerror.h"
 
 QString FileActionError::description() const {
     switch (kind_) {

@@ -1,4 +1,4 @@
-#include "filemanagerreveal.h"
+#include "EntryActions/filemanagerreveal.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

@@ -1,4 +1,4 @@
-#include "freedesktoptrash.h"
+#include "EntryActions/freedesktoptrash.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "fileactionerror.h"
-#include "helditem.h"
-#include "mounttable.h"
-#include "resolvedpath.h"
-#include "systemfailure.h"
-#include "uniquefd.h"
+#include "EntryActions/fileactionerror.h"
+#include "EntryActions/helditem.h"
+#include "EntryActions/mounttable.h"
+#include "EntryActions/resolvedpath.h"
+#include "EntryActions/systemfailure.h"
+#include "EntryActions/uniquefd.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "actionresult.h"
+#include "EntryActions/actionresult.h"
 
 class HeldItem;
 

@@ -1,4 +1,4 @@
-#include "helditem.h"
+#include "EntryActions/helditem.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "fileactionerror.h"
-#include "resolvedpath.h"
-#include "systemfailure.h"
+#include "EntryActions/fileactionerror.h"
+#include "EntryActions/resolvedpath.h"
+#include "EntryActions/systemfailure.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 // never redirect it: the swap is seen and refused, or the rename still acts on the folder that
 // was checked.
 
-#include <corerecords.h>
 #include <sys/stat.h>
 
 #include <QByteArray>
@@ -17,8 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "actionresult.h"
-#include "uniquefd.h"
+#include "CoreSession/corerecords.h"
+#include "EntryActions/actionresult.h"
+#include "EntryActions/uniquefd.h"
 
 class HeldItem {
 public:

@@ -1,4 +1,4 @@
-#include "mounttable.h"
+#include "EntryActions/mounttable.h"
 
 #include <algorithm>
 #include <charconv>

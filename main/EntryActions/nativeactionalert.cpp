@@ -1,14 +1,4 @@
-#include "nativeactionalert.h"
-
-std::optional<NativeActionAlert> NativeActionAlert::active(const std::optional<QString>& actionError,
-                                                           bool trashPresented,
-                                                           const std::optional<TrashRequest>& pendingTrash) {
-    if (actionError)
-        return NativeActionAlert(Failure{*actionError});
-    if (trashPresented && pendingTrash)
-        return NativeActionAlert(Trash{*pendingTrash});
-    return std::nullopt;
-}
+#include "EntryActions/nativeactionalert.h"
 
 const TrashRequest* NativeActionAlert::request() const {
     const auto* trash = std::get_if<Trash>(&alert_);
@@ -30,5 +20,5 @@ QList<NativeActionAlert::Button> NativeActionAlert::buttons() const {
         return {Button{QStringLiteral("Cancel"), Role::cancel, Effect::cancelTrash},
                 Button{QStringLiteral("Move to Trash"), Role::destructive, Effect::confirmTrash}};
     }
-    return {Button{QStringLiteral("OK"), Role::accept, Effect::clearError}};
+    return {Button{QStringLiteral("OK"), Role::accept, std::nullopt}};
 }

@@ -1,16 +1,14 @@
 #pragma once
 // The one alert of entry actions: the Move to Trash confirmation or a failure. Which one is
-// active is derived from the model's state each time it is asked (`active`); the main window
-// shows it with the title, message and buttons given here and carries out each button's
-// effect on the model. Dismissing the alert by any means sets the model's trashPresented to
-// false and clears its actionError.
+// active is decided by the Trash flow (TrashFlow::activeAlert); the main window shows it with
+// the title, message and buttons given here and hands the answer back to the flow.
 
 #include <QList>
 #include <QString>
 #include <optional>
 #include <variant>
 
-#include "trashrequest.h"
+#include "EntryActions/trashrequest.h"
 
 class NativeActionAlert {
 public:
@@ -24,26 +22,20 @@ public:
     };
 
     enum class Role { cancel, destructive, accept };
+    // What a button does beyond dismissing the alert.
     enum class Effect {
-        cancelTrash,   // model.cancelTrash()
-        confirmTrash,  // model.confirmTrash(request())
-        clearError,    // model.setActionError(std::nullopt)
+        cancelTrash,   // drop the pending request
+        confirmTrash,  // confirm request()
     };
     struct Button {
         QString label;
         Role role;
-        Effect effect;
+        std::optional<Effect> effect;  // none: the button only dismisses
         friend bool operator==(const Button&, const Button&) = default;
     };
 
     explicit NativeActionAlert(Trash trash) : alert_(std::move(trash)) {}
     explicit NativeActionAlert(Failure failure) : alert_(std::move(failure)) {}
-
-    // A failure when `actionError` is set; otherwise the confirmation when it is presented and a
-    // request is pending; otherwise none.
-    static std::optional<NativeActionAlert> active(const std::optional<QString>& actionError,
-                                                   bool trashPresented,
-                                                   const std::optional<TrashRequest>& pendingTrash);
 
     bool isTrash() const { return std::holds_alternative<Trash>(alert_); }
     // The request of a confirmation; null for a failure.

@@ -1,11 +1,11 @@
-#include "nativefileactions.h"
+#include "EntryActions/nativefileactions.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "freedesktoptrash.h"
-#include "helditem.h"
-#include "resolvedpath.h"
+#include "EntryActions/freedesktoptrash.h"
+#include "EntryActions/helditem.h"
+#include "EntryActions/resolvedpath.h"
 
 namespace NativeFileActions {
 

@@ -2,12 +2,11 @@
 // The file-system side of entry actions: checking an action target against the disk, and moving
 // an item to the Trash. Stateless; every function may run on any thread.
 
-#include <corerecords.h>
-
 #include <QString>
 #include <QUrl>
 
-#include "actionresult.h"
+#include "CoreSession/corerecords.h"
+#include "EntryActions/actionresult.h"
 
 namespace NativeFileActions {
 

@@ -1,4 +1,4 @@
-#include "pathclipboard.h"
+#include "EntryActions/pathclipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

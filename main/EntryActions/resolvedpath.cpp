@@ -1,4 +1,4 @@
-#include "resolvedpath.h"
+#include "EntryActions/resolvedpath.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "systemfailure.h"
+#include "EntryActions/systemfailure.h"
 
 #include <cstring>
 

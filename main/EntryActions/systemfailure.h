@@ -2,6 +2,6 @@
 // A failure the system reported as an errno value, described in the system's own words
 // ("No such file or directory", "Read-only file system", …).
 
-#include "actionfailure.h"
+#include "EntryActions/actionfailure.h"
 
 ActionFailure systemFailure(int error);

@@ -1,4 +1,4 @@
-#include "trashrequest.h"
+#include "EntryActions/trashrequest.h"
 
 TrashRequest TrashRequest::make(ActionTarget target, QString canonicalRoot, QString viewedPath) {
     return TrashRequest{QUuid::createUuid(), std::move(target), std::move(canonicalRoot),

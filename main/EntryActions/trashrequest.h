@@ -3,10 +3,10 @@
 // the root as it resolved then, and the folder to return to after the refresh. Immutable; a new
 // request (with a new id) is made for every request, and only the pending one can be confirmed.
 
-#include <corerecords.h>
-
 #include <QString>
 #include <QUuid>
+
+#include "CoreSession/corerecords.h"
 
 struct TrashRequest {
     QUuid id;

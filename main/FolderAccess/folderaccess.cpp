@@ -1,13 +1,12 @@
-#include "folderaccess.h"
-
-#include <preferencestore.h>
+#include "FolderAccess/folderaccess.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 
-#include "localpath.h"
+#include "FolderAccess/localpath.h"
+#include "Preferences/preferencestore.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "folderbookmarkio.h"
+#include "FolderAccess/folderbookmarkio.h"
 
 class PreferenceStore;
 

@@ -1,4 +1,4 @@
-#include "folderbookmarkio.h"
+#include "FolderAccess/folderbookmarkio.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "localpath.h"
+#include "FolderAccess/localpath.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "localpath.h"
+#include "FolderAccess/localpath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <memory>
@@ -86,6 +87,20 @@ QByteArray standardized(const QByteArray& path) {
         return '/' + joined;
     }
     return joined.isEmpty() ? QByteArray(".") : joined;
+}
+
+QByteArray absoluteFolder(const QByteArray& location) {
+    QByteArray path = location;
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    if (path == "~") {
+        path = home;
+    } else if (path.startsWith("~/")) {
+        path = home + path.mid(1);
+    }
+    if (!path.startsWith('/')) {
+        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
+    }
+    return standardized(path);
 }
 
 QByteArray recoverDisplayed(const QByteArray& path) {

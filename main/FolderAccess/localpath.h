@@ -19,6 +19,9 @@ QString display(const QByteArray& path);
 // The path with "." and ".." components removed and repeated separators collapsed (".." at the
 // root stays at the root).
 QByteArray standardized(const QByteArray& path);
+// A location as typed or chosen, as an absolute standardised path: "~" stands for the home
+// folder, and a relative location is taken from the working folder.
+QByteArray absoluteFolder(const QByteArray& location);
 
 // A path whose text came from a display (a toolkit dialog, a text field) has lost the bytes of
 // names that are not UTF-8: each became U+FFFD. When `path` contains U+FFFD and does not exist,

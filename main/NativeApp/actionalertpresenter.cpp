@@ -1,9 +1,9 @@
-#include "actionalertpresenter.h"
-
-#include <coremodel.h>
+#include "NativeApp/actionalertpresenter.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
+
+#include "EntryActions/trashflow.h"
 
 namespace {
 
@@ -53,12 +53,9 @@ std::unique_ptr<QMessageBox> makeActionAlertBox(const NativeActionAlert& alert, 
     return box;
 }
 
-ActionAlertPresenter::ActionAlertPresenter(CoreModel& model, QWidget* window)
-    : QObject(window), model_(&model), window_(window), show_([](QMessageBox& box) { box.open(); }) {
-    // Any of the three inputs of the active alert can change it.
-    connect(&model, &CoreModel::actionErrorChanged, this, &ActionAlertPresenter::refresh);
-    connect(&model, &CoreModel::trashPresentedChanged, this, &ActionAlertPresenter::refresh);
-    connect(&model, &CoreModel::pendingTrashChanged, this, &ActionAlertPresenter::refresh);
+ActionAlertPresenter::ActionAlertPresenter(TrashFlow& flow, QWidget* window)
+    : QObject(window), flow_(&flow), window_(window), show_([](QMessageBox& box) { box.open(); }) {
+    connect(&flow, &TrashFlow::alertChanged, this, &ActionAlertPresenter::refresh);
 }
 
 ActionAlertPresenter::~ActionAlertPresenter() {
@@ -69,11 +66,10 @@ ActionAlertPresenter::~ActionAlertPresenter() {
 }
 
 void ActionAlertPresenter::refresh() {
-    if (dismissing_ || model_.isNull()) {
+    if (flow_.isNull()) {
         return;
     }
-    const auto active =
-        NativeActionAlert::active(model_->actionError(), model_->trashPresented(), model_->pendingTrash());
+    const auto active = flow_->activeAlert();
     if (active == shown_ && (box_ || !active)) {
         return;
     }
@@ -104,7 +100,7 @@ void ActionAlertPresenter::withdraw() {
 }
 
 void ActionAlertPresenter::finished(QAbstractButton* clicked) {
-    if (!shown_ || model_.isNull()) {
+    if (!shown_ || flow_.isNull()) {
         withdraw();
         return;
     }
@@ -115,28 +111,8 @@ void ActionAlertPresenter::finished(QAbstractButton* clicked) {
             effect = described.effect;
         }
     }
-    dismissing_ = true;
+    // Withdrawn first: the answer may bring up another alert (a confirmation that turned out to
+    // be stale), which the flow then announces and refresh() presents.
     withdraw();
-    // The dismissal first: the model no longer presents the alert and its error is cleared.
-    // Only then the button's effect, so an error it raises (a confirmation that turned out to
-    // be stale) is shown as a new alert instead of being cleared with the old one.
-    model_->setTrashPresented(false);
-    model_->setActionError(std::nullopt);
-    if (effect && !model_.isNull()) {
-        switch (*effect) {
-            case NativeActionAlert::Effect::cancelTrash:
-                model_->cancelTrash();
-                break;
-            case NativeActionAlert::Effect::confirmTrash:
-                if (const TrashRequest* request = alert.request()) {
-                    model_->confirmTrash(*request);
-                }
-                break;
-            case NativeActionAlert::Effect::clearError:
-                model_->setActionError(std::nullopt);
-                break;
-        }
-    }
-    dismissing_ = false;
-    refresh();
+    flow_->answerAlert(alert, effect);
 }

@@ -1,11 +1,7 @@
 #pragma once
-// Shows the model's one entry-action alert (a failure, or the Move to Trash confirmation) as a
-// window-modal message box while it is active, and hands every dismissal back to the model:
-// the confirmation's buttons cancel or confirm exactly the request that was shown, and however
-// the box goes away, the model stops presenting it and its error is cleared. A failure is shown
-// in preference to a pending confirmation.
-
-#include <nativeactionalert.h>
+// Shows the Trash flow's active alert (a failure, or the Move to Trash confirmation) as a
+// window-modal message box, and hands every answer back to the flow: which alert was shown and
+// which button, if any, ended it. What is shown, and what an answer does, is the flow's.
 
 #include <QMessageBox>
 #include <QObject>
@@ -14,7 +10,9 @@
 #include <memory>
 #include <optional>
 
-class CoreModel;
+#include "EntryActions/nativeactionalert.h"
+
+class TrashFlow;
 
 // The buttons of a prepared box with what each one stands for.
 using ActionAlertButtons = QList<std::pair<QAbstractButton*, NativeActionAlert::Button>>;
@@ -31,12 +29,12 @@ public:
     // Tests substitute one that leaves it hidden and press its buttons themselves.
     using Show = std::function<void(QMessageBox&)>;
 
-    ActionAlertPresenter(CoreModel& model, QWidget* window);
+    ActionAlertPresenter(TrashFlow& flow, QWidget* window);
     ~ActionAlertPresenter() override;
 
     void setShow(Show show) { show_ = std::move(show); }
 
-    // Brings the box in line with the model's active alert: nothing to do when the same alert is
+    // Brings the box in line with the flow's active alert: nothing to do when the same alert is
     // shown; otherwise the shown box is withdrawn and the active one, if any, presented.
     void refresh();
 
@@ -48,11 +46,10 @@ private:
     void withdraw();
     void finished(QAbstractButton* clicked);
 
-    QPointer<CoreModel> model_;
+    QPointer<TrashFlow> flow_;
     QPointer<QWidget> window_;
     Show show_;
     QPointer<QMessageBox> box_;
     std::optional<NativeActionAlert> shown_;
     ActionAlertButtons buttons_;
-    bool dismissing_ = false;
 };

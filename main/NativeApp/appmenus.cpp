@@ -1,11 +1,11 @@
-#include "appmenus.h"
-
-#include <coremodel.h>
+#include "NativeApp/appmenus.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+
+#include "CoreModel/coremodel.h"
 
 namespace {
 
@@ -29,12 +29,8 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     up_ = command(this, QStringLiteral("Up"), QKeySequence(Qt::CTRL | Qt::Key_Up));
     fullMap_ = command(this, QStringLiteral("Full Map"), QKeySequence(Qt::CTRL | Qt::Key_0));
 
-    // The model ignores a browse while busy, so the item is never disabled.
-    connect(chooseFolder_, &QAction::triggered, this, [this] {
-        if (model_) {
-            model_->browse();
-        }
-    });
+    // Browse… does nothing while the model is busy, so the item is never disabled.
+    connect(chooseFolder_, &QAction::triggered, this, &AppMenus::chooseFolderRequested);
     connect(scanFolder_, &QAction::triggered, this, [this] {
         if (model_) {
             model_->scan();
@@ -42,12 +38,12 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     });
     connect(up_, &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(2);
+            model_->navigate(CoreNavigation::up);
         }
     });
     connect(fullMap_, &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(3);
+            model_->navigate(CoreNavigation::top);
         }
     });
     connect(settings_, &QAction::triggered, this, &AppMenus::settingsRequested);

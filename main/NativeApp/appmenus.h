@@ -29,6 +29,8 @@ public:
     void refresh();
 
 Q_SIGNALS:
+    // Choose Folder…: the window's Browse….
+    void chooseFolderRequested();
     void settingsRequested();
     void quitRequested();
 

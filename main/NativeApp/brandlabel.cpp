@@ -1,12 +1,12 @@
-#include "brandlabel.h"
+#include "NativeApp/brandlabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "typescale.h"
-#include "vellmark.h"
+#include "Appearance/typescale.h"
+#include "WindowChrome/vellmark.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "browsebutton.h"
+#include "NativeApp/browsebutton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

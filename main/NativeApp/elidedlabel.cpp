@@ -1,4 +1,4 @@
-#include "elidedlabel.h"
+#include "NativeApp/elidedlabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "focusoutline.h"
+#include "NativeApp/focusoutline.h"
 
 #include <QPainter>
 #include <QPainterPath>

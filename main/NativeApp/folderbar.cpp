@@ -1,15 +1,36 @@
-#include "folderbar.h"
+#include "NativeApp/folderbar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "browsebutton.h"
-#include "folderfield.h"
-#include "nativeicons.h"
-#include "scanbutton.h"
-#include "spinner.h"
-#include "typescale.h"
+#include "Appearance/typescale.h"
+#include "FolderAccess/localpath.h"
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/folderchooser.h"
+#include "NativeApp/folderfield.h"
+#include "NativeApp/nativeicons.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/spinner.h"
+
+namespace {
+
+// The window the folder chooser attaches to: the active window, else the first visible
+// top-level window that is not a dialog, tool window or popup.
+QWidget* chooserParent() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 FolderBar::Metrics FolderBar::metrics(NativeDensity density) {
     switch (density) {
@@ -84,4 +105,25 @@ void FolderBar::setShowsSpinner(bool spinning) {
     // The spinner takes the Scan button's place; only one of them is ever in the row.
     scan_->setHidden(spinning);
     spinner_->setVisible(spinning);
+}
+
+void FolderBar::openChooser(const QByteArray& start) {
+    QWidget* parent = chooserParent();
+    auto* dialog = new FolderChooser(parent, start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent != nullptr) {
+        parent->raise();
+        parent->activateWindow();
+        dialog->setWindowModality(Qt::WindowModal);
+    } else {
+        dialog->setWindowModality(Qt::NonModal);
+    }
+    // The bar as the context: once it is gone the choice is dropped.
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QByteArray chosen = dialog->chosen();
+        if (!chosen.isEmpty()) {
+            Q_EMIT folderChosen(LocalPath::urlOf(chosen));
+        }
+    });
+    dialog->open();
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The folder bar: the folder symbol, the location field, "Browse…" and the Scan / Cancel button
-// (a spinner stands in for it while a file operation runs). Its row height, field height and
-// control size follow the appearance record's density.
+// (a spinner stands in for it while a file operation runs), and the folder chooser that Browse…
+// opens. Its row height, field height and control size follow the appearance record's density.
 
+#include <QByteArray>
+#include <QUrl>
 #include <QWidget>
+#include <optional>
 
-#include "nativepalette.h"
-#include "nativevisuals.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
 
 class BrowseButton;
 class FolderField;
@@ -38,6 +41,15 @@ public:
     void setColours(const NativePalette& palette);
     // Shows the spinner instead of the Scan button (a file operation is running).
     void setShowsSpinner(bool spinning);
+
+    // Opens the folder chooser at `start` (a path in bytes; none when empty) without blocking:
+    // window-modal to the active window (else to the first visible main window, brought to the
+    // front), or on its own when no window is shown. A confirmed choice is told by folderChosen.
+    void openChooser(const QByteArray& start);
+
+Q_SIGNALS:
+    // The folder confirmed in the chooser, as a file URL that keeps its path's bytes.
+    void folderChosen(const QUrl& folder);
 
 private:
     QHBoxLayout* row_;

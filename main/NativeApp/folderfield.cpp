@@ -1,9 +1,9 @@
-#include "folderfield.h"
+#include "NativeApp/folderfield.h"
 
 #include <QPainter>
 
-#include "focusoutline.h"
-#include "typescale.h"
+#include "Appearance/typescale.h"
+#include "NativeApp/focusoutline.h"
 
 FolderField::FolderField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);

@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "nativepalette.h"
+#include "Appearance/nativepalette.h"
 
 class FolderField : public QLineEdit {
     Q_OBJECT

@@ -1,28 +1,27 @@
-#include "nativecontent.h"
-
-#include <chromeanchor.h>
-#include <coremodel.h>
-#include <typescale.h>
+#include "NativeApp/nativecontent.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "actionalertpresenter.h"
-#include "browsebutton.h"
-#include "folderbar.h"
-#include "folderfield.h"
-#include "nativefooter.h"
-#include "nativetoolbar.h"
-#include "scanbutton.h"
-#include "sizemetricswitch.h"
-#include "storagemapslot.h"
+#include "Appearance/typescale.h"
+#include "CoreModel/coremodel.h"
+#include "FolderAccess/localpath.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/folderfield.h"
+#include "NativeApp/nativefooter.h"
+#include "NativeApp/nativetoolbar.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/sizemetricswitch.h"
+#include "StorageMap/storagemapview.h"
+#include "WindowChrome/chromeanchor.h"
 
 NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     : QWidget(parent), model_(&model), colours_(NativePalette::make(model.visuals())) {
@@ -46,7 +45,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     auto* mapArea = new QVBoxLayout();
     const int inset = static_cast<int>(contentInset);
     mapArea->setContentsMargins(inset, 0, inset, 0);
-    map_ = makeStorageMap(model, this);
+    map_ = new StorageMapView(&model, this);
     map_->setMinimumSize(0, 0);
     map_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     mapArea->addWidget(map_);
@@ -55,7 +54,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     footer_ = new NativeFooter(contentInset, this);
     column->addWidget(footer_);
 
-    alerts_ = new ActionAlertPresenter(model, this);
+    alerts_ = new ActionAlertPresenter(model.trashFlow(), this);
 
     setTabOrder(folderBar_->field(), folderBar_->browseButton());
     setTabOrder(folderBar_->browseButton(), folderBar_->scanButton());
@@ -69,7 +68,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
 NativeContent::~NativeContent() {
     // The content going away counts as closing its window: no confirmation outlives it.
     if (model_) {
-        model_->cancelTrash();
+        model_->trashFlow().cancelTrash();
     }
 }
 
@@ -84,13 +83,6 @@ std::unique_ptr<NativeContent> NativeContent::makeOffscreen(CoreModel& model, QS
 
 CoreModel* NativeContent::model() const {
     return model_;
-}
-
-bool NativeContent::dark() const {
-    const NativeAppearance appearance = model_ ? model_->visuals().appearance : NativeAppearance::system;
-    // The system's look is the application's palette: this window's own palette is set from the
-    // record and cannot tell what the system shows.
-    return nativeLooksDark(appearance, systemLooksDark(QGuiApplication::palette()));
 }
 
 void NativeContent::setIncreasedContrast(bool increased) {
@@ -117,12 +109,12 @@ void NativeContent::connectModel() {
 void NativeContent::connectControls() {
     connect(toolbar_->upAction(), &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(2);
+            model_->navigate(CoreNavigation::up);
         }
     });
     connect(toolbar_->fullAction(), &QAction::triggered, this, [this] {
         if (model_) {
-            model_->navigate(3);
+            model_->navigate(CoreNavigation::top);
         }
     });
     connect(toolbar_->settingsAction(), &QAction::triggered, this, &NativeContent::settingsRequested);
@@ -145,9 +137,10 @@ void NativeContent::connectControls() {
             model_->scan();
         }
     });
-    connect(folderBar_->browseButton(), &QPushButton::clicked, this, [this] {
+    connect(folderBar_->browseButton(), &QPushButton::clicked, this, &NativeContent::browse);
+    connect(folderBar_, &FolderBar::folderChosen, this, [this](const QUrl& folder) {
         if (model_) {
-            model_->browse();
+            model_->chooseFolder(folder);
         }
     });
     connect(folderBar_->scanButton(), &QPushButton::clicked, this, [this] {
@@ -190,15 +183,23 @@ void NativeContent::refresh() {
     footer_->present(frame, model.message(), model.running());
 }
 
+void NativeContent::browse() {
+    if (model_.isNull() || model_->busy()) {
+        return;
+    }
+    const QByteArray location = model_->location();
+    folderBar_->openChooser(location.isEmpty() ? QByteArray() : LocalPath::absoluteFolder(location));
+}
+
 void NativeContent::applyLook() {
-    const Look look{model_->visuals(), dark(), increasedContrast_};
-    WindowChrome{look.visuals, look.increasedContrast, true}.applyTo(*anchor_);
+    const Look look{model_->visuals(), looksDarkNow(model_->visuals().appearance), increasedContrast_};
+    WindowChrome{look.visuals, look.increasedContrast}.applyTo(*anchor_);
     if (appliedLook_ == look) {
         return;
     }
     appliedLook_ = look;
     colours_ = NativePalette::make(look.visuals, look.dark, look.increasedContrast);
-    setMapIncreasedContrast(map_, look.increasedContrast);
+    map_->setIncreasedContrast(look.increasedContrast);
     toolbar_->setColours(colours_);
     folderBar_->setDensity(look.visuals.density);
     folderBar_->setColours(colours_);
@@ -215,7 +216,7 @@ void NativeContent::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A minimised window hides spontaneously and keeps its confirmation; a closed one does not.
     if (!event->spontaneous() && model_) {
-        model_->cancelTrash();
+        model_->trashFlow().cancelTrash();
     }
 }
 

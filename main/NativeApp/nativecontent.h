@@ -5,13 +5,13 @@
 // it, and forwards the user's commands to it. Closing the window withdraws a pending Move to
 // Trash confirmation.
 
-#include <nativepalette.h>
-#include <nativevisuals.h>
-
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
+
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
 
 class ActionAlertPresenter;
 class ChromeAnchor;
@@ -19,6 +19,7 @@ class CoreModel;
 class FolderBar;
 class NativeFooter;
 class NativeToolbar;
+class StorageMapView;
 
 class NativeContent : public QWidget {
     Q_OBJECT
@@ -37,9 +38,6 @@ public:
 
     CoreModel* model() const;
 
-    // Whether the dark look is in effect: the record's choice, or the system's when it follows
-    // the system.
-    bool dark() const;
     // The system's high-contrast setting as this window sees it (off unless set).
     bool increasedContrast() const { return increasedContrast_; }
     void setIncreasedContrast(bool increased);
@@ -48,13 +46,16 @@ public:
 
     NativeToolbar* toolbar() const { return toolbar_; }
     FolderBar* folderBar() const { return folderBar_; }
-    QWidget* map() const { return map_; }
+    StorageMapView* map() const { return map_; }
     NativeFooter* footer() const { return footer_; }
     ActionAlertPresenter* alerts() const { return alerts_; }
     ChromeAnchor* chromeAnchor() const { return anchor_; }
 
     // Brings every part in line with the model (called on each of its changes).
     void refresh();
+    // Browse…: the folder chooser, opening at the model's location; the folder confirmed there
+    // becomes the model's chosen folder. Nothing while the model is busy.
+    void browse();
 
 Q_SIGNALS:
     // The Settings button was pressed.
@@ -76,7 +77,7 @@ private:
     ChromeAnchor* anchor_;
     NativeToolbar* toolbar_;
     FolderBar* folderBar_;
-    QWidget* map_;
+    StorageMapView* map_;
     NativeFooter* footer_;
     ActionAlertPresenter* alerts_;
     // The look last applied, so repeated refreshes repaint nothing.

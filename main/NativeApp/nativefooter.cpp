@@ -1,13 +1,12 @@
-#include "nativefooter.h"
-
-#include <corerecords.h>
+#include "NativeApp/nativefooter.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "elidedlabel.h"
-#include "spinner.h"
-#include "typescale.h"
+#include "Appearance/typescale.h"
+#include "CoreSession/corerecords.h"
+#include "NativeApp/elidedlabel.h"
+#include "NativeApp/spinner.h"
 
 NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("footer"));

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "nativepalette.h"
+#include "Appearance/nativepalette.h"
 
 class ElidedLabel;
 class Spinner;

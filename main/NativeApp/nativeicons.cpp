@@ -1,4 +1,4 @@
-#include "nativeicons.h"
+#include "NativeApp/nativeicons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
-#include "nativemainwindow.h"
+#include "NativeApp/nativemainwindow.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
 
-#include "appmenus.h"
-#include "nativecontent.h"
+#include "NativeApp/appmenus.h"
+#include "NativeApp/nativecontent.h"
 
 NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));
@@ -13,6 +13,7 @@ NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWin
     setCentralWidget(content_);
     menus_ = new AppMenus(model, this);
     menus_->install(*menuBar());
+    connect(menus_, &AppMenus::chooseFolderRequested, content_, &NativeContent::browse);
     resize(defaultWidth, defaultHeight);
 }
 

@@ -1,13 +1,13 @@
-#include "nativetoolbar.h"
+#include "NativeApp/nativetoolbar.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QSizePolicy>
 #include <QToolButton>
 
-#include "brandlabel.h"
-#include "nativeicons.h"
-#include "sizemetricswitch.h"
+#include "NativeApp/brandlabel.h"
+#include "NativeApp/nativeicons.h"
+#include "NativeApp/sizemetricswitch.h"
 
 namespace {
 

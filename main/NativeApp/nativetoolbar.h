@@ -5,7 +5,7 @@
 
 #include <QToolBar>
 
-#include "nativepalette.h"
+#include "Appearance/nativepalette.h"
 
 class BrandLabel;
 class QAction;

@@ -1,14 +1,14 @@
-#include "nativevellapp.h"
-
-#include <coremodel.h>
-#include <vellmark.h>
+#include "NativeApp/nativevellapp.h"
 
 #include <QApplication>
 
-#include "appmenus.h"
-#include "nativecontent.h"
-#include "nativemainwindow.h"
-#include "settingswindowslot.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+#include "NativeApp/appmenus.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/nativemainwindow.h"
+#include "Settings/settingswindow.h"
+#include "WindowChrome/vellmark.h"
 
 NativeVellApp::NativeVellApp(ModelFactory makeModel) : makeModel_(std::move(makeModel)) {}
 
@@ -27,13 +27,13 @@ void NativeVellApp::configureApplication() {
     QApplication::setWindowIcon(VellMark::brandIcon());
 }
 
-QWidget* NativeVellApp::settingsWindow() const {
+SettingsWindow* NativeVellApp::settingsWindow() const {
     return settings_;
 }
 
 CoreModel& NativeVellApp::model() {
     if (!model_) {
-        model_ = makeModel_ ? makeModel_() : std::make_unique<CoreModel>();
+        model_ = makeModel_ ? makeModel_() : std::make_unique<CoreModel>(makeCoreSession());
         // Connected before any window, so windows that follow the record find the application
         // already in the new look.
         look_.apply(model_->visuals());
@@ -54,15 +54,12 @@ NativeMainWindow& NativeVellApp::mainWindow() {
 
 void NativeVellApp::openSettings(const std::optional<QString>& tab) {
     if (settings_.isNull()) {
-        QWidget* made = makeSettingsWindow(model(), tab.value_or(QStringLiteral("appearance")));
-        if (made == nullptr) {
-            return;
-        }
+        auto* made = new SettingsWindow(&model(), tab.value_or(QStringLiteral("appearance")));
         // Closing the settings window never ends the application; closing the main window does.
         made->setAttribute(Qt::WA_QuitOnClose, false);
         settings_ = made;
     } else if (tab) {
-        selectSettingsTab(settings_, *tab);
+        settings_->setSelectedTab(*tab);
     }
     settings_->show();
     settings_->raise();

@@ -3,8 +3,6 @@
 // the end), the main window and the settings window, which both use that model, and the look of
 // the whole application, which follows the model's appearance record.
 
-#include <applicationlook.h>
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,14 +10,17 @@
 #include <memory>
 #include <optional>
 
+#include "WindowChrome/applicationlook.h"
+
 class CoreModel;
 class NativeMainWindow;
-class QWidget;
+class SettingsWindow;
 
 class NativeVellApp : public QObject {
     Q_OBJECT
 public:
-    // Makes the model; by default one on the standard preferences with the desktop Trash.
+    // Makes the model; by default one on the core library's session, the standard preferences
+    // and the desktop Trash.
     using ModelFactory = std::function<std::unique_ptr<CoreModel>()>;
 
     explicit NativeVellApp(ModelFactory makeModel = {});
@@ -34,11 +35,10 @@ public:
     // The main window, made on the first call (not shown).
     NativeMainWindow& mainWindow();
     // Shows the settings window, making it on first use on `tab` ("appearance" when none is
-    // given); an open window keeps its tab unless one is given. Does nothing when the build has
-    // no settings window.
+    // given); an open window keeps its tab unless one is given.
     void openSettings(const std::optional<QString>& tab = std::nullopt);
     // The settings window, once made.
-    QWidget* settingsWindow() const;
+    SettingsWindow* settingsWindow() const;
 
     // Shows the main window and runs until the user quits; returns the exit status.
     int run();
@@ -48,5 +48,5 @@ private:
     ApplicationLook look_;  // outlives the model and the windows
     std::unique_ptr<CoreModel> model_;
     std::unique_ptr<NativeMainWindow> main_;
-    QPointer<QWidget> settings_;
+    QPointer<SettingsWindow> settings_;
 };

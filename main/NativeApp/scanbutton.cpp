@@ -1,9 +1,9 @@
-#include "scanbutton.h"
+#include "NativeApp/scanbutton.h"
 
 #include <QPainter>
 
-#include "focusoutline.h"
-#include "typescale.h"
+#include "Appearance/typescale.h"
+#include "NativeApp/focusoutline.h"
 
 ScanButton::ScanButton(QWidget* parent) : QPushButton(parent) {
     TypeScale::setFont(*this, 13, QFont::Medium);

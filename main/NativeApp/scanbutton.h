@@ -5,7 +5,7 @@
 
 #include <QPushButton>
 
-#include "nativergb.h"
+#include "Appearance/nativergb.h"
 
 class ScanButton : public QPushButton {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "sizemetricswitch.h"
-
-#include <segmentedcontrol.h>
+#include "NativeApp/sizemetricswitch.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+
+#include "Appearance/segmentedcontrol.h"
 
 SizeMetricSwitch::SizeMetricSwitch(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Size metric"));

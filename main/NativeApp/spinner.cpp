@@ -1,4 +1,4 @@
-#include "spinner.h"
+#include "NativeApp/spinner.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "preferencestore.h"
+#include "Preferences/preferencestore.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "datafolder.h"
+#include "ReleaseDocuments/datafolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "documenttext.h"
+#include "ReleaseDocuments/documenttext.h"
 
 #include <QApplication>
 #include <QTextDocument>

@@ -1,10 +1,10 @@
-#include "releasedocument.h"
+#include "ReleaseDocuments/releasedocument.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include "datafolder.h"
+#include "ReleaseDocuments/datafolder.h"
 
 namespace {
 // Far above any real document; a larger file is not one of ours and is not read into memory.

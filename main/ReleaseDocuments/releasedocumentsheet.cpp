@@ -1,4 +1,4 @@
-#include "releasedocumentsheet.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "documenttext.h"
+#include "ReleaseDocuments/documenttext.h"
 
 namespace {
 constexpr int kHeaderPadding = 16;

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "releasedocument.h"
+#include "ReleaseDocuments/releasedocument.h"
 
 class DocumentText;
 class QLabel;

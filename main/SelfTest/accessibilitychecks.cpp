@@ -1,18 +1,17 @@
-#include "accessibilitychecks.h"
-
-#include <coremodel.h>
-#include <mapentryaccessible.h>
-#include <mapentryelement.h>
-#include <storagemapview.h>
+#include "SelfTest/accessibilitychecks.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <vector>
 
-#include "checkfailure.h"
-#include "corequery.h"
-#include "frameentries.h"
-#include "modelwait.h"
+#include "CoreModel/coremodel.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/corequery.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/mapentryelement.h"
+#include "StorageMap/storagemapview.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ QAccessibleInterface* accessibleChildFor(StorageMapView& view, const CoreEntry& 
     throw CheckFailure(QStringLiteral("missing expected value"));
 }
 
-void runAccessibilityChecks(CoreModel& model) {
+void runAccessibilityChecks(CoreModel& model, CoreSession& core) {
     StorageMapView view(&model);
     view.resize(model.mapSize().toSize());
     view.synchronize();
@@ -82,15 +81,16 @@ void runAccessibilityChecks(CoreModel& model) {
     actionsOf(childFor(view, archives))->doAction(QAccessibleActionInterface::pressAction());
     check(model.frame().selection && model.frame().selection->trail == archives.trail,
           "accessibility select action");
-    const auto core = coreFrame(model);
-    check(core && core->selection && core->selection->trail == archives.trail && *core == model.frame(),
+    const auto answered = coreFrame(core, model);
+    check(answered && answered->selection && answered->selection->trail == archives.trail &&
+              *answered == model.frame(),
           "accessibility press reaches the core");
 
     QAccessibleActionInterface* archiveActions = actionsOf(childFor(view, archives));
     check(archiveActions->actionNames().contains(openFolderAction), "accessibility folder action");
     archiveActions->doAction(openFolderAction);
     check(model.frame().path == archives.path, "accessibility folder action zooms");
-    check(model.navigate(3), "missing expected value");
+    check(model.navigate(CoreNavigation::top), "missing expected value");
 
     // Children made for this snapshot, kept the way an assistive tool keeps them.
     std::vector<MapEntryElement> earlier;
@@ -118,9 +118,9 @@ void runAccessibilityChecks(CoreModel& model) {
     const std::uint64_t versionDuringScan = model.frameVersion();
     const CoreEntry projects = entryNamed(model.frame(), "Projects");
     actionsOf(childFor(view, projects))->doAction(QAccessibleActionInterface::pressAction());
-    check(
-        model.frameVersion() == versionDuringScan && !model.frame().selection && !earlier.front().navigate(0),
-        "busy accessibility entries cannot navigate");
+    check(model.frameVersion() == versionDuringScan && !model.frame().selection &&
+              !earlier.front().navigate(CoreNavigation::select),
+          "busy accessibility entries cannot navigate");
 
     wait(model);
     check(model.snapshotRevision() != earlier.front().revision(), "missing expected value");
@@ -137,12 +137,12 @@ void runAccessibilityChecks(CoreModel& model) {
     const std::uint64_t versionAfterScan = model.frameVersion();
     bool inert = true;
     for (const MapEntryElement& element : earlier) {
-        inert = inert && !element.navigate(0) && !element.navigate(1);
+        inert = inert && !element.navigate(CoreNavigation::select) && !element.navigate(CoreNavigation::open);
         for (const EntryAction action : element.actions()) {
             inert = inert && !element.perform(action);
         }
     }
-    check(
-        inert && model.frameVersion() == versionAfterScan && !model.pendingTrash() && !model.trashPresented(),
-        "old accessibility actions cannot target a replacement snapshot");
+    check(inert && model.frameVersion() == versionAfterScan && !model.trashFlow().pendingTrash() &&
+              !model.trashFlow().trashPresented(),
+          "old accessibility actions cannot target a replacement snapshot");
 }

@@ -5,6 +5,7 @@
 // newer snapshot replaced theirs.
 
 class CoreModel;
+class CoreSession;
 class QAccessibleInterface;
 class StorageMapView;
 struct CoreEntry;
@@ -13,7 +14,8 @@ struct CoreEntry;
 // interface; CheckFailure "missing expected value" when there is none.
 QAccessibleInterface* accessibleChildFor(StorageMapView& view, const CoreEntry& entry);
 
-// `model` has a completed scan of the self-check fixture and views its root. Raises
+// `model` has a completed scan of the self-check fixture and views its root; `core` is the
+// session it works with. Raises
 // CheckFailure with the label of the first failing check; leaves the model idle at the root of
 // a fresh scan of the same folder.
-void runAccessibilityChecks(CoreModel& model);
+void runAccessibilityChecks(CoreModel& model, CoreSession& core);

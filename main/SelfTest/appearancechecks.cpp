@@ -1,14 +1,4 @@
-#include "appearancechecks.h"
-
-#include <actionalertpresenter.h>
-#include <applicationlook.h>
-#include <coremodel.h>
-#include <entrymenu.h>
-#include <lookpalette.h>
-#include <nativepalette.h>
-#include <nativevisuals.h>
-#include <preferencestore.h>
-#include <segmentedcontrol.h>
+#include "SelfTest/appearancechecks.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -16,12 +6,20 @@
 #include <QToolTip>
 #include <array>
 #include <vector>
-#ifdef PLOTMERE_HAS_SETTINGS
-#include <settingswindow.h>
-#endif
 
-#include "checkfailure.h"
-#include "runfolder.h"
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
+#include "Appearance/segmentedcontrol.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "Preferences/preferencestore.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/runfolder.h"
+#include "Settings/settingswindow.h"
+#include "StorageMap/entrymenu.h"
+#include "WindowChrome/applicationlook.h"
 
 namespace {
 
@@ -128,7 +126,6 @@ void checkWholeApplicationLook() {
                 paletteContrast(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase)) >= 4.5,
             "alerts, menus and tooltips keep readable text");
 
-#ifdef PLOTMERE_HAS_SETTINGS
         SettingsWindow settings(nullptr, QStringLiteral("about"));
         bool readable = true;
         for (const char* name : {"supportLink", "contactLink"}) {
@@ -143,7 +140,6 @@ void checkWholeApplicationLook() {
                    picker->colours().boundary.contrast(picker->colours().track) >= 3 &&
                    picker->colours().boundary.contrast(picker->colours().chosen) >= 3;
         check(readable, "links and chosen segments meet the contrast rules");
-#endif
     }
 }
 
@@ -155,20 +151,20 @@ void checkPersistence(const RunFolder& run) {
     chosen.apply(NativeTheme::beacon);
     chosen.intensity = 120;
     {
-        CoreModel first(store);
+        CoreModel first(makeCoreSession(), store);
         first.setVisuals(chosen);
         first.setTextSize(22);
         first.setGap(2);
     }
     bool independent = false;
     {
-        CoreModel second(store);
+        CoreModel second(makeCoreSession(), store);
         independent = second.visuals() == chosen && second.textSize() == 22 && second.gap() == 2;
         // The record and the two numbers are separate preferences: losing the record keeps them.
         store->remove(QString::fromLatin1(NativeVisuals::preferenceKey));
     }
     {
-        CoreModel third(store);
+        CoreModel third(makeCoreSession(), store);
         independent =
             independent && third.visuals() == NativeVisuals{} && third.textSize() == 22 && third.gap() == 2;
         third.setVisuals(chosen);
@@ -177,13 +173,13 @@ void checkPersistence(const RunFolder& run) {
 
     bool restored = false;
     {
-        CoreModel model(store);
+        CoreModel model(makeCoreSession(), store);
         model.restoreAppearance();
         restored = model.visuals() == NativeVisuals{} && model.visuals().theme() == NativeTheme::clarity &&
                    model.textSize() == 17 && model.gap() == 1;
     }
     {
-        CoreModel reread(store);
+        CoreModel reread(makeCoreSession(), store);
         restored =
             restored && reread.visuals() == NativeVisuals{} && reread.textSize() == 17 && reread.gap() == 1;
     }

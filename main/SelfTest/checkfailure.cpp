@@ -1,4 +1,4 @@
-#include "checkfailure.h"
+#include "SelfTest/checkfailure.h"
 
 CheckFailure::CheckFailure(QString description)
     : description_(std::move(description)), utf8_(description_.toUtf8()) {}

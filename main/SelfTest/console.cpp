@@ -1,4 +1,4 @@
-#include "console.h"
+#include "SelfTest/console.h"
 
 #include <cstdio>
 

@@ -2,17 +2,16 @@
 // Asking the core directly, beside the model, so a check can tell that what the model shows is
 // what the core answers.
 
-#include <coredecoding.h>
-#include <coremodel.h>
-
 #include <optional>
 
-// The core's frame for the model's session, size, metric and header height; nothing when it
-// cannot be read.
-inline std::optional<CoreFrame> coreFrame(const CoreModel& model) {
-    const QSizeF size = model.mapSize();
-    auto decoded = decodeCore<CoreFrame>(pm_frame_json(model.handle(), model.apparent(), float(size.width()),
-                                                       float(size.height()), float(model.headerHeight())));
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+
+// The core's frame, through the session the model works with, for the model's size, metric and
+// header height; nothing when it cannot be read.
+inline std::optional<CoreFrame> coreFrame(CoreSession& core, const CoreModel& model) {
+    auto decoded = core.frame({model.apparent() ? SizeMeasure::apparent : SizeMeasure::allocated,
+                               model.mapSize(), model.headerHeight()});
     if (!decoded) {
         return std::nullopt;
     }

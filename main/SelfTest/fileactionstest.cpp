@@ -1,12 +1,5 @@
-#include "fileactionstest.h"
+#include "SelfTest/fileactionstest.h"
 
-#include <coremodel.h>
-#include <entrymenu.h>
-#include <fileactionerror.h>
-#include <freedesktoptrash.h>
-#include <mapentryaccessible.h>
-#include <nativeactionalert.h>
-#include <storagemapview.h>
 #include <sys/stat.h>
 
 #include <QAccessibleActionInterface>
@@ -14,14 +7,22 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "accessibilitychecks.h"
-#include "checkfailure.h"
-#include "console.h"
-#include "fixturefiles.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#include "runfolder.h"
-#include "substitutetrash.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+#include "EntryActions/fileactionerror.h"
+#include "EntryActions/freedesktoptrash.h"
+#include "EntryActions/nativeactionalert.h"
+#include "SelfTest/accessibilitychecks.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/fixturefiles.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "SelfTest/runfolder.h"
+#include "SelfTest/substitutetrash.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/storagemapview.h"
 
 namespace {
 
@@ -96,31 +97,30 @@ private:
     // Requests Move to Trash as the menu does; the confirmation must then be pending.
     TrashRequest request(const CoreEntry& entry, const char* label) {
         const bool asked = model_.perform(EntryAction::trash, entry, model_.snapshotRevision());
-        check(asked && model_.pendingTrash() && model_.trashPresented(), label);
-        return *model_.pendingTrash();
+        check(asked && model_.trashFlow().pendingTrash() && model_.trashFlow().trashPresented(), label);
+        return *model_.trashFlow().pendingTrash();
     }
 
     void confirm(const TrashRequest& request) {
-        model_.confirmTrash(request);
+        model_.trashFlow().confirmTrash(request);
         waitUntilIdle(model_);
     }
 
-    void clearError() { model_.setActionError(std::nullopt); }
+    void clearError() { model_.trashFlow().setActionError(std::nullopt); }
 
     void confirmation() {
         const CoreEntry entry = entryNamed(model_.frame(), "confirm.bin");
         const TrashRequest pending = request(entry, "confirmation names exact path");
-        const auto alert =
-            NativeActionAlert::active(model_.actionError(), model_.trashPresented(), model_.pendingTrash());
+        const auto alert = model_.trashFlow().activeAlert();
         check(pending.target.entry.path == path("confirm.bin") &&
                   pending.explanation().contains(path("confirm.bin")) && alert && alert->isTrash() &&
                   alert->message().contains(path("confirm.bin")),
               "confirmation names exact path");
 
         const std::uint64_t revision = model_.snapshotRevision();
-        model_.cancelTrash();
-        model_.confirmTrash(pending);  // no longer pending: ignored
-        check(!model_.pendingTrash() && !model_.trashPresented() && !model_.busy() &&
+        model_.trashFlow().cancelTrash();
+        model_.trashFlow().confirmTrash(pending);  // no longer pending: ignored
+        check(!model_.trashFlow().pendingTrash() && !model_.trashFlow().trashPresented() && !model_.busy() &&
                   model_.snapshotRevision() == revision && trash_.moved() == 0 &&
                   FixtureFiles::readAll(path("confirm.bin")) == payload(11),
               "cancelled confirmation has no effect");
@@ -133,7 +133,8 @@ private:
         confirm(request(entryNamed(before, "provider.bin"), "provider failure retains data and map"));
         trash_.setMode(SubstituteTrash::Mode::move);
         check(FixtureFiles::readAll(path("provider.bin")) == payload(12) &&
-                  model_.snapshotRevision() == revision && model_.frame() == before && model_.actionError() &&
+                  model_.snapshotRevision() == revision && model_.frame() == before &&
+                  model_.trashFlow().actionError() &&
                   model_.message() == QStringLiteral("Could not move to Trash · map retained"),
               "provider failure retains data and map");
         clearError();
@@ -147,16 +148,17 @@ private:
         FixtureFiles::writeFilled(path("replace.new"), payloadSize, 99);
         FixtureFiles::moveItem(path("replace.new"), path("replace.bin"));
         confirm(pending);
-        check(model_.actionError() == FileActionError::changed(path("replace.bin")).description() &&
-                  FixtureFiles::readAll(path("replace.bin")) == payload(99) &&
-                  model_.snapshotRevision() == revision && trash_.moved() == 0,
-              "replacement after confirmation is refused");
+        check(
+            model_.trashFlow().actionError() == FileActionError::changed(path("replace.bin")).description() &&
+                FixtureFiles::readAll(path("replace.bin")) == payload(99) &&
+                model_.snapshotRevision() == revision && trash_.moved() == 0,
+            "replacement after confirmation is refused");
         clearError();
     }
 
     void replacedAncestor() {
         const CoreEntry folder = entryNamed(model_.frame(), "Old Folder");
-        check(model_.navigate(1, folder.trail), "missing expected value");
+        check(model_.navigate(CoreNavigation::open, folder.trail), "missing expected value");
         const TrashRequest pending = request(entryNamed(model_.frame(), "payload.bin"),
                                              "replaced ancestor blocks even the same leaf inode");
         // The folder is replaced by a new one holding the very same file (same inode).
@@ -166,9 +168,10 @@ private:
         FixtureFiles::moveItem(movedFolder_ + QStringLiteral("/payload.bin"), path("Old Folder/payload.bin"));
         check(inodeOf(path("Old Folder/payload.bin")) == inode, "fixture payload absent");
         confirm(pending);
-        check(model_.actionError() == FileActionError::changed(path("Old Folder")).description() &&
-                  FixtureFiles::readAll(path("Old Folder/payload.bin")) == payload(14) && trash_.moved() == 0,
-              "replaced ancestor blocks even the same leaf inode");
+        check(
+            model_.trashFlow().actionError() == FileActionError::changed(path("Old Folder")).description() &&
+                FixtureFiles::readAll(path("Old Folder/payload.bin")) == payload(14) && trash_.moved() == 0,
+            "replaced ancestor blocks even the same leaf inode");
         clearError();
         rescan();
     }
@@ -178,26 +181,28 @@ private:
         const std::uint64_t earlier = model_.snapshotRevision();
         rescan();
         check(model_.snapshotRevision() != earlier, "missing expected value");
-        check(!model_.perform(EntryAction::trash, stale, earlier) && !model_.pendingTrash() &&
-                  model_.actionError() == FileActionError::expired().description(),
+        check(!model_.perform(EntryAction::trash, stale, earlier) && !model_.trashFlow().pendingTrash() &&
+                  model_.trashFlow().actionError() == FileActionError::expired().description(),
               "stale scan cannot request Trash");
         clearError();
 
         const TrashRequest pending =
             request(entryNamed(model_.frame(), "stale.bin"), "stale confirmation cannot operate");
         rescan();  // a newer snapshot withdraws the confirmation
-        model_.confirmTrash(pending);
+        model_.trashFlow().confirmTrash(pending);
         waitUntilIdle(model_);
-        check(!model_.pendingTrash() && !model_.trashPresented() && trash_.moved() == 0 &&
-                  FixtureFiles::readAll(path("stale.bin")) == payload(15),
+        check(!model_.trashFlow().pendingTrash() && !model_.trashFlow().trashPresented() &&
+                  trash_.moved() == 0 && FixtureFiles::readAll(path("stale.bin")) == payload(15),
               "stale confirmation cannot operate");
         clearError();
     }
 
     void zoomPreservingRefresh() {
         const std::uint64_t revision = model_.snapshotRevision();
-        check(model_.navigate(1, entryNamed(model_.frame(), "Zoom").trail), "missing expected value");
-        check(model_.navigate(1, entryNamed(model_.frame(), "Inner").trail), "missing expected value");
+        check(model_.navigate(CoreNavigation::open, entryNamed(model_.frame(), "Zoom").trail),
+              "missing expected value");
+        check(model_.navigate(CoreNavigation::open, entryNamed(model_.frame(), "Inner").trail),
+              "missing expected value");
         confirm(request(entryNamed(model_.frame(), "target.bin"),
                         "refresh uses original root and restores zoom by path"));
         check(!FixtureFiles::exists(path("Zoom/Inner/target.bin")) && trash_.moved() == 1 &&
@@ -207,7 +212,7 @@ private:
                   findEntry(model_.frame(), QStringLiteral("sibling.bin")) &&
                   model_.message().startsWith(QStringLiteral("Moved to Trash · ")),
               "refresh uses original root and restores zoom by path");
-        check(model_.navigate(3), "missing expected value");
+        check(model_.navigate(CoreNavigation::top), "missing expected value");
     }
 
     void failedRefresh() {
@@ -233,10 +238,11 @@ private:
         const CoreFrame& frame = model_.frame();
         const CoreEntry root{{}, QFileInfo(root_).fileName(), root_, frame.size, true, true};
         const auto target = model_.actionTarget(root, model_.snapshotRevision());
-        const auto refusal = model_.requestTrash(root, model_.snapshotRevision());
+        const auto refusal = target ? model_.trashFlow().requestTrash(target.value(), frame.path)
+                                    : std::optional<ActionFailure>(target.error());
         check(target && !target->canTrash() && refusal &&
                   refusal->description() == FileActionError::unavailable().description() &&
-                  !model_.pendingTrash() && QFileInfo(root_).isDir(),
+                  !model_.trashFlow().pendingTrash() && QFileInfo(root_).isDir(),
               "scan root cannot be trashed");
     }
 
@@ -247,7 +253,8 @@ private:
               "trashing link preserves its destination");
         confirm(pending);
         check(!FixtureFiles::exists(path("link")) && QFileInfo(path("Link target")).isDir() &&
-                  FixtureFiles::readAll(path("Link target/kept.bin")) == payload(19) && !model_.actionError(),
+                  FixtureFiles::readAll(path("Link target/kept.bin")) == payload(19) &&
+                  !model_.trashFlow().actionError(),
               "trashing link preserves its destination");
     }
 
@@ -271,19 +278,21 @@ private:
         check(trashItem->isEnabled() && command && command->action == EntryAction::trash,
               "menu Trash item absent");
         runEntryMenuCommand(&model_, *trashItem);
-        check(model_.pendingTrash() && model_.trashPresented() &&
-                  model_.pendingTrash()->target.entry.path == folder.path && QFileInfo(folder.path).isDir(),
+        check(model_.trashFlow().pendingTrash() && model_.trashFlow().trashPresented() &&
+                  model_.trashFlow().pendingTrash()->target.entry.path == folder.path &&
+                  QFileInfo(folder.path).isDir(),
               "native menu dispatch asks for confirmation");
-        model_.cancelTrash();
+        model_.trashFlow().cancelTrash();
 
         QAccessibleActionInterface* actions = accessibleChildFor(view, folder)->actionInterface();
         check(actions && actions->actionNames().contains(label(EntryAction::trash)),
               "named accessibility Trash action absent");
         actions->doAction(label(EntryAction::trash));
-        check(model_.pendingTrash() && model_.trashPresented() &&
-                  model_.pendingTrash()->target.entry.path == folder.path && QFileInfo(folder.path).isDir(),
+        check(model_.trashFlow().pendingTrash() && model_.trashFlow().trashPresented() &&
+                  model_.trashFlow().pendingTrash()->target.entry.path == folder.path &&
+                  QFileInfo(folder.path).isDir(),
               "accessibility Trash asks for confirmation");
-        model_.cancelTrash();
+        model_.trashFlow().cancelTrash();
 
         // A menu and an accessibility element made for this snapshot, used after a newer one.
         const auto oldMenu = view.entryMenu(folder);
@@ -292,13 +301,13 @@ private:
         const MapEntryElement oldElement = child->element();
         rescan();
         const bool menuActed = runEntryMenuCommand(&model_, *oldMenu->actions().last());
-        check(!menuActed && !model_.pendingTrash() &&
-                  model_.actionError() == FileActionError::expired().description() &&
+        check(!menuActed && !model_.trashFlow().pendingTrash() &&
+                  model_.trashFlow().actionError() == FileActionError::expired().description() &&
                   QFileInfo(folder.path).isDir(),
               "old native menu cannot act on a fresh scan");
         clearError();
-        check(!oldElement.perform(EntryAction::trash) && !model_.pendingTrash() && !model_.trashPresented() &&
-                  QFileInfo(folder.path).isDir(),
+        check(!oldElement.perform(EntryAction::trash) && !model_.trashFlow().pendingTrash() &&
+                  !model_.trashFlow().trashPresented() && QFileInfo(folder.path).isDir(),
               "stale accessibility Trash action is inert");
     }
 
@@ -345,7 +354,7 @@ void FileActionsTest::run(bool nativeTrash) {
     SubstituteTrash trash(run.file(QStringLiteral("Substitute Trash")), run.fixture(),
                           run.fixture() + QStringLiteral(" (hidden)"));
     {
-        CoreModel model(run.preferences(QStringLiteral("actions")), trash.executor());
+        CoreModel model(makeCoreSession(), run.preferences(QStringLiteral("actions")), trash.executor());
         EntryActionChecks checks(run, model, trash);
         checks.buildFixture();
         checks.run();

@@ -1,4 +1,4 @@
-#include "fixturefiles.h"
+#include "SelfTest/fixturefiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "checkfailure.h"
+#include "SelfTest/checkfailure.h"
 
 namespace FixtureFiles {
 namespace {

@@ -1,16 +1,16 @@
-#include "folderaccesstest.h"
-
-#include <coremodel.h>
-#include <folderaccess.h>
-#include <preferencestore.h>
+#include "SelfTest/folderaccesstest.h"
 
 #include <memory>
 #include <vector>
 
-#include "checkfailure.h"
-#include "console.h"
-#include "fixturefiles.h"
-#include "runfolder.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+#include "FolderAccess/folderaccess.h"
+#include "Preferences/preferencestore.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/fixturefiles.h"
+#include "SelfTest/runfolder.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ void systemBookmarks() {
                   FolderAccess::standardizedPath(restored.chosenURL()->toLocalFile()) == folder,
               "actual system bookmarks restore an owned folder");
     }
-    CoreModel model(store);
+    CoreModel model(makeCoreSession(), store);
     check(model.path() == folder && model.rememberedFolder() && !model.running() && !model.following() &&
               model.frameVersion() == 0 && model.frame() == CoreFrame::empty(),
           "restored folder never starts a scan automatically");

@@ -1,11 +1,10 @@
 #pragma once
 // Finding entries of a decoded frame by name, for the checks.
 
-#include <corerecords.h>
-
 #include <optional>
 
-#include "checkfailure.h"
+#include "CoreSession/corerecords.h"
+#include "SelfTest/checkfailure.h"
 
 inline std::optional<CoreEntry> findEntry(const CoreFrame& frame, const QString& name) {
     for (const CoreEntry& entry : frame.entries) {

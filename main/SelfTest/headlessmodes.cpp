@@ -1,4 +1,4 @@
-#include "headlessmodes.h"
+#include "SelfTest/headlessmodes.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <exception>
 
-#include "checkfailure.h"
-#include "console.h"
-#include "nativebenchmark.h"
-#include "nativeselftest.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/nativebenchmark.h"
+#include "SelfTest/nativeselftest.h"
 
 HeadlessMode headlessModeFor(int argc, const char* const* argv) {
     bool benchmark = false;

@@ -1,12 +1,11 @@
-#include "modelwait.h"
-
-#include <coremodel.h>
+#include "SelfTest/modelwait.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-#include "checkfailure.h"
+#include "CoreModel/coremodel.h"
+#include "SelfTest/checkfailure.h"
 
 void waitUntil(const std::function<bool()>& done, const QString& timeoutLabel, double seconds) {
     const QDeadlineTimer deadline(qint64(seconds * 1000));

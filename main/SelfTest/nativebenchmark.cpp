@@ -1,17 +1,17 @@
-#include "nativebenchmark.h"
-
-#include <coremodel.h>
+#include "SelfTest/nativebenchmark.h"
 
 #include <QElapsedTimer>
 #include <QStorageInfo>
 #include <algorithm>
 
-#include "checkfailure.h"
-#include "console.h"
-#include "fixturefiles.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#include "runfolder.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/fixturefiles.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "SelfTest/runfolder.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void NativeBenchmark::run() {
     const QString root = run.fixture();
     buildBenchmarkFixture(root);
 
-    CoreModel model(run.preferences(QStringLiteral("benchmark")), refusingTrash());
+    CoreModel model(makeCoreSession(), run.preferences(QStringLiteral("benchmark")), refusingTrash());
     model.setPath(root);
     QElapsedTimer timer;
     timer.start();
@@ -91,7 +91,7 @@ void NativeBenchmark::run() {
         throw CheckFailure(QStringLiteral("missing wide benchmark folder"));
     }
     timer.restart();
-    const bool zoomed = model.navigate(1, wide->trail);
+    const bool zoomed = model.navigate(CoreNavigation::open, wide->trail);
     const double wideZoom = milliseconds(timer);
     check(zoomed && model.frame().path == wide->path, "wide-folder zoom");
     check(model.frame().entries.size() == wideItems, "wide folder includes every entry");

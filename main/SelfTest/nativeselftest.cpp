@@ -1,24 +1,24 @@
-#include "nativeselftest.h"
-
-#include <coremodel.h>
-#include <preferencestore.h>
+#include "SelfTest/nativeselftest.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 
-#include "accessibilitychecks.h"
-#include "appearancechecks.h"
-#include "checkfailure.h"
-#include "console.h"
-#include "corequery.h"
-#include "fileactionstest.h"
-#include "folderaccesstest.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#include "offscreenrenders.h"
-#include "releasedocumentcheck.h"
-#include "runfolder.h"
-#include "selftestfixture.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/coresession.h"
+#include "Preferences/preferencestore.h"
+#include "SelfTest/accessibilitychecks.h"
+#include "SelfTest/appearancechecks.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/corequery.h"
+#include "SelfTest/fileactionstest.h"
+#include "SelfTest/folderaccesstest.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "SelfTest/offscreenrenders.h"
+#include "SelfTest/releasedocumentcheck.h"
+#include "SelfTest/runfolder.h"
+#include "SelfTest/selftestfixture.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TrashExecutor refusingTrash() {
     };
 }
 
-void checkScanAndNavigation(CoreModel& model, const QString& root) {
+void checkScanAndNavigation(CoreModel& model, CoreSession& core, const QString& root) {
     model.setPath(root);
     model.scan();
     wait(model);
@@ -48,33 +48,33 @@ void checkScanAndNavigation(CoreModel& model, const QString& root) {
 
     // A zero-size entry gets no area on the map but stays listed and selectable.
     const CoreEntry empty = entryNamed(rootFrame, "Empty file");
-    check(model.navigate(0, empty.trail) && model.frame().selection &&
+    check(model.navigate(CoreNavigation::select, empty.trail) && model.frame().selection &&
               model.frame().selection->name == empty.name,
           "zero-size entries remain reachable");
 
     const CoreEntry projects = entryNamed(rootFrame, "Projects");
-    check(model.navigate(1, projects.trail), "missing expected value");
-    const auto core = coreFrame(model);
+    check(model.navigate(CoreNavigation::open, projects.trail), "missing expected value");
+    const auto answered = coreFrame(core, model);
     check(model.frame().path == projects.path && !model.frame().tiles.isEmpty() &&
-              model.frame().entries.size() == 3 && core && *core == model.frame(),
+              model.frame().entries.size() == 3 && answered && *answered == model.frame(),
           "nested layout of a zoomed folder comes from the core");
 
-    check(model.navigate(2) && model.frame().path == root && model.frame().selection &&
+    check(model.navigate(CoreNavigation::up) && model.frame().path == root && model.frame().selection &&
               model.frame().selection->trail == projects.trail,
           "up restores selection");
 
-    check(model.navigate(3), "missing expected value");
+    check(model.navigate(CoreNavigation::top), "missing expected value");
     bool reached = false;
     for (qsizetype step = 0; step < rootFrame.entries.size() && !reached; ++step) {
-        model.navigate(4);
+        model.navigate(CoreNavigation::next);
         reached = model.frame().selection && model.frame().selection->trail == empty.trail;
     }
     check(reached, "keyboard reaches zero-size entry");
 
     const CoreFrame before = model.frame();
     const std::uint64_t version = model.frameVersion();
-    const bool missingTrail = model.navigate(1, QList<qint64>{99, 99});
-    const bool intoFile = model.navigate(1, empty.trail);
+    const bool missingTrail = model.navigate(CoreNavigation::open, QList<qint64>{99, 99});
+    const bool intoFile = model.navigate(CoreNavigation::open, empty.trail);
     check(!missingTrail && !intoFile && model.frame() == before && model.frameVersion() == version,
           "invalid navigation keeps snapshot");
 
@@ -113,14 +113,16 @@ void NativeSelfTest::run(const QStringList& arguments) {
     const auto preferences = run.preferences(QStringLiteral("selftest"));
     preferences->setDouble(QString::fromLatin1(CoreModel::textSizeKey), 14);
     preferences->setDouble(QString::fromLatin1(CoreModel::gapKey), 3);
-    CoreModel model(preferences, refusingTrash());
+    auto session = makeCoreSession();
+    CoreSession& core = *session;
+    CoreModel model(std::move(session), preferences, refusingTrash());
     check(model.textSize() == 14 && model.gap() == 3, "original native font and spacing preferences survive");
 
     runAppearanceChecks(run);
     Console::err(QStringLiteral("Appearance/contrast checks passed."));
 
-    checkScanAndNavigation(model, root);
-    runAccessibilityChecks(model);
+    checkScanAndNavigation(model, core, root);
+    runAccessibilityChecks(model, core);
 
     FileActionsTest::run(arguments.contains(QStringLiteral("--test-native-trash")));
     FolderAccessTest::run();

@@ -1,22 +1,4 @@
-#include "offscreenrenders.h"
-
-#include <actionalertpresenter.h>
-#include <applicationlook.h>
-#include <coremodel.h>
-#include <entrymenu.h>
-#include <folderbar.h>
-#include <lookpalette.h>
-#include <nativecontent.h>
-#include <scanbutton.h>
-#include <storagemapview.h>
-
-#include "checkfailure.h"
-#include "console.h"
-#include "frameentries.h"
-#include "modelwait.h"
-#ifdef PLOTMERE_HAS_SETTINGS
-#include <settingswindow.h>
-#endif
+#include "SelfTest/offscreenrenders.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,6 +11,21 @@
 #include <QWindow>
 #include <cmath>
 #include <memory>
+
+#include "Appearance/lookpalette.h"
+#include "CoreModel/coremodel.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/scanbutton.h"
+#include "SelfTest/checkfailure.h"
+#include "SelfTest/console.h"
+#include "SelfTest/frameentries.h"
+#include "SelfTest/modelwait.h"
+#include "Settings/settingswindow.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/storagemapview.h"
+#include "WindowChrome/applicationlook.h"
 
 namespace {
 
@@ -113,7 +110,7 @@ void checkMapPainting(StorageMapView& view, const QImage& image) {
 }
 
 void renderMap(CoreModel& model, const PreviewWriter& writer) {
-    check(model.navigate(3), "missing expected value");
+    check(model.navigate(CoreNavigation::top), "missing expected value");
     StorageMapView view(&model);
     view.resize(mapSize);
     model.resizeMap(mapSize);
@@ -162,7 +159,6 @@ QImage renderShell(CoreModel& model, QSize size, NativeAppearance appearance) {
 }
 
 void renderSettings(CoreModel& model, const PreviewWriter& writer) {
-#ifdef PLOTMERE_HAS_SETTINGS
     setLook(model, NativeAppearance::light);
     for (const char* tab : {"appearance", "layout", "about"}) {
         SettingsWindow window(&model, QString::fromLatin1(tab));
@@ -172,11 +168,6 @@ void renderSettings(CoreModel& model, const PreviewWriter& writer) {
               "missing expected value");
         writer.save(image, (std::string("native-settings-") + tab + ".png").c_str());
     }
-#else
-    Q_UNUSED(model);
-    Q_UNUSED(writer);
-    throw CheckFailure(QStringLiteral("settings window absent from this build"));
-#endif
 }
 
 // The Move to Trash confirmation for the selected entry and its entry menu, in the dark look of
@@ -234,7 +225,8 @@ void renderOffscreenPreviews(CoreModel& model, const QString& directory) {
     renderMap(model, writer);
 
     // The window content with one entry selected, so the footer shows it.
-    check(model.navigate(0, entryNamed(model.frame(), "Projects").trail), "missing expected value");
+    check(model.navigate(CoreNavigation::select, entryNamed(model.frame(), "Projects").trail),
+          "missing expected value");
     writer.save(renderShell(model, shellSize, NativeAppearance::light), "native-shell-light.png");
     writer.save(renderShell(model, shellSize, NativeAppearance::dark), "native-shell-dark.png");
     writer.save(renderShell(model, QSize(NativeContent::minimumWidth, NativeContent::minimumHeight),

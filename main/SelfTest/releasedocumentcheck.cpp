@@ -1,10 +1,9 @@
-#include "releasedocumentcheck.h"
-
-#include <releasedocument.h>
+#include "SelfTest/releasedocumentcheck.h"
 
 #include <QRegularExpression>
 
-#include "checkfailure.h"
+#include "ReleaseDocuments/releasedocument.h"
+#include "SelfTest/checkfailure.h"
 
 namespace {
 

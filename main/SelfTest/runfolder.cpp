@@ -1,6 +1,5 @@
-#include "runfolder.h"
+#include "SelfTest/runfolder.h"
 
-#include <preferencestore.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -9,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "checkfailure.h"
+#include "Preferences/preferencestore.h"
+#include "SelfTest/checkfailure.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "selftestfixture.h"
+#include "SelfTest/selftestfixture.h"
 
-#include "fixturefiles.h"
+#include "SelfTest/fixturefiles.h"
 
 const std::array<SelfTestFolder, 4>& selfTestFolders() {
     static const std::array<SelfTestFolder, 4> folders{{

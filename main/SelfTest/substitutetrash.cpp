@@ -1,4 +1,4 @@
-#include "substitutetrash.h"
+#include "SelfTest/substitutetrash.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <cerrno>
 
-#include "fixturefiles.h"
-#include "helditem.h"
-#include "systemfailure.h"
-#include "uniquefd.h"
+#include "EntryActions/helditem.h"
+#include "EntryActions/systemfailure.h"
+#include "EntryActions/uniquefd.h"
+#include "SelfTest/fixturefiles.h"
 
 SubstituteTrash::SubstituteTrash(QString folder, QString root, QString hiddenRoot)
     : state_(std::make_shared<State>()) {

@@ -4,11 +4,11 @@
 // that the refresh scan that follows fails. Used from the model's background task: the state it
 // shares is atomic and set only while no move runs.
 
-#include <coremodel_actions.h>
-
 #include <QString>
 #include <atomic>
 #include <memory>
+
+#include "EntryActions/trashflow.h"
 
 class SubstituteTrash {
 public:

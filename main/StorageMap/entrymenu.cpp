@@ -1,4 +1,4 @@
-#include "entrymenu.h"
+#include "StorageMap/entrymenu.h"
 
 #include <QAction>
 

@@ -4,12 +4,12 @@
 // snapshot revision current when the menu was built, so a menu left open across a scan can never
 // act on the new one. Building never shows the menu; the caller pops it up.
 
-#include <coremodel.h>
-#include <entrymenucommand.h>
-
 #include <QMenu>
 #include <memory>
 #include <optional>
+
+#include "CoreModel/coremodel.h"
+#include "EntryActions/entrymenucommand.h"
 
 class QAction;
 class QWidget;

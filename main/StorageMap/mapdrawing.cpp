@@ -1,11 +1,11 @@
-#include "mapdrawing.h"
+#include "StorageMap/mapdrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
 
-#include "mapgeometry.h"
+#include "StorageMap/mapgeometry.h"
 
 QString emptyMapMessage() {
     return QStringLiteral("Choose a folder to see what takes up space.");

@@ -4,13 +4,12 @@
 // ellipsis, sizes whole or not at all), the selection highlight, or the empty-state message. Uses only the
 // painter it is given, so the view, grab() and the offscreen checks all draw the same picture.
 
-#include <corerecords.h>
-#include <nativepalette.h>
-
 #include <QRectF>
 #include <QString>
 
-#include "maplabels.h"
+#include "Appearance/nativepalette.h"
+#include "CoreSession/corerecords.h"
+#include "StorageMap/maplabels.h"
 
 class QPainter;
 

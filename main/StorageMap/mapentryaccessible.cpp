@@ -1,9 +1,9 @@
-#include "mapentryaccessible.h"
+#include "StorageMap/mapentryaccessible.h"
 
 #include <QWindow>
 
-#include "mapkeycommand.h"
-#include "storagemapview.h"
+#include "StorageMap/mapkeycommand.h"
+#include "StorageMap/storagemapview.h"
 
 MapEntryAccessible::MapEntryAccessible(StorageMapView* view, int index, MapEntryElement element,
                                        std::optional<qsizetype> tileIndex, bool selected)
@@ -103,7 +103,7 @@ void MapEntryAccessible::doAction(const QString& name) {
     // a copy so nothing here is touched afterwards.
     const MapEntryElement element = element_;
     if (name == pressAction()) {
-        element.navigate(MapNavigation::select);
+        element.navigate(CoreNavigation::select);
         return;
     }
     for (const EntryAction action : element.actions()) {

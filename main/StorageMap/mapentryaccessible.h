@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "mapentryelement.h"
+#include "StorageMap/mapentryelement.h"
 
 class StorageMapView;
 

@@ -1,4 +1,4 @@
-#include "mapentryelement.h"
+#include "StorageMap/mapentryelement.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -29,12 +29,12 @@ bool MapEntryElement::available() const {
         [this] { return hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_; });
 }
 
-bool MapEntryElement::navigate(std::uint32_t code) const {
-    return onMainThread([this, code] {
+bool MapEntryElement::navigate(CoreNavigation request) const {
+    return onMainThread([this, request] {
         if (!(hadModel_ && model_ && !model_->busy() && model_->snapshotRevision() == revision_)) {
             return false;
         }
-        return model_->navigate(code, entry_.trail);
+        return model_->navigate(request, entry_.trail);
     });
 }
 

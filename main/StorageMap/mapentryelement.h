@@ -7,12 +7,12 @@
 // Every operation runs on the main thread; called from another thread it waits for the main
 // thread to run it.
 
-#include <coremodel.h>
-#include <entryaction.h>
-
 #include <QList>
 #include <QPointer>
 #include <cstdint>
+
+#include "CoreModel/coremodel.h"
+#include "EntryActions/entryaction.h"
 
 class MapEntryElement {
 public:
@@ -24,8 +24,8 @@ public:
 
     // The model still exists, is idle, and its snapshot is the one this element was made for.
     bool available() const;
-    // Sends `code` with the entry's trail when available; false (nothing sent) otherwise.
-    bool navigate(std::uint32_t code) const;
+    // Sends `request` with the entry's trail when available; false (nothing sent) otherwise.
+    bool navigate(CoreNavigation request) const;
     // The entry actions offered: Open folder (folders only), Show in File Manager, Copy Path,
     // Move to Trash…, in that order.
     QList<EntryAction> actions() const;

@@ -1,4 +1,4 @@
-#include "mapgeometry.h"
+#include "StorageMap/mapgeometry.h"
 
 QRectF paintedRect(const CoreTile& tile, double gap) {
     const double inset = gap / 2;

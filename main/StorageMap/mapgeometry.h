@@ -3,11 +3,11 @@
 // the accessibility rectangles and the offscreen checks all use these, so what the user sees is
 // exactly what answers a click.
 
-#include <corerecords.h>
-
 #include <QPointF>
 #include <QRectF>
 #include <optional>
+
+#include "CoreSession/corerecords.h"
 
 // The part of a tile that is painted: its rectangle inset by gap / 2 on every side. A gap larger
 // than the tile gives an empty (or negative) rectangle, which draws and hits nothing.

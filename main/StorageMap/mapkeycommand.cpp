@@ -1,4 +1,4 @@
-#include "mapkeycommand.h"
+#include "StorageMap/mapkeycommand.h"
 
 MapKeyCommand mapKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     using Kind = MapKeyCommand::Kind;
@@ -17,18 +17,18 @@ MapKeyCommand mapKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return {Kind::navigate, MapNavigation::openSelection};
+            return {Kind::navigate, CoreNavigation::openSelection};
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
-            return {Kind::navigate, MapNavigation::up};
+            return {Kind::navigate, CoreNavigation::up};
         case Qt::Key_Home:
-            return {Kind::navigate, MapNavigation::top};
+            return {Kind::navigate, CoreNavigation::top};
         case Qt::Key_Left:
         case Qt::Key_Up:
-            return {Kind::navigate, MapNavigation::previous};
+            return {Kind::navigate, CoreNavigation::previous};
         case Qt::Key_Right:
         case Qt::Key_Down:
-            return {Kind::navigate, MapNavigation::next};
+            return {Kind::navigate, CoreNavigation::next};
         default:
             return {};
     }

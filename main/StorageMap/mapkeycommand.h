@@ -3,31 +3,21 @@
 // checked row by row.
 
 #include <Qt>
-#include <cstdint>
+
+#include "CoreSession/coresession.h"
 
 struct MapKeyCommand {
     enum class Kind {
         unhandled,     // passed on to the widget's default handling
-        navigate,      // send `code` to the model without a trail
+        navigate,      // send `navigation` to the model without a trail
         requestTrash,  // ask for the Move to Trash confirmation of the selection
         showMenu,      // open the selected entry's menu
     };
     Kind kind = Kind::unhandled;
-    std::uint32_t code = 0;
+    CoreNavigation navigation = CoreNavigation::select;
 
     friend bool operator==(const MapKeyCommand&, const MapKeyCommand&) = default;
 };
-
-// Navigation codes the map sends (the core's numbering).
-namespace MapNavigation {
-inline constexpr std::uint32_t select = 0;
-inline constexpr std::uint32_t open = 1;
-inline constexpr std::uint32_t up = 2;
-inline constexpr std::uint32_t top = 3;
-inline constexpr std::uint32_t next = 4;
-inline constexpr std::uint32_t previous = 5;
-inline constexpr std::uint32_t openSelection = 6;
-}  // namespace MapNavigation
 
 // In this order: Ctrl with Backspace or Delete requests the Trash; Shift-F10 and the Menu key
 // show the menu; then, with neither Ctrl, Alt nor Meta held (Shift and the keypad do not

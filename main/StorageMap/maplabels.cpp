@@ -1,4 +1,4 @@
-#include "maplabels.h"
+#include "StorageMap/maplabels.h"
 
 TileLabels tileLabels(const QRectF& painted, double nameLine, double sizeLine) {
     if (painted.width() < minimumLabelWidth || painted.height() < nameLine + 10) {

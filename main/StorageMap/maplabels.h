@@ -2,9 +2,9 @@
 // Which labels a tile's painted rectangle has room for, and where they go. The fonts and their
 // line heights come from the type scale (MapLabelFonts), the same ones the model lays out with.
 
-#include <typescale.h>
-
 #include <QRectF>
+
+#include "Appearance/typescale.h"
 
 enum class TileLabels { none, name, nameAndSize };
 

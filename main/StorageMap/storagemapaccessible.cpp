@@ -1,6 +1,6 @@
-#include "storagemapaccessible.h"
+#include "StorageMap/storagemapaccessible.h"
 
-#include "storagemapview.h"
+#include "StorageMap/storagemapview.h"
 
 StorageMapAccessible::StorageMapAccessible(StorageMapView* view)
     : QAccessibleWidget(view, QAccessible::Grouping, QStringLiteral("Storage map")) {}

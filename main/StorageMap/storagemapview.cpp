@@ -1,7 +1,6 @@
-#include "storagemapview.h"
+#include "StorageMap/storagemapview.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,12 +13,12 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "entrymenu.h"
-#include "mapdrawing.h"
-#include "mapentryaccessible.h"
-#include "mapgeometry.h"
-#include "mapkeycommand.h"
-#include "storagemapaccessible.h"
+#include "StorageMap/entrymenu.h"
+#include "StorageMap/mapdrawing.h"
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/mapgeometry.h"
+#include "StorageMap/mapkeycommand.h"
+#include "StorageMap/storagemapaccessible.h"
 
 StorageMapView::StorageMapView(CoreModel* model, QWidget* parent) : QWidget(parent) {
     installStorageMapAccessibility();
@@ -100,7 +99,7 @@ void StorageMapView::synchronize() {
 }
 
 bool StorageMapView::dark() const {
-    return nativeLooksDark(visuals_.appearance, systemLooksDark(QGuiApplication::palette()));
+    return looksDarkNow(visuals_.appearance);
 }
 
 void StorageMapView::updatePalette() {
@@ -223,7 +222,7 @@ void StorageMapView::click(QPointF point, int clickCount) {
         return;
     }
     const bool open = clickCount > 1 && tile->entry.folder;
-    model_->navigate(open ? MapNavigation::open : MapNavigation::select, tile->entry.trail);
+    model_->navigate(open ? CoreNavigation::open : CoreNavigation::select, tile->entry.trail);
 }
 
 void StorageMapView::mousePressEvent(QMouseEvent* event) {
@@ -334,7 +333,7 @@ bool StorageMapView::showMenuAt(QPointF point) {
         return false;
     }
     // The entry under the pointer becomes the selection before its menu appears.
-    model_->navigate(MapNavigation::select, tile->entry.trail);
+    model_->navigate(CoreNavigation::select, tile->entry.trail);
     if (!model_) {
         return false;
     }
@@ -384,7 +383,7 @@ void StorageMapView::keyPressEvent(QKeyEvent* event) {
             break;
         case MapKeyCommand::Kind::navigate:
             if (model_) {
-                model_->navigate(command.code);
+                model_->navigate(command.navigation);
             }
             break;
     }

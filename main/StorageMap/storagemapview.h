@@ -18,11 +18,6 @@
 // Main thread only. The model is held weakly: once it is gone the view keeps drawing its last
 // frame and every request does nothing.
 
-#include <coremodel.h>
-#include <corerecords.h>
-#include <nativepalette.h>
-#include <nativevisuals.h>
-
 #include <QAccessible>
 #include <QHash>
 #include <QPointer>
@@ -34,7 +29,11 @@
 #include <optional>
 #include <vector>
 
-#include "maplabels.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/corerecords.h"
+#include "StorageMap/maplabels.h"
 
 class QAccessibleInterface;
 class QMenu;

@@ -1,10 +1,10 @@
-#include "applicationlook.h"
+#include "WindowChrome/applicationlook.h"
 
 #include <QApplication>
 #include <QToolTip>
 
-#include "lookpalette.h"
-#include "nativepalette.h"
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
 
 ApplicationLook::~ApplicationLook() {
     restoreSystem();

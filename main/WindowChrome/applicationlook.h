@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <optional>
 
-#include "nativevisuals.h"
+#include "Appearance/nativevisuals.h"
 
 class ApplicationLook {
 public:

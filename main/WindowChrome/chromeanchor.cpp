@@ -1,12 +1,11 @@
-#include "chromeanchor.h"
+#include "WindowChrome/chromeanchor.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QToolBar>
 
-#include "lookpalette.h"
-#include "nativepalette.h"
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
 
 namespace {
 
@@ -67,9 +66,8 @@ ChromeAnchor::ChromeAnchor(QWidget* parent) : QWidget(parent) {
     apply();
 }
 
-void ChromeAnchor::update(const NativeVisuals& wanted, bool wantedHidesTitle, bool wantedIncreasedContrast) {
+void ChromeAnchor::update(const NativeVisuals& wanted, bool wantedIncreasedContrast) {
     visuals = wanted;
-    hidesTitle = wantedHidesTitle;
     increasedContrast = wantedIncreasedContrast;
     apply();
 }
@@ -90,7 +88,7 @@ void ChromeAnchor::apply() {
     if (host == nullptr) {
         return;
     }
-    if (configuredWindow_ == host && configuredVisuals_ == visuals && configuredHidesTitle_ == hidesTitle &&
+    if (configuredWindow_ == host && configuredVisuals_ == visuals &&
         configuredContrast_ == increasedContrast) {
         return;
     }
@@ -102,17 +100,7 @@ void ChromeAnchor::apply() {
     }
     configuredWindow_ = host;
     configuredVisuals_ = visuals;
-    configuredHidesTitle_ = hidesTitle;
     configuredContrast_ = increasedContrast;
-
-#ifdef Q_OS_MACOS
-    // Title bar and toolbar share one row there; Linux window managers draw their own title bar
-    // and keep the window title for the taskbar, so nothing is hidden on other systems.
-    if (auto* main = qobject_cast<QMainWindow*>(host);
-        main != nullptr && !main->unifiedTitleAndToolBarOnMac()) {
-        main->setUnifiedTitleAndToolBarOnMac(true);
-    }
-#endif
     applyBackground();
 }
 

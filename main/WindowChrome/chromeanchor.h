@@ -2,7 +2,7 @@
 // An invisible widget placed in a window's content that styles the window it sits in: the
 // window background and toolbars take the palette's chrome colour, and the window follows the
 // record's light or dark look. It re-applies when it moves into a window and when the
-// settings, the title choice or the contrast mode change, and only then: repeated updates with
+// settings or the contrast mode change, and only then: repeated updates with
 // the same values cause no window work. A change of the system look recolours the background.
 
 #include <QPalette>
@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "nativevisuals.h"
+#include "Appearance/nativevisuals.h"
 
 class ChromeAnchor : public QWidget {
     Q_OBJECT
@@ -19,11 +19,10 @@ public:
 
     // The wanted configuration. Setting these does not apply anything; call apply().
     NativeVisuals visuals;
-    bool hidesTitle = true;
     bool increasedContrast = false;
 
-    // Copies the three wanted values and applies them.
-    void update(const NativeVisuals& wanted, bool wantedHidesTitle, bool wantedIncreasedContrast);
+    // Copies the two wanted values and applies them.
+    void update(const NativeVisuals& wanted, bool wantedIncreasedContrast);
 
     // Configures the window the anchor is in; does nothing when it is in no window or when
     // neither the window nor any wanted value changed since the last configuration.
@@ -54,7 +53,6 @@ private:
 
     QPointer<QWidget> configuredWindow_;
     std::optional<NativeVisuals> configuredVisuals_;
-    std::optional<bool> configuredHidesTitle_;
     std::optional<bool> configuredContrast_;
 };
 
@@ -62,7 +60,6 @@ private:
 struct WindowChrome {
     NativeVisuals visuals;
     bool increasedContrast = false;
-    bool hidesTitle = true;
 
-    void applyTo(ChromeAnchor& anchor) const { anchor.update(visuals, hidesTitle, increasedContrast); }
+    void applyTo(ChromeAnchor& anchor) const { anchor.update(visuals, increasedContrast); }
 };

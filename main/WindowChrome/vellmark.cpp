@@ -1,4 +1,4 @@
-#include "vellmark.h"
+#include "WindowChrome/vellmark.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "datafolder.h"
+#include "ReleaseDocuments/datafolder.h"
 
 namespace {
 

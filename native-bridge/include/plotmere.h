@@ -28,6 +28,24 @@ extern "C" {
 
 typedef struct pm_session pm_session;
 
+/* The navigation requests of pm_navigate. The values are fixed: callers may store or send them
+ * as plain numbers. */
+typedef enum pm_navigation {
+    PM_NAVIGATE_SELECT = 0,        /* select the entry at the trail; the viewed folder stays */
+    PM_NAVIGATE_OPEN = 1,          /* view the folder at the trail and clear the selection */
+    PM_NAVIGATE_UP = 2,            /* view the parent folder and select the folder left */
+    PM_NAVIGATE_TOP = 3,           /* view the scan root and clear the selection */
+    PM_NAVIGATE_NEXT = 4,          /* select the next entry of the viewed folder */
+    PM_NAVIGATE_PREVIOUS = 5,      /* select the previous entry of the viewed folder */
+    PM_NAVIGATE_OPEN_SELECTION = 6 /* as PM_NAVIGATE_OPEN with the selection's trail */
+} pm_navigation;
+
+/* The size measure of pm_frame_json, given as its `apparent` argument. */
+typedef enum pm_size_measure {
+    PM_SIZE_ALLOCATED = 0, /* allocated blocks × 512, a hard-linked file counted once */
+    PM_SIZE_APPARENT = 1   /* byte lengths, every hard link counted */
+} pm_size_measure;
+
 /* A new idle session (never NULL unless memory is exhausted). */
 PM_API pm_session* pm_create(void);
 
@@ -48,20 +66,26 @@ PM_API char* pm_status_json(pm_session* session);
  * of a large string for its next document rather than return it to the system. */
 PM_API void pm_string_free(char* text);
 
-/* The frame of the viewed folder laid out in (0, 0, width, height). `apparent` chooses byte
- * lengths (true) or allocated blocks (false) and becomes the measure of later navigation and
- * action targets. NULL when any size is not a finite number in [0, 32768]; the session is then
- * left untouched. Before the first successful scan the frame is empty. */
+/* The frame of the viewed folder laid out in (0, 0, width, height). `apparent` is the size
+ * measure (PM_SIZE_APPARENT, true: byte lengths; PM_SIZE_ALLOCATED, false: allocated blocks)
+ * and becomes the measure of later navigation and action targets. NULL when any size is not a
+ * finite number in [0, 32768]; the session is then left untouched. Before the first successful
+ * scan the frame is empty. */
 PM_API char* pm_frame_json(pm_session* session, bool apparent, float width, float height,
                            float header_height);
 
-/* Navigation: 0 select, 1 open, 2 up, 3 top, 4 next, 5 previous, 6 open selection.
- * `trail_json` is a JSON array of child indices (codes 0 and 1) or NULL. True when anything
- * changed; a refused command changes nothing. */
+/* Carries out a navigation request, `command` being a pm_navigation value. `trail_json` is a
+ * JSON array of child indices (PM_NAVIGATE_SELECT and PM_NAVIGATE_OPEN) or NULL. True when the
+ * request was carried out, also when nothing moved (PM_NAVIGATE_TOP at the root, PM_NAVIGATE_NEXT
+ * on the last entry); false when it was refused (no snapshot yet, an unknown command, a trail that
+ * is missing, does not parse or does not resolve, opening something that is not a folder, going
+ * up from the root, stepping in a folder without entries), and a refusal changes nothing. */
 PM_API bool pm_navigate(pm_session* session, int32_t command, const char* trail_json);
 
-/* Views the folder at `path` inside the snapshot. False, with nothing changed, when the path is
- * outside the root, names no folder of the snapshot or goes through "..". */
+/* Views the folder at `path` inside the snapshot and clears the selection. True when that was
+ * carried out, also when the folder was already viewed; false, with nothing changed, when there is
+ * no snapshot yet or the path is outside the root, names no folder of the snapshot or goes
+ * through "..". */
 PM_API bool pm_focus_path(pm_session* session, const char* path);
 
 /* The identity-carrying action target of the entry at `trail_json`:

@@ -7,6 +7,13 @@
 
 #include "plotmere.h"
 
+/* The vocabulary of the header keeps its numbers: callers store and send them as plain values. */
+_Static_assert(PM_NAVIGATE_SELECT == 0 && PM_NAVIGATE_OPEN == 1 && PM_NAVIGATE_UP == 2 &&
+                   PM_NAVIGATE_TOP == 3 && PM_NAVIGATE_NEXT == 4 && PM_NAVIGATE_PREVIOUS == 5 &&
+                   PM_NAVIGATE_OPEN_SELECTION == 6,
+               "navigation codes");
+_Static_assert(PM_SIZE_ALLOCATED == 0 && PM_SIZE_APPARENT == 1, "size measures");
+
 static int failures = 0;
 
 static void check(int ok, const char* what) {
@@ -69,7 +76,7 @@ int main(void) {
     check(!pm_start(NULL, "/"), "start without session");
     check(pm_status_json(NULL) == NULL, "status without session");
     check(pm_frame_json(NULL, true, 10.0f, 10.0f, 0.0f) == NULL, "frame without session");
-    check(!pm_navigate(NULL, 3, NULL), "navigate without session");
+    check(!pm_navigate(NULL, PM_NAVIGATE_TOP, NULL), "navigate without session");
     check(!pm_focus_path(NULL, "/"), "focus without session");
     check(pm_action_target_json(NULL, "[]") == NULL, "target without session");
     check(!pm_open_file(NULL, "x.json"), "open without session");
@@ -88,11 +95,14 @@ int main(void) {
     check(contains(status, "\"running\":false,\"revision\":1,"), "scan finished");
     pm_string_free(status);
 
-    char* frame = pm_frame_json(session, false, 800.0f, 600.0f, 18.0f);
+    char* frame = pm_frame_json(session, PM_SIZE_ALLOCATED, 800.0f, 600.0f, 18.0f);
     check(contains(frame, "{\"root_path\":"), "frame");
     pm_string_free(frame);
-    check(pm_navigate(session, 3, NULL), "top");
-    check(!pm_navigate(session, 0, "[x]"), "bad trail");
+    check(pm_navigate(session, PM_NAVIGATE_TOP, NULL), "top");
+    check(pm_navigate(session, PM_NAVIGATE_TOP, NULL), "top again: carried out, although nothing moved");
+    check(!pm_navigate(session, PM_NAVIGATE_UP, NULL), "up from the root is refused");
+    check(!pm_navigate(session, PM_NAVIGATE_SELECT, "[x]"), "bad trail");
+    check(pm_focus_path(session, root != NULL ? root : "."), "focus on the viewed root");
     check(!pm_focus_path(session, "/nowhere/else"), "focus outside");
     char* target = pm_action_target_json(session, "[]");
     check(contains(target, "{\"revision\":1,"), "target");

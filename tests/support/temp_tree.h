@@ -32,4 +32,11 @@ private:
     std::string root_;
 };
 
+// The whole content of the file at `path`; empty when it cannot be read.
+std::string readBytes(const std::string& path);
+// Makes the file at `path` hold exactly `bytes`, creating it when missing.
+void writeBytes(const std::string& path, std::string_view bytes);
+// Whether an item exists at `path` (a final link is not followed).
+bool exists(const std::string& path);
+
 }  // namespace plotmere::testing

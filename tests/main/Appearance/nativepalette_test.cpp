@@ -1,4 +1,4 @@
-#include "nativepalette.h"
+#include "Appearance/nativepalette.h"
 
 #include <gtest/gtest.h>
 

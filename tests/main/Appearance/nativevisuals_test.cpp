@@ -1,4 +1,4 @@
-#include "nativevisuals.h"
+#include "Appearance/nativevisuals.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "preferencestore.h"
+#include "Preferences/preferencestore.h"
 #include "temp_tree.h"
 
 namespace {

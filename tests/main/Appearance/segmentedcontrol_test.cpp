@@ -1,7 +1,8 @@
 // The segmented picker: the chosen segment stands out in every look, and only a user's choice is
 // announced.
+#include "Appearance/segmentedcontrol.h"
+
 #include <gtest/gtest.h>
-#include <segmentedcontrol.h>
 
 #include <QAbstractButton>
 #include <QSignalSpy>

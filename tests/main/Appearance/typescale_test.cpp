@@ -1,6 +1,7 @@
 // The one conversion of design sizes into pixels, against the application font.
+#include "Appearance/typescale.h"
+
 #include <gtest/gtest.h>
-#include <typescale.h>
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,16 +1,20 @@
-#include <coremodel.h>
+// The model on a scripted session: every scan is started by the test, moved on by the test and
+// polled by the test, so nothing here waits.
+#include "CoreModel/coremodel.h"
+
 #include <gtest/gtest.h>
-#include <preferencestore.h>
 #include <temp_tree.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 #include <memory>
+#include <vector>
+
+#include "CoreSession/fakecoresession.h"
+#include "Preferences/preferencestore.h"
+#include "scriptedscan.h"
 
 struct CoreModelTestAccess {
     static void startScan(CoreModel& model, const QString& root, const std::optional<QString>& restorePath,
@@ -21,9 +25,9 @@ struct CoreModelTestAccess {
 
 namespace {
 
+using plotmere::testing::ScriptedScan;
 using plotmere::testing::TempTree;
-
-constexpr int scanTimeoutMs = 30000;
+using CallKind = FakeCoreSession::CallKind;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -34,15 +38,26 @@ protected:
     std::shared_ptr<PreferenceStore> store() const {
         return PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini")));
     }
-    std::unique_ptr<CoreModel> makeModel() { return std::make_unique<CoreModel>(prefs); }
 
-    // Starts a scan of `path` and waits (event loop running) until the model saw it end.
-    static void scanToEnd(CoreModel& model, const QString& path) {
+    // A model on a fake session that a scripted scan answers; session() and core() are those of
+    // the model made last, and stay with the fixture.
+    std::unique_ptr<CoreModel> makeModel() {
+        auto session = std::make_unique<FakeCoreSession>();
+        sessions_.push_back(session.get());
+        scans_.push_back(std::make_unique<ScriptedScan>(*session));
+        return std::make_unique<CoreModel>(std::move(session), prefs);
+    }
+    FakeCoreSession& session() const { return *sessions_.back(); }
+    ScriptedScan& core() const { return *scans_.back(); }
+
+    // Starts a scan of `path` and lets it end: the model follows it until its poll sees the end.
+    void scanToEnd(CoreModel& model, const QString& path) {
         model.setPath(path);
         model.scan();
         ASSERT_TRUE(model.running());
         ASSERT_TRUE(model.following());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.running(); }, scanTimeoutMs)) << "scan did not end";
+        core().finish(model);
+        ASSERT_FALSE(model.running()) << "scan did not end";
     }
 
     // root/ { big (folder) { inner.bin }, small.txt }
@@ -55,6 +70,10 @@ protected:
     QTemporaryDir prefsDir;
     std::shared_ptr<PreferenceStore> prefs = store();
     TempTree tree;
+
+private:
+    std::vector<FakeCoreSession*> sessions_;
+    std::vector<std::unique_ptr<ScriptedScan>> scans_;
 };
 
 TEST_F(CoreModelTest, StartsIdleWithDefaults) {
@@ -77,57 +96,58 @@ TEST_F(CoreModelTest, StartsIdleWithDefaults) {
     EXPECT_GT(CoreModel::headerHeightFor(22), CoreModel::headerHeightFor(14));
     EXPECT_GT(model->headerHeight(), 12 + 2 * 12);
     EXPECT_FALSE(store()->contains(QStringLiteral("native.textSize"))) << "construction writes nothing";
+    EXPECT_TRUE(session().calls().empty()) << "construction asks the core nothing";
 }
 
-TEST_F(CoreModelTest, ScansATemporaryFolderToItsFirstFrame) {
-    buildTree();
+// A poll reads the status, shows the running count, and on a new revision fetches the frame for
+// the map's size, metric and header band; once the scan has ended polling stops.
+TEST_F(CoreModelTest, PollsFollowTheScanStepByStep) {
     auto model = makeModel();
-    QSignalSpy frames(model.get(), &CoreModel::frameChanged);
-    scanToEnd(*model, qs(tree.root()));
+    FakeCoreSession& core = session();
+    core.onStart = [](const QByteArray&) { return true; };
+    CoreStatus status{true, 0, 0, QStringLiteral("Scanning…")};
+    core.onStatus = [&status] { return CoreDecoded<CoreStatus>(status); };
+    const CoreFrame scanned{
+        QStringLiteral("/r"), QStringLiteral("/r"), QStringLiteral("1.0 KiB"), false, {}, {}, {}};
+    core.setFrame(scanned);
 
+    model->setPath(QStringLiteral("/r"));
+    model->scan();
+    ASSERT_EQ(core.callsOf(CallKind::start).size(), 1u);
+    EXPECT_EQ(core.callsOf(CallKind::start).front().path, QByteArray("/r"));
+    EXPECT_TRUE(model->running());
+    EXPECT_TRUE(model->following());
+    EXPECT_EQ(model->message(), QStringLiteral("Scanning…"));
+
+    status.entries = 12345;
+    model->poll();
+    EXPECT_EQ(model->message(), CoreModel::scanningMessage(12345));
+    EXPECT_EQ(model->frameVersion(), 0u) << "no new snapshot yet";
+
+    status = CoreStatus{false, 1, 12346, QStringLiteral("12,346 entries · 0.50s")};
+    model->poll();
+    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(model->following()) << "polling stops with the scan";
+    EXPECT_EQ(model->message(), QStringLiteral("12,346 entries · 0.50s"));
     EXPECT_EQ(model->snapshotRevision(), 1u);
     EXPECT_EQ(model->frameVersion(), 1u);
-    EXPECT_EQ(frames.count(), 1);
-    const CoreFrame& frame = model->frame();
-    EXPECT_EQ(frame.rootPath, qs(tree.root()));
-    EXPECT_EQ(frame.path, qs(tree.root()));
-    EXPECT_FALSE(frame.canUp);
-    ASSERT_EQ(frame.entries.size(), 2);
-    EXPECT_EQ(frame.entries[0].name, QStringLiteral("big")) << "largest first";
-    EXPECT_FALSE(frame.tiles.isEmpty());
-    for (const CoreTile& tile : frame.tiles) {
-        EXPECT_TRUE(QRectF(0, 0, 900, 600).adjusted(-1, -1, 1, 1).contains(tile.rect()));
-    }
-    EXPECT_TRUE(model->message().startsWith(QStringLiteral("4 entries · ")))
-        << model->message().toStdString();
-    EXPECT_TRUE(model->message().endsWith(QStringLiteral("s")));
-    EXPECT_FALSE(model->following()) << "polling stops with the scan";
+    EXPECT_EQ(model->frame(), scanned);
+    ASSERT_EQ(core.callsOf(CallKind::frame).size(), 1u);
+    EXPECT_EQ(*core.callsOf(CallKind::frame).front().frameAsked,
+              (FrameRequest{SizeMeasure::allocated, QSizeF(900, 600), model->headerHeight()}));
     EXPECT_FALSE(model->folderAccess().activeURL());
 
-    // Zooming into a file is refused and keeps the frame; into a folder makes a new frame.
-    const CoreEntry small = frame.entries[1];
-    EXPECT_FALSE(model->navigate(1, small.trail));
-    EXPECT_EQ(model->frameVersion(), 1u);
-    EXPECT_TRUE(model->navigate(0, small.trail));
-    ASSERT_TRUE(model->frame().selection);
-    EXPECT_EQ(model->frame().selection->path, small.path);
-    EXPECT_TRUE(model->navigate(1, model->frame().entries[0].trail));
-    EXPECT_EQ(model->frame().path, qs(tree.path("big")));
-    EXPECT_TRUE(model->frame().canUp);
-    EXPECT_TRUE(model->navigate(2));
-    EXPECT_EQ(model->frame().path, qs(tree.root()));
-    EXPECT_EQ(model->frameVersion(), 4u);
-
-    // A size the core refuses to lay out gives no document: the status line says so and the
-    // frame stays as it was.
-    const CoreFrame before = model->frame();
-    model->resizeMap(QSizeF(40000, 600));
+    // A status that cannot be read stops the scan and says why; polling goes on.
+    model->scan();
+    core.onStatus = [] { return CoreDecoded<CoreStatus>(unexpected(CoreDecodeError{})); };
+    model->poll();
     EXPECT_EQ(
         model->message(),
         QStringLiteral(
-            "Could not read the map: The data couldn’t be read because it isn’t in the correct format."));
-    EXPECT_EQ(model->frame(), before);
-    EXPECT_EQ(model->frameVersion(), 4u);
+            "Could not read scan status: The data couldn’t be read because it isn’t in the correct format."));
+    EXPECT_EQ(core.callsOf(CallKind::cancel).size(), 1u);
+    EXPECT_TRUE(model->running());
+    EXPECT_TRUE(model->following());
 }
 
 TEST_F(CoreModelTest, FailedScanRetainsTheSnapshot) {
@@ -149,13 +169,15 @@ TEST_F(CoreModelTest, RefreshNotePrefixesTheOutcomeAndRestoresTheView) {
     auto model = makeModel();
     CoreModelTestAccess::startScan(*model, qs(tree.root()), qs(tree.path("big")),
                                    QStringLiteral("Moved to Trash"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
+    core().finish(*model);
     EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · 4 entries · ")))
         << model->message().toStdString();
+    ASSERT_EQ(session().callsOf(CallKind::focus).size(), 1u);
+    EXPECT_EQ(session().callsOf(CallKind::focus).front().path, QByteArray::fromStdString(tree.path("big")));
     EXPECT_EQ(model->frame().path, qs(tree.path("big")));
 
     // A start the core refuses (it is already scanning) shows the note and keeps the map.
-    ASSERT_TRUE(pm_start(model->handle(), tree.root().c_str()));
+    ASSERT_TRUE(session().start(QByteArray::fromStdString(tree.root())));
     CoreModelTestAccess::startScan(*model, qs(tree.root()), std::nullopt, QStringLiteral("Moved to Trash"));
     EXPECT_EQ(model->message(), QStringLiteral("Moved to Trash · Could not start the scan."));
     EXPECT_FALSE(model->running());
@@ -169,6 +191,7 @@ TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
     model->setPath(QString());
     model->scan();
     EXPECT_FALSE(model->running());
+    EXPECT_TRUE(session().callsOf(CallKind::start).empty());
 
     model->chooseFolder(QUrl::fromLocalFile(qs(tree.root())));
     ASSERT_TRUE(model->rememberedFolder());
@@ -182,7 +205,9 @@ TEST_F(CoreModelTest, ScanDoesNothingWithAnEmptyPathOrWhileBusy) {
     EXPECT_TRUE(model->rememberedFolder()) << "forgetFolder is ignored while busy";
     EXPECT_TRUE(store()->contains(QString::fromLatin1(FolderAccess::preferenceKey)));
     EXPECT_EQ(messages.count(), 0) << "the second scan did not start";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, scanTimeoutMs));
+    EXPECT_EQ(session().callsOf(CallKind::start).size(), 1u);
+    core().finish(*model);
+    EXPECT_FALSE(model->running());
     EXPECT_EQ(model->snapshotRevision(), 1u);
 }
 
@@ -207,6 +232,10 @@ TEST_F(CoreModelTest, FrameFetchesFollowSizeMetricAndTextSize) {
 
     model->setApparent(true);
     EXPECT_EQ(model->frameVersion(), 3u);
+    const auto frames = session().callsOf(CallKind::frame);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(*frames.back().frameAsked,
+              (FrameRequest{SizeMeasure::apparent, QSizeF(640, 480), model->headerHeight()}));
 
     NativeVisuals visuals;
     visuals.colours = NativeColours::depth;
@@ -264,6 +293,7 @@ TEST_F(CoreModelTest, RestoredFolderNeverStartsAScan) {
     EXPECT_TRUE(model->rememberedFolder());
     EXPECT_FALSE(model->running());
     EXPECT_FALSE(model->following());
+    EXPECT_TRUE(session().callsOf(CallKind::start).empty());
     EXPECT_EQ(model->message(), QStringLiteral("Choose a folder, then Scan."));
 
     model->forgetFolder();
@@ -285,6 +315,7 @@ TEST_F(CoreModelTest, FoldersWhoseNamesAreNotUtf8AreScannedByTheirBytes) {
         EXPECT_EQ(model->location(), odd);
         scanToEnd(*model, model->path());  // the field reports the text it shows
         EXPECT_EQ(model->location(), odd);
+        EXPECT_EQ(session().callsOf(CallKind::start).back().path, odd);
         EXPECT_EQ(model->snapshotRevision(), 1u) << model->message().toStdString();
         ASSERT_EQ(model->frame().entries.size(), 1);
         EXPECT_EQ(model->frame().entries.front().name, QStringLiteral("inside.bin"));
@@ -293,13 +324,15 @@ TEST_F(CoreModelTest, FoldersWhoseNamesAreNotUtf8AreScannedByTheirBytes) {
         auto restored = makeModel();
         EXPECT_EQ(restored->location(), odd) << "the remembered bytes";
         restored->scan();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !restored->running(); }, scanTimeoutMs));
+        core().finish(*restored);
+        EXPECT_EQ(session().callsOf(CallKind::start).back().path, odd);
         EXPECT_EQ(restored->snapshotRevision(), 1u) << restored->message().toStdString();
 
         restored->setPath(QString());
         restored->setPath(shown);  // typed as shown
         restored->scan();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !restored->running(); }, scanTimeoutMs));
+        core().finish(*restored);
+        EXPECT_EQ(session().callsOf(CallKind::start).back().path, odd);
         EXPECT_EQ(restored->snapshotRevision(), 2u) << restored->message().toStdString();
     }
 }
@@ -334,43 +367,6 @@ TEST_F(CoreModelTest, UnavailableSavedFolderIsReportedInTheStatusLine) {
     EXPECT_EQ(model->path(), QDir::homePath());
 }
 
-TEST_F(CoreModelTest, BrowseOpensAWindowModalChooserWithoutBlocking) {
-    buildTree();
-    auto model = makeModel();
-    QWidget window;
-    window.show();
-    QApplication::setActiveWindow(&window);
-    model->setPath(qs(tree.root()));
-    model->browse();
-    QFileDialog* dialog = window.findChild<QFileDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder or volume"));
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), qs(tree.root()));
-
-    dialog->selectFile(qs(tree.path("big")));
-    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
-    EXPECT_EQ(model->path(), qs(tree.path("big")));
-    EXPECT_TRUE(model->rememberedFolder());
-    EXPECT_FALSE(model->running()) << "choosing never scans";
-
-    // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
-    // accepted, by its bytes.
-    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    model->browse();
-    auto* chooser = window.findChild<QFileDialog*>();
-    ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(qs(tree.root()));
-    chooser->selectFile(QFile::decodeName(odd));
-    ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
-    EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
-    EXPECT_EQ(model->location(), odd);
-    EXPECT_EQ(model->path(), QFile::decodeName(odd));
-}
-
 // The one-time copy from the earlier build's store touches only the standard store, which
 // these tests point at a throw-away folder before anything opens it.
 class EarlierBuildCopy : public ::testing::Test {
@@ -400,7 +396,7 @@ TEST_F(EarlierBuildCopy, FillsOnlyMissingKeysOfTheStandardStore) {
     earlier->setDouble(QStringLiteral("native.textSize"), 22);
     PreferenceStore::standard()->setDouble(QStringLiteral("native.textSize"), 14);
 
-    CoreModel model;
+    CoreModel model(std::make_unique<FakeCoreSession>());
     EXPECT_EQ(model.gap(), 3);
     EXPECT_EQ(model.textSize(), 14) << "a value already present wins";
     EXPECT_EQ(PreferenceStore::standard()->doubleValue(QStringLiteral("native.gap")), 3.0);
@@ -412,7 +408,7 @@ TEST_F(EarlierBuildCopy, OtherStoresNeverCopy) {
     PreferenceStore::earlierBuild()->setDouble(QStringLiteral("native.gap"), 3);
     QTemporaryDir dir;
     auto other = PreferenceStore::file(dir.filePath(QStringLiteral("other.ini")));
-    CoreModel model(other);
+    CoreModel model(std::make_unique<FakeCoreSession>(), other);
     EXPECT_EQ(model.gap(), 1);
     EXPECT_FALSE(other->contains(QStringLiteral("native.gap")));
 }

@@ -3,12 +3,13 @@
 // node carries the identity and type that lstat reports now. Tests then change the disk or the
 // target to play out what can happen between the scan and the action.
 
-#include <corerecords.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <string>
 #include <vector>
+
+#include "CoreSession/corerecords.h"
 
 inline ActionNode scannedNode(const std::string& path) {
     ActionNode node;

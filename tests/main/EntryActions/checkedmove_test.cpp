@@ -17,26 +17,23 @@
 #include <string>
 #include <thread>
 
+#include "EntryActions/freedesktoptrash.h"
+#include "EntryActions/helditem.h"
+#include "EntryActions/nativefileactions.h"
+#include "EntryActions/uniquefd.h"
 #include "actiontargetfixture.h"
-#include "freedesktoptrash.h"
-#include "helditem.h"
-#include "nativefileactions.h"
 #include "temp_tree.h"
 #include "treesnapshot.h"
-#include "uniquefd.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plotmere::testing::readBytes;
 using plotmere::testing::TempTree;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using plotmere::testing::writeBytes;
 
 std::string written(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    writeBytes(path, bytes);
     return path;
 }
 

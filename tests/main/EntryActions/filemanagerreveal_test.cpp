@@ -2,7 +2,7 @@
 // clipboard: the file manager gets the item's URI, a missing or silent file manager leads to
 // the parent folder being opened, and the interface never waits for the bus.
 
-#include "filemanagerreveal.h"
+#include "EntryActions/filemanagerreveal.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "pathclipboard.h"
+#include "EntryActions/pathclipboard.h"
 
 // Stands in for the desktop's file manager on the private bus: records ShowItems calls, and
 // when `silent` never answers them.

@@ -2,7 +2,7 @@
 // the command-line Trash tools list and restore them exactly, and that every failure leaves the
 // item and the Trash as they were.
 
-#include "freedesktoptrash.h"
+#include "EntryActions/freedesktoptrash.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,21 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using plotmere::testing::exists;
+using plotmere::testing::readBytes;
 using plotmere::testing::TempTree;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using plotmere::testing::writeBytes;
 
 std::string q(const QString& text) {
     return QFile::encodeName(text).toStdString();

@@ -1,7 +1,7 @@
 // The identity checks that stand between a possibly old map and the disk: every way the disk or
 // the target can differ from what the scan saw, and the refusal each one gets.
 
-#include "nativefileactions.h"
+#include "EntryActions/nativefileactions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
-#include <folderaccess.h>
+#include "FolderAccess/folderaccess.h"
+
 #include <gtest/gtest.h>
-#include <localpath.h>
-#include <preferencestore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,9 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 #include <vector>
+
+#include "FolderAccess/localpath.h"
+#include "Preferences/preferencestore.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Paths as bytes: file URLs that keep names which are not UTF-8, standardising, and finding the
 // bytes again for a path that came back from a display as text.
+#include "FolderAccess/localpath.h"
+
 #include <gtest/gtest.h>
-#include <localpath.h>
 #include <temp_tree.h>
 
 #include <string>

@@ -1,17 +1,17 @@
 // The entry-action alert as the main window presents it: the Move to Trash confirmation with a
 // stand-in Trash, cancellation, failures shown before confirmations, and closing the window.
 
-#include <actionalertpresenter.h>
-#include <browsebutton.h>
-#include <folderbar.h>
-#include <nativetoolbar.h>
-#include <scanbutton.h>
-#include <spinner.h>
 #include <sys/stat.h>
 
 #include <QAction>
 #include <QPushButton>
 
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/nativetoolbar.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/spinner.h"
 #include "contentfixture.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
 
     void requestTrash(const std::string& path) {
         ASSERT_TRUE(model->perform(EntryAction::trash, entry(path), model->snapshotRevision()))
-            << model->actionError().value_or(QString()).toStdString();
+            << model->trashFlow().actionError().value_or(QString()).toStdString();
         ASSERT_NE(presenter().currentBox(), nullptr) << "the confirmation is presented";
     }
 };
@@ -92,8 +92,8 @@ TEST_F(ActionAlertTest, cancellingLeavesEverythingAsItWas) {
     const std::uint64_t revision = model->snapshotRevision();
     button(QStringLiteral("Cancel"))->click();
     EXPECT_EQ(presenter().currentBox(), nullptr);
-    EXPECT_FALSE(model->pendingTrash().has_value());
-    EXPECT_FALSE(model->trashPresented());
+    EXPECT_FALSE(model->trashFlow().pendingTrash().has_value());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
     EXPECT_FALSE(model->busy());
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(trash->moved, 0);
@@ -102,25 +102,29 @@ TEST_F(ActionAlertTest, cancellingLeavesEverythingAsItWas) {
 
 TEST_F(ActionAlertTest, aFailureIsShownBeforeAPendingConfirmationAndOkClearsIt) {
     requestTrash(big);
-    model->setActionError(QStringLiteral("Something went wrong."));
+    int shown = 0;
+    presenter().setShow([&shown](QMessageBox&) { ++shown; });
+    model->trashFlow().setActionError(QStringLiteral("Something went wrong."));
+    EXPECT_EQ(shown, 1);
     QMessageBox* box = presenter().currentBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Couldn’t complete the action"));
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Something went wrong.")));
     ASSERT_EQ(box->buttons().size(), 1);
     button(QStringLiteral("OK"))->click();
-    EXPECT_FALSE(model->actionError().has_value());
-    EXPECT_FALSE(model->trashPresented()) << "dismissing the alert ends its presentation";
+    EXPECT_FALSE(model->trashFlow().actionError().has_value());
+    EXPECT_FALSE(model->trashFlow().trashPresented()) << "dismissing the alert ends its presentation";
     EXPECT_EQ(presenter().currentBox(), nullptr);
+    EXPECT_EQ(shown, 1) << "no box comes up while the answered one is cleared";
     EXPECT_TRUE(exists(big));
 }
 
 TEST_F(ActionAlertTest, closingTheWindowWithdrawsThePendingConfirmation) {
     requestTrash(big);
-    ASSERT_TRUE(model->pendingTrash().has_value());
+    ASSERT_TRUE(model->trashFlow().pendingTrash().has_value());
     content.reset();
-    EXPECT_FALSE(model->pendingTrash().has_value());
-    EXPECT_FALSE(model->trashPresented());
+    EXPECT_FALSE(model->trashFlow().pendingTrash().has_value());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
     EXPECT_TRUE(exists(big));
 }
 

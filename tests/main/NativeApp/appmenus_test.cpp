@@ -1,8 +1,6 @@
-// The menu commands: their key equivalents and when each is enabled, against a real model.
+// The menu commands: their key equivalents and when each is enabled, against a model on a scripted session.
 
-#include <appmenus.h>
-#include <nativecontent.h>
-#include <nativemainwindow.h>
+#include "NativeApp/appmenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +9,9 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/nativemainwindow.h"
+#include "StorageMap/storagemapview.h"
 #include "contentfixture.h"
 
 namespace {
@@ -19,7 +20,8 @@ using namespace plotmere::testing;
 
 TEST(AppMenusKeys, everyCommandHasItsKeyEquivalent) {
     QTemporaryDir prefs;
-    CoreModel model(PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
+    CoreModel model(std::make_unique<FakeCoreSession>(),
+                    PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
     AppMenus menus(model);
     QMenuBar bar;
     menus.install(bar);
@@ -77,13 +79,13 @@ TEST_F(AppMenusTest, upFollowsTheFrameAndFullMapReturnsToTheRootFromAnyDepth) {
     EXPECT_TRUE(menus->fullMap()->isEnabled());
     scanToEnd();
     EXPECT_FALSE(menus->up()->isEnabled()) << "at the scan root";
-    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
     EXPECT_TRUE(menus->up()->isEnabled());
     menus->up()->trigger();
     EXPECT_EQ(model->frame().path, qs(root));
     EXPECT_FALSE(menus->up()->isEnabled());
 
-    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
     ASSERT_EQ(model->frame().path, qs(docs));
     menus->fullMap()->trigger();
     EXPECT_EQ(model->frame().path, qs(root));
@@ -99,14 +101,16 @@ TEST_F(AppMenusTest, shortcutsWorkWhileTheMapHasFocus) {
     QApplication::setActiveWindow(&window);
     QWidget* map = window.content()->map();
     map->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); })) << "the offscreen window takes focus";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(map->hasFocus()) << "the offscreen window takes focus";
 
-    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
-    ASSERT_TRUE(model->navigate(4));  // a selection inside docs, which a stolen Up would move
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
+    ASSERT_TRUE(
+        model->navigate(CoreNavigation::next));  // a selection inside docs, which a stolen Up would move
     QTest::keyClick(map, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(model->frame().path.toStdString(), root) << "Ctrl+Up goes up instead of selecting";
 
-    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
     QTest::keyClick(map, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(model->frame().path.toStdString(), root) << "Ctrl+0 returns to the full map";
     EXPECT_FALSE(model->frame().selection);

@@ -1,12 +1,9 @@
 #pragma once
-// A scanned fixture folder, a model on throw-away preferences with a stand-in Trash, and the
-// main window's content for it, built offscreen and never shown.
+// A fixture folder, a model on throw-away preferences with a stand-in Trash and a scripted
+// session over the folder, and the main window's content for it, built offscreen and never
+// shown. Scans and moves end when the test lets them; nothing waits on a timer.
 
-#include <actionresult.h>
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <nativecontent.h>
-#include <preferencestore.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +13,11 @@
 #include <mutex>
 #include <string>
 
+#include "CoreModel/coremodel.h"
+#include "EntryActions/actionresult.h"
+#include "NativeApp/nativecontent.h"
+#include "Preferences/preferencestore.h"
+#include "scriptedscan.h"
 #include "temp_tree.h"
 
 namespace plotmere::testing {
@@ -43,8 +45,6 @@ struct StandInTrash {
 // root/ { docs/ { a.txt, empty.txt (0 bytes) }, big.bin, "<b>odd &amp; co<b>.txt" }
 class ContentFixture : public ::testing::Test {
 protected:
-    static constexpr int waitMs = 30000;
-
     void SetUp() override {
         root = tree.mkdir("root");
         docs = tree.mkdir("root/docs");
@@ -54,7 +54,7 @@ protected:
         odd = tree.file("root/<b>odd &amp; co<b>.txt", 9000);
         trash->folder = tree.mkdir("stand-in-trash");
         model = std::make_unique<CoreModel>(
-            PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
+            std::move(fake), PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))),
             [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         content = NativeContent::makeOffscreen(*model, QSize(1150, 750));
     }
@@ -65,14 +65,15 @@ protected:
     }
 
     void scanToEnd() {
-        model->setPath(qs(root));
-        model->scan();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs)) << "scan did not end";
+        core.scan(*model, qs(root));
+        ASSERT_FALSE(model->running()) << "scan did not end";
         ASSERT_EQ(model->frame().path, qs(root)) << model->message().toStdString();
     }
 
+    // Lets the running scan, or a confirmed move and its refresh, end; true when the model is idle.
     bool settles() {
-        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
+        core.settle(*model);
+        return !model->mutationRunning() && !model->running();
     }
 
     CoreEntry entry(const std::string& path) const {
@@ -87,6 +88,9 @@ protected:
 
     QTemporaryDir prefs;
     TempTree tree;
+    std::unique_ptr<FakeCoreSession> fake = std::make_unique<FakeCoreSession>();
+    FakeCoreSession& session = *fake;
+    ScriptedScan core{session};
     std::string root, docs, big, odd;
     std::shared_ptr<StandInTrash> trash = std::make_shared<StandInTrash>();
     std::unique_ptr<CoreModel> model;

@@ -1,24 +1,26 @@
-// The main window's content against a real model and core: what each control shows and
+// The main window's content against a model on a scripted session: what each control shows and
 // allows in each state, the footer texts, the density sizes, and the rendered window.
-
-#include <browsebutton.h>
-#include <elidedlabel.h>
-#include <folderbar.h>
-#include <folderfield.h>
-#include <nativefooter.h>
-#include <nativetoolbar.h>
-#include <scanbutton.h>
-#include <sizemetricswitch.h>
-#include <spinner.h>
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLayout>
 #include <QPushButton>
 
+#include "NativeApp/browsebutton.h"
+#include "NativeApp/elidedlabel.h"
+#include "NativeApp/folderbar.h"
+#include "NativeApp/folderfield.h"
+#include "NativeApp/nativefooter.h"
+#include "NativeApp/nativetoolbar.h"
+#include "NativeApp/scanbutton.h"
+#include "NativeApp/sizemetricswitch.h"
+#include "NativeApp/spinner.h"
+#include "StorageMap/storagemapview.h"
 #include "accessible_names.h"
 #include "contentfixture.h"
 
@@ -97,6 +99,43 @@ TEST_F(NativeContentTest, textSetByAnAssistiveToolIsWhatScanScans) {
     EXPECT_EQ(model->location(), notUtf8);
 }
 
+// Browse… opens the chooser window-modal to the active window, at the model's location, and a
+// confirmed folder becomes the model's chosen one; nothing blocks meanwhile.
+TEST_F(NativeContentTest, browseOpensAWindowModalChooserWithoutBlocking) {
+    content->setAttribute(Qt::WA_DontShowOnScreen);
+    content->show();
+    QApplication::setActiveWindow(content.get());
+    model->setPath(qs(root));
+    bar().browseButton()->click();
+    QFileDialog* dialog = content->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder or volume"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), qs(root));
+
+    dialog->selectFile(qs(docs));
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "accept"));
+    EXPECT_EQ(model->path(), qs(docs));
+    EXPECT_TRUE(model->rememberedFolder());
+    EXPECT_FALSE(model->running()) << "choosing never scans";
+
+    // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
+    // accepted, by its bytes.
+    const QByteArray oddName = QByteArray::fromStdString(tree.mkdir("odd \xff"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    content->browse();
+    auto* chooser = content->findChild<QFileDialog*>();
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(QString::fromStdString(tree.root()));
+    chooser->selectFile(QFile::decodeName(oddName));
+    ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
+    EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
+    EXPECT_EQ(model->location(), oddName);
+    EXPECT_EQ(model->path(), QFile::decodeName(oddName));
+}
+
 // Every control a screen reader can reach in the window has a name.
 TEST_F(NativeContentTest, everyControlHasAName) {
     scanToEnd();
@@ -129,7 +168,8 @@ TEST_F(NativeContentTest, buttonsTakeFocusFromTheKeyboardOnly) {
     QApplication::setActiveWindow(content.get());
     FolderField* field = bar().field();
     field->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "the offscreen window takes focus";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(field->hasFocus()) << "the offscreen window takes focus";
 
     QTest::mouseClick(bar().scanButton(), Qt::LeftButton);
     ASSERT_TRUE(model->running()) << "the click scans";
@@ -150,7 +190,7 @@ TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {
     EXPECT_EQ(footer().selectionLabel()->accessibleValue(), QStringLiteral("No entry selected"));
 
     const CoreEntry file = entry(big);
-    ASSERT_TRUE(model->navigate(0, file.trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, file.trail));
     EXPECT_EQ(footer().selectionLabel()->fullText(), file.label());
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(footer().selectionLabel());
     ASSERT_NE(accessible, nullptr);
@@ -160,7 +200,7 @@ TEST_F(NativeContentTest, footerNamesTheViewedFolderAndTheSelection) {
     // Up at the root is off, Full is on; inside a folder Up comes on; Full there goes back.
     EXPECT_FALSE(toolbar().upAction()->isEnabled());
     EXPECT_TRUE(toolbar().fullAction()->isEnabled());
-    ASSERT_TRUE(model->navigate(1, entry(docs).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(docs).trail));
     EXPECT_TRUE(toolbar().upAction()->isEnabled());
     toolbar().fullAction()->trigger();
     EXPECT_EQ(model->frame().path, qs(root));

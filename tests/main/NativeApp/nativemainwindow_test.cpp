@@ -1,15 +1,16 @@
 // The application's main window around its content: what happens before it is shown.
 
-#include <actionalertpresenter.h>
-#include <lookpalette.h>
-#include <nativecontent.h>
-#include <nativemainwindow.h>
-#include <nativevellapp.h>
+#include "NativeApp/nativemainwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "Appearance/lookpalette.h"
+#include "NativeApp/actionalertpresenter.h"
+#include "NativeApp/nativecontent.h"
+#include "NativeApp/nativevellapp.h"
+#include "StorageMap/storagemapview.h"
 #include "contentfixture.h"
 
 namespace {
@@ -28,7 +29,8 @@ TEST_F(NativeMainWindowTest, aWindowNotYetShownAsksForNoLayout) {
     EXPECT_EQ(model->mapSize(), size);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->mapSize() == QSizeF(window.content()->map()->size()); }));
+    QCoreApplication::sendPostedEvents();  // the map's size report, queued once it is shown
+    ASSERT_EQ(model->mapSize(), QSizeF(window.content()->map()->size()));
     EXPECT_EQ(model->frameVersion(), version + 1) << "one layout, at the shown size";
 }
 
@@ -39,6 +41,7 @@ TEST(NativeVellAppLook, ChoosingDarkRestylesTheWholeApplication) {
     const QColor systemWindow = QApplication::palette().color(QPalette::Window);
     NativeVellApp app([&] {
         return std::make_unique<CoreModel>(
+            std::make_unique<FakeCoreSession>(),
             PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
     });
     CoreModel& model = app.model();
@@ -49,11 +52,11 @@ TEST(NativeVellAppLook, ChoosingDarkRestylesTheWholeApplication) {
 
     ActionAlertPresenter* alerts = app.mainWindow().content()->alerts();
     alerts->setShow([](QMessageBox&) {});
-    model.setActionError(QStringLiteral("Something went wrong."));
+    model.trashFlow().setActionError(QStringLiteral("Something went wrong."));
     ASSERT_NE(alerts->currentBox(), nullptr);
     EXPECT_TRUE(systemLooksDark(alerts->currentBox()->palette())) << "the alert is dark too";
     EXPECT_GE(weakestTextContrast(alerts->currentBox()->palette()), 4.5);
-    model.setActionError(std::nullopt);
+    model.trashFlow().setActionError(std::nullopt);
 
     visuals.appearance = NativeAppearance::system;
     model.setVisuals(visuals);

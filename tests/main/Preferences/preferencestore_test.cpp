@@ -2,7 +2,7 @@
 // start-up for ever, and a folder, socket or device cannot hold settings. Such a thing is set
 // aside untouched and the settings go on being saved; where it must stay, they live in memory.
 
-#include "preferencestore.h"
+#include "Preferences/preferencestore.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -15,23 +15,20 @@
 #include <fstream>
 #include <optional>
 
-#include "datafolder.h"
-#include "documenttext.h"
-#include "preferencestore.h"
-#include "releasedocument.h"
-#include "releasedocumentsheet.h"
+#include "Preferences/preferencestore.h"
+#include "ReleaseDocuments/datafolder.h"
+#include "ReleaseDocuments/documenttext.h"
+#include "ReleaseDocuments/releasedocument.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
 #include "temp_tree.h"
 
 namespace {
 
 using plotmere::testing::TempTree;
+using plotmere::testing::writeBytes;
 
 QString sourceResources() {
     return QStringLiteral(PLOTMERE_SOURCE_RESOURCES);
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Restores PLOTMERE_DATA_DIR as the test found it.

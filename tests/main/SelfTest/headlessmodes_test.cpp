@@ -1,10 +1,12 @@
+#include "SelfTest/headlessmodes.h"
+
 #include <gtest/gtest.h>
-#include <headlessmodes.h>
-#include <nativebenchmark.h>
-#include <nativeselftest.h>
 
 #include <QStringList>
 #include <vector>
+
+#include "SelfTest/nativebenchmark.h"
+#include "SelfTest/nativeselftest.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include <checkfailure.h>
+#include "SelfTest/releasedocumentcheck.h"
+
 #include <gtest/gtest.h>
-#include <releasedocument.h>
-#include <releasedocumentcheck.h>
 
 #include <QRegularExpression>
+
+#include "ReleaseDocuments/releasedocument.h"
+#include "SelfTest/checkfailure.h"
 
 namespace {
 

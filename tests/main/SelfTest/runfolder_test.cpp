@@ -1,11 +1,13 @@
-#include <checkfailure.h>
+#include "SelfTest/runfolder.h"
+
 #include <gtest/gtest.h>
-#include <preferencestore.h>
-#include <runfolder.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "Preferences/preferencestore.h"
+#include "SelfTest/checkfailure.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include <fixturefiles.h>
+#include "SelfTest/selftestfixture.h"
+
 #include <gtest/gtest.h>
-#include <selftestfixture.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "SelfTest/fixturefiles.h"
 
 namespace {
 

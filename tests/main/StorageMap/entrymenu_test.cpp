@@ -1,5 +1,5 @@
 // The entry menu: its items, order, enabling, the revision each item carries, and dispatch.
-#include <entrymenu.h>
+#include "StorageMap/entrymenu.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -108,7 +108,8 @@ TEST_F(EntryMenuTest, EnablingFollowsModelBusyAndTrashability) {
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
 }
 
 TEST_F(EntryMenuTest, DispatchRequestsConfirmationAndStaleMenusAreRefused) {
@@ -116,24 +117,24 @@ TEST_F(EntryMenuTest, DispatchRequestsConfirmationAndStaleMenusAreRefused) {
     const auto menu = buildEntryMenu(model.get(), entry(QStringLiteral("notes.txt")));
     ASSERT_TRUE(trashItem(*menu)->isEnabled());
     EXPECT_TRUE(runEntryMenuCommand(model.get(), *trashItem(*menu)));
-    ASSERT_TRUE(model->pendingTrash());
-    EXPECT_EQ(model->pendingTrash()->target.entry.path, path("notes.txt"));
+    ASSERT_TRUE(model->trashFlow().pendingTrash());
+    EXPECT_EQ(model->trashFlow().pendingTrash()->target.entry.path, path("notes.txt"));
     EXPECT_TRUE(QFileInfo::exists(path("notes.txt"))) << "only the confirmation is requested";
-    model->cancelTrash();
+    model->trashFlow().cancelTrash();
 
     // A menu built before a fresh scan cannot act on it, although the same entry still exists.
     const auto stale = buildEntryMenu(model.get(), entry(QStringLiteral("notes.txt")));
     scan();
     EXPECT_EQ(model->snapshotRevision(), 2u);
     EXPECT_FALSE(runEntryMenuCommand(model.get(), *trashItem(*stale)));
-    EXPECT_FALSE(model->pendingTrash());
-    ASSERT_TRUE(model->actionError());
-    EXPECT_EQ(*model->actionError(),
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    ASSERT_TRUE(model->trashFlow().actionError());
+    EXPECT_EQ(*model->trashFlow().actionError(),
               QStringLiteral("The selection belongs to an older scan. Select an item from the current map."));
     EXPECT_FALSE(runEntryMenuCommand(nullptr, *trashItem(*stale)));
 
     // Through the view: choosing Open Folder in a fresh menu zooms.
-    model->setActionError(std::nullopt);
+    model->trashFlow().setActionError(std::nullopt);
     const auto fresh = view->entryMenu(entry(QStringLiteral("Projects")));
     fresh->actions().first()->trigger();
     EXPECT_EQ(view->frame().path, path("Projects"));

@@ -1,11 +1,13 @@
 // Drawing and geometry on hand-made frames, painted into images: what lands on which pixel.
+#include "StorageMap/mapdrawing.h"
+
 #include <gtest/gtest.h>
-#include <mapdrawing.h>
-#include <mapgeometry.h>
-#include <maplabels.h>
 
 #include <QImage>
 #include <QPainter>
+
+#include "StorageMap/mapgeometry.h"
+#include "StorageMap/maplabels.h"
 
 namespace {
 

@@ -1,26 +1,29 @@
 #pragma once
-// A real model scanning a small throw-away tree, and a map view following it, laid out at a
-// known size. Every wait runs the event loop until a condition holds; nothing sleeps.
+// A model on a scripted session over a small throw-away tree, and a map view following it, laid
+// out at a known size. The test moves every scan on itself and lets the event loop deliver the
+// view's queued size report; nothing waits.
 //
 //   root/ Projects/ { big.bin (256 KiB), sub/ { c.bin (32 KiB) } }
 //         notes.txt (64 KiB)
 //         Empty file (0 bytes: listed, but without a tile)
 
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <preferencestore.h>
-#include <storagemapview.h>
 #include <temp_tree.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#include "CoreModel/coremodel.h"
+#include "Preferences/preferencestore.h"
+#include "StorageMap/storagemapview.h"
+#include "scriptedscan.h"
 
 namespace plotmere::testing {
 
 class MapFixture : public ::testing::Test {
 protected:
-    static constexpr int timeoutMs = 30000;
     static constexpr QSize viewSize{600, 400};
 
     void SetUp() override {
@@ -32,12 +35,13 @@ protected:
         tree.file("Empty file", 0);
 
         model = std::make_unique<CoreModel>(
-            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))));
+            std::move(fake), PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))));
         view = std::make_unique<StorageMapView>(model.get());
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(viewSize);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->mapSize() == QSizeF(viewSize); }, timeoutMs));
+        QCoreApplication::sendPostedEvents();  // the view's size report
+        ASSERT_EQ(model->mapSize(), QSizeF(viewSize));
     }
 
     void TearDown() override {
@@ -53,7 +57,8 @@ protected:
         model->setPath(root());
         model->scan();
         ASSERT_TRUE(model->running());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs)) << "scan did not end";
+        core.finish(*model);
+        ASSERT_FALSE(model->running()) << "scan did not end";
         ASSERT_EQ(view->frameVersion(), model->frameVersion());
         ASSERT_FALSE(view->frame().path.isEmpty());
     }
@@ -99,6 +104,9 @@ protected:
 
     QTemporaryDir prefsDir;
     TempTree tree;
+    std::unique_ptr<FakeCoreSession> fake = std::make_unique<FakeCoreSession>();
+    FakeCoreSession& session = *fake;
+    ScriptedScan core{session};
     std::unique_ptr<CoreModel> model;
     std::unique_ptr<StorageMapView> view;
 };

@@ -1,6 +1,7 @@
 // The map's key table, one row per key and modifier combination.
+#include "StorageMap/mapkeycommand.h"
+
 #include <gtest/gtest.h>
-#include <mapkeycommand.h>
 
 namespace {
 
@@ -21,18 +22,18 @@ TEST(MapKeyCommand, Table) {
         {"Shift-F10", Qt::Key_F10, Qt::ShiftModifier, {Kind::showMenu}},
         {"Menu key", Qt::Key_Menu, Qt::NoModifier, {Kind::showMenu}},
         {"F10 alone", Qt::Key_F10, Qt::NoModifier, {}},
-        {"Return", Qt::Key_Return, Qt::NoModifier, {Kind::navigate, 6}},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {Kind::navigate, 6}},
-        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, {Kind::navigate, 2}},
-        {"Delete", Qt::Key_Delete, Qt::NoModifier, {Kind::navigate, 2}},
-        {"Shift-Delete", Qt::Key_Delete, Qt::ShiftModifier, {Kind::navigate, 2}},
-        {"Home", Qt::Key_Home, Qt::NoModifier, {Kind::navigate, 3}},
-        {"Left", Qt::Key_Left, Qt::NoModifier, {Kind::navigate, 5}},
-        {"Up", Qt::Key_Up, Qt::NoModifier, {Kind::navigate, 5}},
-        {"Right", Qt::Key_Right, Qt::NoModifier, {Kind::navigate, 4}},
-        {"Down", Qt::Key_Down, Qt::NoModifier, {Kind::navigate, 4}},
-        {"keypad Down", Qt::Key_Down, Qt::KeypadModifier, {Kind::navigate, 4}},
-        {"Shift-Right", Qt::Key_Right, Qt::ShiftModifier, {Kind::navigate, 4}},
+        {"Return", Qt::Key_Return, Qt::NoModifier, {Kind::navigate, CoreNavigation::openSelection}},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {Kind::navigate, CoreNavigation::openSelection}},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, {Kind::navigate, CoreNavigation::up}},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, {Kind::navigate, CoreNavigation::up}},
+        {"Shift-Delete", Qt::Key_Delete, Qt::ShiftModifier, {Kind::navigate, CoreNavigation::up}},
+        {"Home", Qt::Key_Home, Qt::NoModifier, {Kind::navigate, CoreNavigation::top}},
+        {"Left", Qt::Key_Left, Qt::NoModifier, {Kind::navigate, CoreNavigation::previous}},
+        {"Up", Qt::Key_Up, Qt::NoModifier, {Kind::navigate, CoreNavigation::previous}},
+        {"Right", Qt::Key_Right, Qt::NoModifier, {Kind::navigate, CoreNavigation::next}},
+        {"Down", Qt::Key_Down, Qt::NoModifier, {Kind::navigate, CoreNavigation::next}},
+        {"keypad Down", Qt::Key_Down, Qt::KeypadModifier, {Kind::navigate, CoreNavigation::next}},
+        {"Shift-Right", Qt::Key_Right, Qt::ShiftModifier, {Kind::navigate, CoreNavigation::next}},
         // With Ctrl, Alt or Meta a key is the window's: menu shortcuts work while the map has focus.
         {"Ctrl-Up (the Up command)", Qt::Key_Up, Qt::ControlModifier, {}},
         {"Ctrl-Down", Qt::Key_Down, Qt::ControlModifier, {}},
@@ -50,7 +51,7 @@ TEST(MapKeyCommand, Table) {
         const MapKeyCommand command = mapKeyCommand(c.key, c.modifiers);
         EXPECT_EQ(command.kind, c.expected.kind) << c.what;
         if (c.expected.kind == Kind::navigate) {
-            EXPECT_EQ(command.code, c.expected.code) << c.what;
+            EXPECT_EQ(command.navigation, c.expected.navigation) << c.what;
         }
     }
 }

@@ -1,7 +1,5 @@
 // What assistive tools see and can do, through Qt's in-process accessibility interfaces.
-#include <mapentryaccessible.h>
-#include <mapentryelement.h>
-#include <storagemapaccessible.h>
+#include "StorageMap/storagemapaccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -9,6 +7,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include "StorageMap/mapentryaccessible.h"
+#include "StorageMap/mapentryelement.h"
 #include "mapfixture.h"
 
 namespace {
@@ -111,7 +111,8 @@ TEST_F(StorageMapAccessibleTest, PressSelectsAndTheSelectionIsReportedTwice) {
     EXPECT_EQ(map()->focusChild(), nullptr);
     QApplication::setActiveWindow(view.get());
     view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); })) << "the offscreen window takes focus";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(view->hasFocus()) << "the offscreen window takes focus";
     QTest::keyClick(view.get(), Qt::Key_Left);
     QAccessibleInterface* focused = map()->focusChild();
     ASSERT_NE(focused, nullptr);
@@ -130,10 +131,11 @@ TEST_F(StorageMapAccessibleTest, FolderActionZoomsAndTrashActionAsksForConfirmat
 
     QAccessibleInterface* big = childNamed(QStringLiteral("big.bin"));
     big->actionInterface()->doAction(QStringLiteral("Move to Trash…"));
-    ASSERT_TRUE(model->pendingTrash()) << (model->actionError() ? model->actionError()->toStdString() : "");
-    EXPECT_EQ(model->pendingTrash()->target.entry.path, path("Projects/big.bin"));
+    ASSERT_TRUE(model->trashFlow().pendingTrash())
+        << (model->trashFlow().actionError() ? model->trashFlow().actionError()->toStdString() : "");
+    EXPECT_EQ(model->trashFlow().pendingTrash()->target.entry.path, path("Projects/big.bin"));
     EXPECT_TRUE(QFileInfo::exists(path("Projects/big.bin")));
-    model->cancelTrash();
+    model->trashFlow().cancelTrash();
 
     // The map's own show-menu action opens the selection's menu.
     EXPECT_TRUE(
@@ -165,9 +167,11 @@ TEST_F(StorageMapAccessibleTest, ChildrenAreDisabledAndInertDuringAScan) {
     notes->actionInterface()->doAction(QStringLiteral("Copy Path"));
     EXPECT_FALSE(dynamic_cast<MapEntryAccessible*>(notes)->element().perform(EntryAction::copyPath));
     EXPECT_EQ(model->frameVersion(), version);
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->actionError()) << model->actionError().value_or(QString()).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().actionError())
+        << model->trashFlow().actionError().value_or(QString()).toStdString();
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
 }
 
 TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
@@ -186,16 +190,16 @@ TEST_F(StorageMapAccessibleTest, ElementsOfASupersededSnapshotStayInert) {
 
     // Whatever a tool still holds cannot reach the new snapshot, although the entry exists.
     EXPECT_FALSE(element.available());
-    EXPECT_FALSE(element.navigate(0));
+    EXPECT_FALSE(element.navigate(CoreNavigation::select));
     EXPECT_FALSE(element.perform(EntryAction::trash));
     EXPECT_FALSE(element.perform(EntryAction::copyPath));
-    EXPECT_FALSE(model->pendingTrash());
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
     EXPECT_FALSE(view->frame().selection);
 
     // An element made without a model is disabled for good.
     const MapEntryElement orphan(nullptr, entry(QStringLiteral("notes.txt")), model->snapshotRevision());
     EXPECT_FALSE(orphan.available());
-    EXPECT_FALSE(orphan.navigate(0));
+    EXPECT_FALSE(orphan.navigate(CoreNavigation::select));
     EXPECT_FALSE(orphan.perform(EntryAction::copyPath));
 
     // The current children work.

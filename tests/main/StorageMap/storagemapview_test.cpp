@@ -1,7 +1,5 @@
-// The map view on a real model and scan: synchronisation, drawing through grab(), resizing,
+// The map view on a model and a scripted scan: synchronisation, drawing through grab(), resizing,
 // pointer, hover and keys.
-#include <mapgeometry.h>
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -10,6 +8,7 @@
 #include <QPalette>
 #include <QSignalSpy>
 
+#include "StorageMap/mapgeometry.h"
 #include "mapfixture.h"
 
 namespace {
@@ -109,20 +108,20 @@ TEST_F(StorageMapViewTest, SystemAppearanceFollowsTheApplicationPalette) {
     darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
     QApplication::setPalette(darkPalette);
     EXPECT_TRUE(view->dark());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view->mapPalette() == NativePalette::make(model->visuals(), true, false); }));
+    QCoreApplication::sendPostedEvents();  // the palette change reaches every widget
+    EXPECT_EQ(view->mapPalette(), NativePalette::make(model->visuals(), true, false));
     QPalette lightPalette = original;
     lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
     QApplication::setPalette(lightPalette);
     EXPECT_FALSE(view->dark());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view->mapPalette() == NativePalette::make(model->visuals(), false, false); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view->mapPalette(), NativePalette::make(model->visuals(), false, false));
     QApplication::setPalette(original);
 }
 
 TEST_F(StorageMapViewTest, SelectionHighlightIsDrawnOnTheSelectedTile) {
     scan();
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("notes.txt")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     ASSERT_EQ(selectedName(), QStringLiteral("notes.txt"));
     const auto tile = tileOf(QStringLiteral("notes.txt"));
     ASSERT_TRUE(tile);
@@ -143,8 +142,8 @@ TEST_F(StorageMapViewTest, ResizesAreCoalescedIntoOneLayout) {
     view->resize(710, 430);
     view->resize(720, 440);
     EXPECT_EQ(frames.count(), 0) << "reported from the event loop, not from the resize";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->mapSize() == QSizeF(720, 440); }, timeoutMs));
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();  // the view's one size report
+    ASSERT_EQ(model->mapSize(), QSizeF(720, 440));
     EXPECT_EQ(frames.count(), 1);
     EXPECT_EQ(view->frameVersion(), model->frameVersion());
     for (const CoreTile& tile : view->frame().tiles) {
@@ -248,14 +247,15 @@ TEST_F(StorageMapViewTest, CtrlDeleteOnlyRequestsTheTrashConfirmation) {
     scan();
     // Without a selection nothing happens at all.
     QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().actionError());
     EXPECT_EQ(view->frame().path, root());
 
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("notes.txt")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     QTest::keyClick(view.get(), Qt::Key_Backspace, Qt::ControlModifier);
-    ASSERT_TRUE(model->pendingTrash()) << (model->actionError() ? model->actionError()->toStdString() : "");
-    EXPECT_EQ(model->pendingTrash()->target.entry.path, path("notes.txt"));
+    ASSERT_TRUE(model->trashFlow().pendingTrash())
+        << (model->trashFlow().actionError() ? model->trashFlow().actionError()->toStdString() : "");
+    EXPECT_EQ(model->trashFlow().pendingTrash()->target.entry.path, path("notes.txt"));
     EXPECT_TRUE(QFileInfo::exists(path("notes.txt"))) << "nothing moves before confirmation";
     EXPECT_EQ(view->frame().path, root()) << "not taken as Backspace (up)";
 }
@@ -298,12 +298,12 @@ TEST_F(StorageMapViewTest, SelectedMenuAnchorsAtTheTileOrTheCornerForZeroSize) {
     scan();
     EXPECT_FALSE(view->showSelectedMenu()) << "no selection";
 
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("notes.txt")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("notes.txt")).trail));
     QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_EQ(anchors.size(), 1);
     EXPECT_EQ(anchors[0], tileOf(QStringLiteral("notes.txt"))->rect().center().toPoint());
 
-    ASSERT_TRUE(model->navigate(0, entry(QStringLiteral("Empty file")).trail));
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, entry(QStringLiteral("Empty file")).trail));
     QTest::keyClick(view.get(), Qt::Key_Menu);
     ASSERT_EQ(anchors.size(), 2);
     EXPECT_EQ(anchors[1], QPoint(15, 15));
@@ -312,7 +312,8 @@ TEST_F(StorageMapViewTest, SelectedMenuAnchorsAtTheTileOrTheCornerForZeroSize) {
     model->scan();
     ASSERT_TRUE(model->busy());
     EXPECT_FALSE(view->showSelectedMenu());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, timeoutMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
 }
 
 }  // namespace

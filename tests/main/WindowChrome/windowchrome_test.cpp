@@ -9,11 +9,11 @@
 #include <QToolBar>
 #include <QToolTip>
 
-#include "applicationlook.h"
-#include "chromeanchor.h"
-#include "lookpalette.h"
-#include "nativepalette.h"
-#include "vellmark.h"
+#include "Appearance/lookpalette.h"
+#include "Appearance/nativepalette.h"
+#include "WindowChrome/applicationlook.h"
+#include "WindowChrome/chromeanchor.h"
+#include "WindowChrome/vellmark.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(ChromeAnchorTest, NothingHappensOutsideAWindow) {
     ChromeAnchor anchor;
-    anchor.update(NativeVisuals{.appearance = NativeAppearance::dark}, true, false);
+    anchor.update(NativeVisuals{.appearance = NativeAppearance::dark}, false);
     EXPECT_EQ(anchor.configuredWindow(), nullptr);
 }
 
@@ -87,30 +87,26 @@ TEST_F(ChromeAnchorTest, AppliesOnlyWhenSomethingChanged) {
     auto* anchor = new ChromeAnchor(window.centralWidget());
     PaletteWrites writes(&window);
     const NativeVisuals visuals = anchor->visuals;
-    anchor->update(visuals, true, false);
-    anchor->update(visuals, true, false);
+    anchor->update(visuals, false);
+    anchor->update(visuals, false);
     anchor->applyBackground();
     EXPECT_EQ(writes.count, 0);
 
     NativeVisuals softer = visuals;
     softer.intensity = 60;
     softer.colours = NativeColours::depth;
-    anchor->update(softer, true, false);
+    anchor->update(softer, false);
     EXPECT_EQ(window.palette().color(QPalette::Window), chromeOf(softer, false));
-    EXPECT_EQ(writes.count, 1);
-
-    // The title choice re-applies but finds the background already right.
-    anchor->update(softer, false, false);
     EXPECT_EQ(writes.count, 1);
 }
 
 TEST_F(ChromeAnchorTest, FollowsTheSystemLookAndTheContrastSetting) {
     const NativeVisuals neutral{.highContrast = false, .tintedBackground = false};
     auto* anchor = new ChromeAnchor(window.centralWidget());
-    anchor->update(neutral, true, false);
+    anchor->update(neutral, false);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(242, 242, 242));
 
-    anchor->update(neutral, true, true);
+    anchor->update(neutral, true);
     EXPECT_EQ(window.palette().color(QPalette::Window), chromeOf(neutral, false, true));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(255, 255, 255));
 
@@ -122,7 +118,7 @@ TEST_F(ChromeAnchorTest, FollowsTheSystemLookAndTheContrastSetting) {
     // A record that asks for the light look ignores the system.
     NativeVisuals light = neutral;
     light.appearance = NativeAppearance::light;
-    anchor->update(light, true, true);
+    anchor->update(light, true);
     EXPECT_EQ(window.palette().color(QPalette::Window), chromeOf(light, false, true));
     EXPECT_LT(window.palette().color(QPalette::Base).lightness(), 256);
     EXPECT_GT(window.palette().color(QPalette::Base).lightness(), 128) << "light controls in a light window";

@@ -1,4 +1,4 @@
-#include "settingswindow.h"
+#include "Settings/settingswindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include "Appearance/lookpalette.h"
+#include "Appearance/segmentedcontrol.h"
+#include "CoreModel/coremodel.h"
+#include "CoreSession/fakecoresession.h"
+#include "Preferences/preferencestore.h"
+#include "ReleaseDocuments/documenttext.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
 #include "accessible_names.h"
-#include "coremodel.h"
-#include "documenttext.h"
-#include "lookpalette.h"
-#include "preferencestore.h"
-#include "releasedocumentsheet.h"
-#include "segmentedcontrol.h"
 #include "temp_tree.h"
 
 namespace {
@@ -33,7 +34,7 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     SettingsWindowTest()
         : store(PreferenceStore::file(QString::fromStdString(tree.path("prefs.ini")))),
-          model(std::make_unique<CoreModel>(store)),
+          model(std::make_unique<CoreModel>(std::move(fake), store)),
           window(model.get()) {}
 
     template <typename T>
@@ -51,6 +52,8 @@ protected:
 
     TempTree tree;
     std::shared_ptr<PreferenceStore> store;
+    std::unique_ptr<FakeCoreSession> fake = std::make_unique<FakeCoreSession>();
+    FakeCoreSession& session = *fake;
     std::unique_ptr<CoreModel> model;
     SettingsWindow window;
 };
@@ -166,7 +169,7 @@ TEST_F(SettingsWindowTest, PickingBeaconSetsFiveFieldsInOneSave) {
     EXPECT_EQ(control<QComboBox>("boundaryPicker")->currentText(), QStringLiteral("Strong"));
     EXPECT_EQ(control<QLabel>("intensityLabel")->text(), QStringLiteral("100%"));
     // Saved at once: a new model on the same preferences reads the same record.
-    EXPECT_EQ(CoreModel(store).visuals(), v);
+    EXPECT_EQ(CoreModel(std::make_unique<FakeCoreSession>(), store).visuals(), v);
 }
 
 TEST_F(SettingsWindowTest, IntensitySliderMovesOffAndBackOntoTheTheme) {
@@ -223,7 +226,9 @@ TEST_F(SettingsWindowTest, ForgetFolderFollowsRememberedAndBusy) {
     model->scan();
     ASSERT_TRUE(model->busy());
     EXPECT_FALSE(forget->isEnabled()) << "a scan is running";
-    QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 20000);
+    session.setStatus(CoreStatus{false, 1, 2, QStringLiteral("2 entries · 0.01s")});
+    model->poll();
+    ASSERT_FALSE(model->busy()) << "the scan ended";
     EXPECT_TRUE(forget->isEnabled());
 
     forget->click();

@@ -1,7 +1,8 @@
-#include "folderchooser.h"
+#include "NativeApp/folderchooser.h"
 
-#include <localpath.h>
 #include <sys/stat.h>
+
+#include "FolderAccess/localpath.h"
 
 namespace {
 

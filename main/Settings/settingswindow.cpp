@@ -1,4 +1,4 @@
-#include "settingswindow.h"
+#include "Settings/settingswindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,12 +18,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "chromeanchor.h"
-#include "coremodel.h"
-#include "releasedocumentsheet.h"
-#include "segmentedcontrol.h"
-#include "typescale.h"
-#include "vellmark.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/segmentedcontrol.h"
+#include "Appearance/typescale.h"
+#include "CoreModel/coremodel.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
+#include "WindowChrome/chromeanchor.h"
+#include "WindowChrome/vellmark.h"
 
 #ifndef PLOTMERE_VERSION
 #define PLOTMERE_VERSION ""
@@ -109,11 +110,41 @@ QWidget* scrollingPage(QWidget* content) {
     return area;
 }
 
+// The case at `index` of a picker that lists every case of E, in order; the nearest case for an
+// index out of range.
 template <typename E>
-void fillPicker(QComboBox* box) {
+E caseAt(int index) {
+    const auto& cases = allCases<E>();
+    return cases[std::size_t(std::clamp(index, 0, int(cases.size()) - 1))];
+}
+
+// A picker listing every case of E by its label; `chosen` gets the case the user picks.
+template <typename E, typename Chosen>
+QComboBox* casePicker(const char* objectName, QWidget* parent, Chosen chosen) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(objectName));
     for (E value : allCases<E>()) {
         box->addItem(label(value));
     }
+    QObject::connect(box, &QComboBox::activated, box, [chosen](int index) { chosen(caseAt<E>(index)); });
+    return box;
+}
+
+// A picker listing the texts of `options`; `chosen` gets the value of the option the user picks.
+template <typename Chosen>
+QComboBox* optionPicker(const char* objectName, QWidget* parent,
+                        const std::array<std::pair<const char*, double>, 3>& options, Chosen chosen) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(objectName));
+    for (const auto& [text, value] : options) {
+        box->addItem(QLatin1String(text), value);
+    }
+    QObject::connect(box, &QComboBox::activated, box, [&options, chosen](int index) {
+        if (index >= 0 && std::size_t(index) < options.size()) {
+            chosen(options[std::size_t(index)].second);
+        }
+    });
+    return box;
 }
 
 template <typename E>
@@ -203,7 +234,7 @@ void SettingsWindow::setIncreasedContrast(bool on) {
 
 NativePalette SettingsWindow::currentPalette() const {
     const NativeVisuals visuals = model_ != nullptr ? model_->visuals() : NativeVisuals{};
-    const bool dark = nativeLooksDark(visuals.appearance, systemLooksDark(QGuiApplication::palette()));
+    const bool dark = looksDarkNow(visuals.appearance);
     return NativePalette::make(visuals, dark, increasedContrast_);
 }
 
@@ -253,21 +284,17 @@ QWidget* SettingsWindow::buildAppearanceTab() {
 
     auto* themeGroup = group(QStringLiteral("Theme"), page);
     auto* themeForm = new QFormLayout(themeGroup);
-    themeBox_ = new QComboBox(themeGroup);
-    themeBox_->setObjectName(QStringLiteral("themePicker"));
-    fillPicker<NativeTheme>(themeBox_);
-    // "Custom adjustments" is shown when the record matches no theme but cannot be picked.
-    if (auto* items = qobject_cast<QStandardItemModel*>(themeBox_->model())) {
-        QStandardItem* custom = items->item(indexOf(NativeTheme::custom));
-        custom->setFlags(custom->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-    }
-    connect(themeBox_, &QComboBox::activated, this, [this](int index) {
-        const NativeTheme theme = allCases<NativeTheme>()[std::size_t(std::clamp(index, 0, 3))];
+    themeBox_ = casePicker<NativeTheme>("themePicker", themeGroup, [this](NativeTheme theme) {
         if (theme != NativeTheme::custom) {
             changeVisuals([theme](NativeVisuals& v) { v.apply(theme); });
         }
         refresh();  // shows the record's theme again if the choice changed nothing
     });
+    // "Custom adjustments" is shown when the record matches no theme but cannot be picked.
+    if (auto* items = qobject_cast<QStandardItemModel*>(themeBox_->model())) {
+        QStandardItem* custom = items->item(indexOf(NativeTheme::custom));
+        custom->setFlags(custom->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
     themeForm->addRow(QStringLiteral("Theme"), themeBox_);
     themeDescription_ = note({}, TextStyle::callout, true, themeGroup);
     themeDescription_->setObjectName(QStringLiteral("themeDescription"));
@@ -281,17 +308,12 @@ QWidget* SettingsWindow::buildAppearanceTab() {
     appearancePicker_->setObjectName(QStringLiteral("appearancePicker"));
     appearancePicker_->setAccessibleName(QStringLiteral("Appearance"));
     connect(appearancePicker_, &SegmentedControl::chosenByUser, this, [this](int index) {
-        const NativeAppearance appearance =
-            allCases<NativeAppearance>()[std::size_t(std::clamp(index, 0, 2))];
+        const NativeAppearance appearance = caseAt<NativeAppearance>(index);
         changeVisuals([appearance](NativeVisuals& v) { v.appearance = appearance; });
     });
     themeForm->addRow(QStringLiteral("Appearance"), appearancePicker_);
 
-    coloursBox_ = new QComboBox(themeGroup);
-    coloursBox_->setObjectName(QStringLiteral("coloursPicker"));
-    fillPicker<NativeColours>(coloursBox_);
-    connect(coloursBox_, &QComboBox::activated, this, [this](int index) {
-        const NativeColours colours = allCases<NativeColours>()[std::size_t(std::clamp(index, 0, 2))];
+    coloursBox_ = casePicker<NativeColours>("coloursPicker", themeGroup, [this](NativeColours colours) {
         changeVisuals([colours](NativeVisuals& v) { v.colours = colours; });
     });
     themeForm->addRow(QStringLiteral("Colours"), coloursBox_);
@@ -311,22 +333,15 @@ QWidget* SettingsWindow::buildAppearanceTab() {
             [this](bool on) { changeVisuals([on](NativeVisuals& v) { v.highContrast = on; }); });
     definitionForm->addRow(highContrastBox_);
 
-    borderBox_ = new QComboBox(definitionGroup);
-    borderBox_->setObjectName(QStringLiteral("outlinePicker"));
-    fillPicker<NativeBorder>(borderBox_);
-    connect(borderBox_, &QComboBox::activated, this, [this](int index) {
-        const NativeBorder border = allCases<NativeBorder>()[std::size_t(std::clamp(index, 0, 3))];
+    borderBox_ = casePicker<NativeBorder>("outlinePicker", definitionGroup, [this](NativeBorder border) {
         changeVisuals([border](NativeVisuals& v) { v.border = border; });
     });
     definitionForm->addRow(QStringLiteral("Outline thickness"), borderBox_);
 
-    boundaryBox_ = new QComboBox(definitionGroup);
-    boundaryBox_->setObjectName(QStringLiteral("boundaryPicker"));
-    fillPicker<NativeBoundary>(boundaryBox_);
-    connect(boundaryBox_, &QComboBox::activated, this, [this](int index) {
-        const NativeBoundary boundary = allCases<NativeBoundary>()[std::size_t(std::clamp(index, 0, 2))];
-        changeVisuals([boundary](NativeVisuals& v) { v.boundary = boundary; });
-    });
+    boundaryBox_ =
+        casePicker<NativeBoundary>("boundaryPicker", definitionGroup, [this](NativeBoundary boundary) {
+            changeVisuals([boundary](NativeVisuals& v) { v.boundary = boundary; });
+        });
     definitionForm->addRow(QStringLiteral("Boundary contrast"), boundaryBox_);
 
     auto* intensityRow = new QHBoxLayout;
@@ -375,11 +390,7 @@ QWidget* SettingsWindow::buildLayoutTab() {
 
     auto* windowGroup = group(QStringLiteral("Window"), page);
     auto* windowForm = new QFormLayout(windowGroup);
-    densityBox_ = new QComboBox(windowGroup);
-    densityBox_->setObjectName(QStringLiteral("folderBarPicker"));
-    fillPicker<NativeDensity>(densityBox_);
-    connect(densityBox_, &QComboBox::activated, this, [this](int index) {
-        const NativeDensity density = allCases<NativeDensity>()[std::size_t(std::clamp(index, 0, 1))];
+    densityBox_ = casePicker<NativeDensity>("folderBarPicker", windowGroup, [this](NativeDensity density) {
         changeVisuals([density](NativeVisuals& v) { v.density = density; });
     });
     windowForm->addRow(QStringLiteral("Folder bar"), densityBox_);
@@ -391,31 +402,15 @@ QWidget* SettingsWindow::buildLayoutTab() {
 
     auto* mapGroup = group(QStringLiteral("Storage map"), page);
     auto* mapForm = new QFormLayout(mapGroup);
-    textSizeBox_ = new QComboBox(mapGroup);
-    textSizeBox_->setObjectName(QStringLiteral("textSizePicker"));
-    for (const auto& [text, value] : textSizeOptions()) {
-        textSizeBox_->addItem(QLatin1String(text), value);
-    }
-    connect(textSizeBox_, &QComboBox::activated, this, [this](int index) {
-        if (model_ != nullptr && index >= 0) {
-            const double value = textSizeOptions()[std::size_t(index)].second;
-            if (model_->textSize() != value) {
-                model_->setTextSize(value);
-            }
+    textSizeBox_ = optionPicker("textSizePicker", mapGroup, textSizeOptions(), [this](double value) {
+        if (model_ != nullptr && model_->textSize() != value) {
+            model_->setTextSize(value);
         }
     });
     mapForm->addRow(QStringLiteral("Text size"), textSizeBox_);
-    gapBox_ = new QComboBox(mapGroup);
-    gapBox_->setObjectName(QStringLiteral("gapPicker"));
-    for (const auto& [text, value] : gapOptions()) {
-        gapBox_->addItem(QLatin1String(text), value);
-    }
-    connect(gapBox_, &QComboBox::activated, this, [this](int index) {
-        if (model_ != nullptr && index >= 0) {
-            const double value = gapOptions()[std::size_t(index)].second;
-            if (model_->gap() != value) {
-                model_->setGap(value);
-            }
+    gapBox_ = optionPicker("gapPicker", mapGroup, gapOptions(), [this](double value) {
+        if (model_ != nullptr && model_->gap() != value) {
+            model_->setGap(value);
         }
     });
     mapForm->addRow(QStringLiteral("Space between items"), gapBox_);
@@ -566,7 +561,7 @@ void SettingsWindow::refresh() {
     forgetButton_->setEnabled(model_ != nullptr && model_->rememberedFolder() && !model_->busy());
 
     if (anchor_ != nullptr) {
-        anchor_->update(visuals, false, increasedContrast_);
+        anchor_->update(visuals, increasedContrast_);
     }
     // Links in their own palette's link colour, which is readable on this window.
     for (QLabel* label : findChildren<QLabel*>()) {

@@ -12,10 +12,10 @@
 #include <optional>
 #include <utility>
 
-#include "nativepalette.h"
-#include "nativevisuals.h"
-#include "releasedocument.h"
-#include "releasedocumentsheet.h"
+#include "Appearance/nativepalette.h"
+#include "Appearance/nativevisuals.h"
+#include "ReleaseDocuments/releasedocument.h"
+#include "ReleaseDocuments/releasedocumentsheet.h"
 
 class ChromeAnchor;
 class CoreModel;

@@ -1,23 +1,18 @@
-#include "entrypoint.h"
+#include "EntryPoint/entrypoint.h"
 
 #include <QApplication>
 
-#include "nativevellapp.h"
-
-#ifdef PLOTMERE_HAS_HEADLESS_MODES
-#include <headlessmodes.h>
-#endif
+#include "NativeApp/nativevellapp.h"
+#include "SelfTest/headlessmodes.h"
 
 int EntryPoint::start(int argc, char** argv) {
     // Headless command-line modes are chosen here, ahead of the window; they never create the
     // application object below.
-#ifdef PLOTMERE_HAS_HEADLESS_MODES
     bool handled = false;
     const int status = runHeadlessModeIfRequested(argc, argv, handled);
     if (handled) {
         return status;
     }
-#endif
     return runWindowedApplication(argc, argv);
 }
 

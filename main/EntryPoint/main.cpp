@@ -1,5 +1,5 @@
 // The program: everything is decided in EntryPoint.
-#include "entrypoint.h"
+#include "EntryPoint/entrypoint.h"
 
 int main(int argc, char** argv) {
     return EntryPoint::start(argc, argv);

@@ -1,7 +1,6 @@
 // How long decoding a large frame takes: 20,000 entries (the largest folder of the benchmark
 // fixture) with the layout's 4,000-tile budget, and with a tile for every entry as a worst case.
 // Prints the median of several runs.
-#include <coredecoding.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "CoreSession/coredecoding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "corerecords.h"
+#include "CoreSession/corerecords.h"
 
 QString CoreEntry::label() const {
     QString text = size + QStringLiteral(" – ") + path + QStringLiteral(" · ") +

@@ -1,5 +1,5 @@
 #pragma once
-// The folder chooser that browse() opens: the toolkit's folder dialog (title "Choose a folder
+// The folder chooser that Browse… opens: the toolkit's folder dialog (title "Choose a folder
 // or volume", accept label "Choose", folders only, one at a time), answering with the chosen
 // folder's bytes. The toolkit deals in text, in which a name that is not UTF-8 has lost its
 // bytes, and its own dialog then refuses such a folder as not found; the chooser finds the

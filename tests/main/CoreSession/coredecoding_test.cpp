@@ -1,4 +1,5 @@
-#include <coredecoding.h>
+#include "CoreSession/coredecoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

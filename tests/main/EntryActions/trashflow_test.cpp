@@ -1,10 +1,9 @@
-// Entry actions and Move to Trash through the model, end to end with the real core: each guard
-// from the user's request to the item leaving its folder, in order, with a substitute Trash
-// that records what it is asked to move, and the real desktop Trash in a throw-away home.
+// Entry actions and the Move to Trash flow through the model: each guard from the user's request
+// to the item leaving its folder, in order, on a scripted session over a real folder with a
+// substitute Trash that records what it is asked to move; then the round trip on the real core
+// with the real desktop Trash in a throw-away home.
 
-#include <coremodel.h>
 #include <gtest/gtest.h>
-#include <preferencestore.h>
 #include <sys/stat.h>
 
 #include <QClipboard>
@@ -22,28 +21,22 @@
 #include <mutex>
 #include <string>
 
+#include "CoreModel/coremodel.h"
+#include "CoreSession/fakecoresession.h"
+#include "Preferences/preferencestore.h"
 #include "scratchmount.h"
+#include "scriptedscan.h"
 #include "temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plotmere::testing::exists;
+using plotmere::testing::readBytes;
 using plotmere::testing::TempTree;
-
-constexpr int waitMs = 30000;
 
 QString qs(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 const QString busyText = QStringLiteral("Wait for the current operation to finish.");
@@ -85,9 +78,11 @@ struct RecordingTrash {
 };
 
 // root/ { docs/ { report.txt, notes/ { a.txt } }, big.bin, link -> docs }, scanned once.
-class ModelActions : public ::testing::Test {
+// root/ { docs/ { report.txt, notes/ { a.txt } }, big.bin, link -> docs }, and a model on it
+// with the recording Trash, scanned once.
+class ActionFixture : public ::testing::Test {
 public:  // the guard tables reach the fixture through a reference
-    void SetUp() override {
+    void buildTree() {
         root = tree.mkdir("root");
         docs = tree.mkdir("root/docs");
         report = tree.file("root/docs/report.txt", 8000);
@@ -96,22 +91,20 @@ public:  // the guard tables reach the fixture through a reference
         big = tree.file("root/big.bin", 64 * 1024);
         link = tree.symlink(docs, "root/link");
         trash->folder = tree.mkdir("stand-in-trash");
+    }
+
+    void makeModel(std::unique_ptr<CoreSession> session) {
         model = std::make_unique<CoreModel>(
-            PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
+            std::move(session), PreferenceStore::file(prefsDir.filePath(QStringLiteral("prefs.ini"))),
             [shared = trash](const TrashRequest& request) { return (*shared)(request); });
         scanToEnd();
         ASSERT_EQ(model->snapshotRevision(), 1u);
     }
 
-    void scanToEnd() {
-        model->setPath(qs(root));
-        model->scan();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs));
-    }
-
-    bool settles() {
-        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
-    }
+    // Scans the root to its end.
+    virtual void scanToEnd() = 0;
+    // Lets the running scan, or a confirmed move and its refresh, end; true when the model is idle.
+    virtual bool settles() = 0;
 
     // The listed entry with that path in the current frame.
     CoreEntry entry(const std::string& path) const {
@@ -123,14 +116,16 @@ public:  // the guard tables reach the fixture through a reference
         return {};
     }
 
-    void zoomInto(const std::string& folder) { ASSERT_TRUE(model->navigate(1, entry(folder).trail)); }
+    void zoomInto(const std::string& folder) {
+        ASSERT_TRUE(model->navigate(CoreNavigation::open, entry(folder).trail));
+    }
 
     // A pending request for `path` in the current frame.
     TrashRequest request(const std::string& path) {
         EXPECT_TRUE(model->perform(EntryAction::trash, entry(path), model->snapshotRevision()))
-            << model->actionError().value_or(QString()).toStdString();
-        EXPECT_TRUE(model->trashPresented());
-        return model->pendingTrash().value_or(TrashRequest{});
+            << model->trashFlow().actionError().value_or(QString()).toStdString();
+        EXPECT_TRUE(model->trashFlow().trashPresented());
+        return model->trashFlow().pendingTrash().value_or(TrashRequest{});
     }
 
     QTemporaryDir prefsDir;
@@ -138,6 +133,27 @@ public:  // the guard tables reach the fixture through a reference
     std::string root, docs, report, notes, big, link;
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
     std::unique_ptr<CoreModel> model;
+};
+
+// On a scripted session over the real folder: every scan and move ends when the test lets it.
+class ModelActions : public ActionFixture {
+public:
+    void SetUp() override {
+        buildTree();
+        makeModel(std::move(fake));
+    }
+    void scanToEnd() override {
+        core.scan(*model, qs(root));
+        ASSERT_FALSE(model->running());
+    }
+    bool settles() override {
+        core.settle(*model);
+        return !model->mutationRunning() && !model->running();
+    }
+
+    std::unique_ptr<FakeCoreSession> fake = std::make_unique<FakeCoreSession>();
+    FakeCoreSession& session = *fake;
+    plotmere::testing::ScriptedScan core{session};
 };
 
 struct RefusedRequest {
@@ -173,11 +189,11 @@ TEST_F(ModelActions, requestGuardsRefuseWithTheirTextAndChangeNothing) {
         std::uint64_t revision = model->snapshotRevision();
         refused.arrange(*this, target, revision);
         EXPECT_FALSE(model->perform(EntryAction::trash, target, revision));
-        EXPECT_EQ(model->actionError(), refused.text(*this));
-        EXPECT_FALSE(model->pendingTrash());
-        EXPECT_FALSE(model->trashPresented());
+        EXPECT_EQ(model->trashFlow().actionError(), refused.text(*this));
+        EXPECT_FALSE(model->trashFlow().pendingTrash());
+        EXPECT_FALSE(model->trashFlow().trashPresented());
         EXPECT_EQ(model->snapshotRevision(), 1u);
-        model->setActionError(std::nullopt);
+        model->trashFlow().setActionError(std::nullopt);
     }
     EXPECT_EQ(trash->askedCount(), 0);
 }
@@ -187,12 +203,12 @@ TEST_F(ModelActions, actionsWaitWhileAScanRuns) {
     model->scan();
     ASSERT_TRUE(model->busy());
     EXPECT_FALSE(model->perform(EntryAction::copyPath, file, 1));
-    EXPECT_EQ(model->actionError(), busyText);
+    EXPECT_EQ(model->trashFlow().actionError(), busyText);
     ASSERT_TRUE(settles());
     // The new snapshot makes the old menu's revision stale even though the entry still exists.
     EXPECT_EQ(model->snapshotRevision(), 2u);
     EXPECT_FALSE(model->perform(EntryAction::copyPath, file, 1));
-    EXPECT_EQ(model->actionError(), expiredText);
+    EXPECT_EQ(model->trashFlow().actionError(), expiredText);
 }
 
 TEST_F(ModelActions, openCopyAndRevealActOnTheCurrentEntry) {
@@ -200,14 +216,14 @@ TEST_F(ModelActions, openCopyAndRevealActOnTheCurrentEntry) {
     const std::uint64_t frames = model->frameVersion();
     EXPECT_FALSE(model->perform(EntryAction::openFolder, entry(big), revision)) << "a file cannot be opened";
     EXPECT_EQ(model->frameVersion(), frames);
-    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->trashFlow().actionError());
 
     EXPECT_TRUE(model->perform(EntryAction::copyPath, entry(big), revision));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), qs(big));
 
     fs::remove(big);
     EXPECT_FALSE(model->perform(EntryAction::showInFinder, entry(big), revision));
-    EXPECT_EQ(model->actionError(), changedText(big));
+    EXPECT_EQ(model->trashFlow().actionError(), changedText(big));
 
     EXPECT_TRUE(model->perform(EntryAction::openFolder, entry(docs), revision));
     EXPECT_EQ(model->frame().path, qs(docs));
@@ -220,13 +236,13 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     EXPECT_TRUE(pending.explanation().startsWith(pending.target.entry.size + QStringLiteral(" – ") +
                                                  qs(report) + QStringLiteral("\n\nIncludes all contents")));
 
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     EXPECT_TRUE(model->mutationRunning());
     EXPECT_EQ(model->message(), QStringLiteral("Moving to Trash…"));
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->trashPresented());
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
     // A second confirmation of the same request finds nothing pending.
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
 
     ASSERT_EQ(trash->askedCount(), 1);
@@ -236,51 +252,44 @@ TEST_F(ModelActions, confirmationMovesTheItemThenRefreshesBackToTheViewedFolder)
     EXPECT_EQ(model->frame().path, qs(docs)) << "the refresh returns to the folder being viewed";
     EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
         << model->message().toStdString();
-    EXPECT_FALSE(model->actionError());
+    EXPECT_FALSE(model->trashFlow().actionError());
     EXPECT_FALSE(model->folderAccess().activeURL());
 }
 
 TEST_F(ModelActions, confirmationGuards) {
     // Cancelled: nothing happens.
     TrashRequest pending = request(big);
-    model->cancelTrash();
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->trashPresented());
-    model->confirmTrash(pending);
+    model->trashFlow().cancelTrash();
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
 
     // Another request than the pending one is ignored, and the pending one stays.
     pending = request(big);
     TrashRequest other = pending;
     other.id = QUuid::createUuid();
-    model->confirmTrash(other);
+    model->trashFlow().confirmTrash(other);
     EXPECT_FALSE(model->mutationRunning());
-    EXPECT_EQ(model->pendingTrash(), pending);
+    EXPECT_EQ(model->trashFlow().pendingTrash(), pending);
 
     // A scan running (started behind the model's back and seen by a poll, so the model is busy
     // with the request still pending): ignored, still pending.
-    tree.mkdir("bulk");
-    for (int i = 0; i < 3000; ++i) tree.file("bulk/f" + std::to_string(i));
-    const QByteArray bulk = QFile::encodeName(qs(tree.path("bulk")));
-    bool scanning = false;
-    for (int attempt = 0; attempt < 5 && !scanning; ++attempt) {
-        ASSERT_TRUE(pm_start(model->handle(), bulk.constData()));
-        model->poll();
-        scanning = model->running();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scanning || (model->poll(), !model->running()); }, waitMs));
-    }
-    ASSERT_TRUE(scanning) << "every scan ended before the model could see it";
-    model->confirmTrash(pending);
+    ASSERT_TRUE(session.start(QByteArray::fromStdString(tree.mkdir("bulk"))));
+    model->poll();
+    ASSERT_TRUE(model->running());
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
-    EXPECT_EQ(model->pendingTrash(), pending);
+    EXPECT_EQ(model->trashFlow().pendingTrash(), pending);
 
     // Once that scan has made a new snapshot, the request is stale: refused, the item stays.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->poll(), !model->running(); }, waitMs));
+    core.finish(*model);
+    ASSERT_FALSE(model->running());
     ASSERT_NE(model->snapshotRevision(), pending.target.revision);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_EQ(model->actionError(), expiredText);
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_EQ(model->trashFlow().actionError(), expiredText);
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(trash->askedCount(), 0);
 }
@@ -288,9 +297,9 @@ TEST_F(ModelActions, confirmationGuards) {
 TEST_F(ModelActions, aNewScanClearsThePendingRequest) {
     const TrashRequest pending = request(big);
     scanToEnd();
-    EXPECT_FALSE(model->pendingTrash());
-    EXPECT_FALSE(model->trashPresented());
-    model->confirmTrash(pending);
+    EXPECT_FALSE(model->trashFlow().pendingTrash());
+    EXPECT_FALSE(model->trashFlow().trashPresented());
+    model->trashFlow().confirmTrash(pending);
     EXPECT_FALSE(model->mutationRunning());
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(trash->askedCount(), 0);
@@ -300,9 +309,9 @@ TEST_F(ModelActions, replacementAfterTheRequestIsRefusedAndKept) {
     const TrashRequest pending = request(big);
     fs::rename(tree.file("root/big.new", 7), big);
     const CoreFrame before = model->frame();
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_EQ(model->actionError(), changedText(big));
+    EXPECT_EQ(model->trashFlow().actionError(), changedText(big));
     EXPECT_EQ(model->message(), QStringLiteral("Could not move to Trash · map retained"));
     EXPECT_EQ(readBytes(big), "xxxxxxx");
     EXPECT_EQ(trash->askedCount(), 0);
@@ -316,18 +325,18 @@ TEST_F(ModelActions, replacedAncestorBlocksEvenTheSameItem) {
     const TrashRequest pending = request(report);
     fs::rename(docs, tree.path("docs-moved"));
     fs::create_directory_symlink(tree.path("docs-moved"), docs);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_EQ(model->actionError(), changedText(docs));
+    EXPECT_EQ(model->trashFlow().actionError(), changedText(docs));
     EXPECT_TRUE(exists(tree.path("docs-moved/report.txt")));
 }
 
 TEST_F(ModelActions, failingTrashKeepsTheItemAndTheMap) {
     trash->failure = QStringLiteral("Could not move “big.bin” to Trash: Read-only file system.");
     const TrashRequest pending = request(big);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_EQ(model->actionError(), *trash->failure);
+    EXPECT_EQ(model->trashFlow().actionError(), *trash->failure);
     EXPECT_EQ(model->message(), QStringLiteral("Could not move to Trash · map retained"));
     EXPECT_TRUE(exists(big));
     EXPECT_EQ(model->snapshotRevision(), 1u);
@@ -337,7 +346,7 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
     // The move succeeds, then the root disappears before the refresh can scan it.
     trash->afterMove = [this] { fs::rename(root, tree.path("root-gone")); };
     const TrashRequest pending = request(big);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
     EXPECT_EQ(trash->askedCount(), 1);
     EXPECT_TRUE(model->message().startsWith(QStringLiteral("Moved to Trash · ")))
@@ -350,12 +359,12 @@ TEST_F(ModelActions, successfulMoveWithFailedRefreshReportsBoth) {
 TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    model->setTrashExecutor([released, shared = trash](const TrashRequest& request) {
+    model->trashFlow().setExecutor([released, shared = trash](const TrashRequest& request) {
         released.wait();
         return (*shared)(request);
     });
     const TrashRequest pending = request(big);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     model.reset();
     release.set_value();
     QThreadPool::globalInstance()->waitForDone();
@@ -364,17 +373,31 @@ TEST_F(ModelActions, modelGoneBeforeTheMoveEndsIsLeftAlone) {
     EXPECT_FALSE(exists(big));
 }
 
-// The real desktop Trash, in a home of the fixture's own.
-class ModelWithDesktopTrash : public ModelActions {
+// The round trip: the real core scans, the real desktop Trash moves, in a home of the fixture's
+// own. These wait for the core's scan thread; the deadline only keeps a hung scan from hanging
+// the test.
+class ModelWithDesktopTrash : public ActionFixture {
 protected:
+    static constexpr int waitMs = 30000;
+
     void SetUp() override {
         savedDataHome = qgetenv("XDG_DATA_HOME");
         dataHome = tree.path("home/.local/share");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
-        ModelActions::SetUp();
-        model->setTrashExecutor({});
+        buildTree();
+        makeModel(makeCoreSession());
+        model->trashFlow().setExecutor({});
     }
     void TearDown() override { qputenv("XDG_DATA_HOME", savedDataHome); }
+
+    void scanToEnd() override {
+        model->setPath(qs(root));
+        model->scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running(); }, waitMs));
+    }
+    bool settles() override {
+        return QTest::qWaitFor([&] { return !model->mutationRunning() && !model->running(); }, waitMs);
+    }
 
     QByteArray savedDataHome;
     std::string dataHome;
@@ -383,9 +406,9 @@ protected:
 TEST_F(ModelWithDesktopTrash, folderMovesToTheTrashAndTheMapRefreshes) {
     zoomInto(docs);
     const TrashRequest pending = request(notes);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(model->trashFlow().actionError()) << model->trashFlow().actionError()->toStdString();
     EXPECT_FALSE(exists(notes));
     EXPECT_TRUE(exists(dataHome + "/Trash/files/notes/a.txt"));
     EXPECT_TRUE(exists(dataHome + "/Trash/info/notes.trashinfo"));
@@ -397,9 +420,9 @@ TEST_F(ModelWithDesktopTrash, onlyTheLinkMoves) {
     const TrashRequest pending = request(link);
     EXPECT_TRUE(pending.explanation().contains(
         QStringLiteral("\n\nOnly the link will move; its destination stays where it is. You can recover")));
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(model->trashFlow().actionError()) << model->trashFlow().actionError()->toStdString();
     EXPECT_FALSE(exists(link));
     EXPECT_TRUE(fs::is_symlink(dataHome + "/Trash/files/link"));
     EXPECT_EQ(readBytes(report), std::string(8000, 'x'));
@@ -416,9 +439,9 @@ TEST_F(ModelWithDesktopTrash, itemUnderABindMountMovesToThatMountsTrash) {
     scanToEnd();
     zoomInto(bound);
     const TrashRequest pending = request(item);
-    model->confirmTrash(pending);
+    model->trashFlow().confirmTrash(pending);
     ASSERT_TRUE(settles());
-    EXPECT_FALSE(model->actionError()) << model->actionError()->toStdString();
+    EXPECT_FALSE(model->trashFlow().actionError()) << model->trashFlow().actionError()->toStdString();
     EXPECT_FALSE(exists(item));
     EXPECT_TRUE(exists(bound + "/.Trash-" + std::to_string(::getuid()) + "/files/inside.bin"));
     EXPECT_EQ(model->frame().path, qs(bound));

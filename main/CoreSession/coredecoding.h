@@ -1,7 +1,7 @@
 #pragma once
 // Reading the core's JSON documents. Every document arrives as a string the core allocated;
-// decodeCore copies it, releases it with pm_string_free (exactly once, whether decoding works
-// or not; never for a null pointer) and decodes it into a record, all or nothing.
+// decodeCore copies it, hands it back to the core (exactly once, whether decoding works or not;
+// never for a null pointer) and decodes it into a record, all or nothing.
 //
 // Member names are matched after converting snake case to camel case ("root_path" matches
 // `rootPath`; "rootPath" matches too). Unknown members are ignored. Every field is required
@@ -10,15 +10,13 @@
 // Unsigned fields take whole numbers 0..2^64-1, signed ones the signed 64-bit range, floating
 // ones any JSON number.
 
-#include <plotmere.h>
-
 #include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "corerecords.h"
-#include "expected.h"
+#include "CoreSession/corerecords.h"
+#include "CoreSession/expected.h"
 
 // Why a document could not be read. `description()` is the sentence the user sees after the
 // caller's prefix ("Could not read the map: ...").
@@ -40,21 +38,20 @@ struct CoreDecodeError {
 template <typename T>
 using CoreDecoded = Expected<T, CoreDecodeError>;
 
-// How a core string is handed back. The default is the core's own pm_string_free; tests pass a
-// counting substitute.
+// How a core string is handed back: the core library's own release function for its strings;
+// tests pass a counting substitute.
 using CoreStringRelease = void (*)(char*);
 
-// Decodes the text (UTF-8 JSON, without the NUL) into one record type. Nothing is released.
-// Supported types: CoreStatus, CoreFrame, std::optional<ActionTarget> (the JSON literal null
-// gives an empty optional), and the nested records CoreEntry, CoreTile, ActionNode,
-// ScannedIdentity, ActionTarget.
+// Decodes the text (UTF-8 JSON, without the NUL) into one of the core's documents. Nothing is
+// released. The documents: CoreStatus, CoreFrame and std::optional<ActionTarget> (the JSON
+// literal null gives an empty optional).
 template <typename T>
 CoreDecoded<T> decodeCoreText(std::string_view json);
 
 // Decodes a core string and releases it with `release` (exactly once when `text` is not null).
 // A null `text` fails with Kind::noDocument and releases nothing.
 template <typename T>
-CoreDecoded<T> decodeCore(char* text, CoreStringRelease release = &pm_string_free) {
+CoreDecoded<T> decodeCore(char* text, CoreStringRelease release) {
     if (text == nullptr) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}});
     }
@@ -71,11 +68,6 @@ extern template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_v
 extern template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
 extern template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
     std::string_view);
-extern template CoreDecoded<ActionTarget> decodeCoreText<ActionTarget>(std::string_view);
-extern template CoreDecoded<CoreEntry> decodeCoreText<CoreEntry>(std::string_view);
-extern template CoreDecoded<CoreTile> decodeCoreText<CoreTile>(std::string_view);
-extern template CoreDecoded<ActionNode> decodeCoreText<ActionNode>(std::string_view);
-extern template CoreDecoded<ScannedIdentity> decodeCoreText<ScannedIdentity>(std::string_view);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

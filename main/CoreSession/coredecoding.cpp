@@ -1,4 +1,4 @@
-#include "coredecoding.h"
+#include "CoreSession/coredecoding.h"
 
 #include <simdjson.h>
 
@@ -354,26 +354,6 @@ struct RecordReader<CoreFrame> {
     static constexpr auto read = readFrame;
 };
 template <>
-struct RecordReader<CoreEntry> {
-    static constexpr auto read = readEntry;
-};
-template <>
-struct RecordReader<CoreTile> {
-    static constexpr auto read = readTile;
-};
-template <>
-struct RecordReader<ScannedIdentity> {
-    static constexpr auto read = readIdentity;
-};
-template <>
-struct RecordReader<ActionNode> {
-    static constexpr auto read = readNode;
-};
-template <>
-struct RecordReader<ActionTarget> {
-    static constexpr auto read = readTarget;
-};
-template <>
 struct RecordReader<std::optional<ActionTarget>> {
     static constexpr auto read = readOptionalTarget;
 };
@@ -438,8 +418,3 @@ template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
 template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
 template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
     std::string_view);
-template CoreDecoded<ActionTarget> decodeCoreText<ActionTarget>(std::string_view);
-template CoreDecoded<CoreEntry> decodeCoreText<CoreEntry>(std::string_view);
-template CoreDecoded<CoreTile> decodeCoreText<CoreTile>(std::string_view);
-template CoreDecoded<ActionNode> decodeCoreText<ActionNode>(std::string_view);
-template CoreDecoded<ScannedIdentity> decodeCoreText<ScannedIdentity>(std::string_view);

@@ -1,0 +1,82 @@
+// The core library's session behind the CoreSession calls: the only shell code that speaks the
+// C interface. Every string the core returns is released by decodeCore.
+
+#include "CoreSession/coresession.h"
+
+#include <plotmere.h>
+
+#include <QtGlobal>
+
+static_assert(std::uint32_t(CoreNavigation::select) == PM_NAVIGATE_SELECT &&
+              std::uint32_t(CoreNavigation::open) == PM_NAVIGATE_OPEN &&
+              std::uint32_t(CoreNavigation::up) == PM_NAVIGATE_UP &&
+              std::uint32_t(CoreNavigation::top) == PM_NAVIGATE_TOP &&
+              std::uint32_t(CoreNavigation::next) == PM_NAVIGATE_NEXT &&
+              std::uint32_t(CoreNavigation::previous) == PM_NAVIGATE_PREVIOUS &&
+              std::uint32_t(CoreNavigation::openSelection) == PM_NAVIGATE_OPEN_SELECTION);
+
+namespace {
+
+// A trail as the core reads it: a compact JSON array of child indices, "[0,3,1]".
+QByteArray trailJson(const QList<qint64>& trail) {
+    QByteArray json("[");
+    for (qsizetype i = 0; i < trail.size(); ++i) {
+        if (i > 0) {
+            json += ',';
+        }
+        json += QByteArray::number(trail[i]);
+    }
+    json += ']';
+    return json;
+}
+
+class CoreLibrarySession final : public CoreSession {
+public:
+    CoreLibrarySession() : session_(pm_create()) {
+        if (session_ == nullptr) {
+            qFatal("Could not create scanner session");
+        }
+    }
+    ~CoreLibrarySession() override { pm_destroy(session_); }
+    CoreLibrarySession(const CoreLibrarySession&) = delete;
+    CoreLibrarySession& operator=(const CoreLibrarySession&) = delete;
+
+    bool start(const QByteArray& root) override { return pm_start(session_, root.constData()); }
+
+    void cancel() override { pm_cancel(session_); }
+
+    CoreDecoded<CoreStatus> status() override {
+        return decodeCore<CoreStatus>(pm_status_json(session_), &pm_string_free);
+    }
+
+    CoreDecoded<CoreFrame> frame(const FrameRequest& request) override {
+        const pm_size_measure measure =
+            request.measure == SizeMeasure::apparent ? PM_SIZE_APPARENT : PM_SIZE_ALLOCATED;
+        return decodeCore<CoreFrame>(
+            pm_frame_json(session_, measure == PM_SIZE_APPARENT, float(request.size.width()),
+                          float(request.size.height()), float(request.headerHeight)),
+            &pm_string_free);
+    }
+
+    bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override {
+        const QByteArray json = trail ? trailJson(*trail) : QByteArray();
+        return pm_navigate(session_, std::int32_t(request), trail ? json.constData() : nullptr);
+    }
+
+    bool focus(const QByteArray& path) override { return pm_focus_path(session_, path.constData()); }
+
+    CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override {
+        const QByteArray json = trailJson(trail);
+        return decodeCore<std::optional<ActionTarget>>(pm_action_target_json(session_, json.constData()),
+                                                       &pm_string_free);
+    }
+
+private:
+    pm_session* session_;
+};
+
+}  // namespace
+
+std::unique_ptr<CoreSession> makeCoreSession() {
+    return std::make_unique<CoreLibrarySession>();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The shell's one door to the core. Every request the shell makes of the core goes through a
+// CoreSession: start and cancel a scan, read its status, fetch a laid-out frame, navigate, view a
+// folder by its path and look up an entry's action target. Answers arrive as decoded records; a
+// document that cannot be read is a CoreDecodeError, never a partial record.
+//
+// The application uses the core library's session (makeCoreSession); tests use FakeCoreSession,
+// which serves scripted answers and records the calls. A feature that needs more of the core adds
+// one typed call here and to both implementations.
+//
+// Main thread only, like the model that owns it. Every call returns quickly: a scan runs on the
+// core's own thread, and its progress is read with status().
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "CoreSession/coredecoding.h"
+#include "CoreSession/corerecords.h"
+
+// The navigation requests, numbered as the core numbers them.
+enum class CoreNavigation : std::uint32_t {
+    select = 0,         // select the entry at the trail; the viewed folder stays
+    open = 1,           // view the folder at the trail and clear the selection
+    up = 2,             // view the parent folder and select the folder left
+    top = 3,            // view the scan root and clear the selection
+    next = 4,           // select the next entry of the viewed folder
+    previous = 5,       // select the previous entry of the viewed folder
+    openSelection = 6,  // open the selected entry
+};
+
+// Which size the map shows: the space allocated on disk (a hard-linked file counted once) or
+// the length of the files (every link counted).
+enum class SizeMeasure { allocated, apparent };
+
+// What a frame is laid out for: the measure, the map's size in points and the height of the band
+// the core keeps free at the top of every folder tile.
+struct FrameRequest {
+    SizeMeasure measure = SizeMeasure::allocated;
+    QSizeF size;
+    double headerHeight = 0;
+
+    friend bool operator==(const FrameRequest&, const FrameRequest&) = default;
+};
+
+class CoreSession {
+public:
+    virtual ~CoreSession() = default;
+
+    // Starts scanning the folder at `root` (its path in bytes). False when the core refuses: a
+    // scan is already running, or its thread could not start (the status then says why).
+    virtual bool start(const QByteArray& root) = 0;
+    // Asks the running scan to stop; harmless when none runs.
+    virtual void cancel() = 0;
+    // Whether a scan runs, the snapshot revision, the entry count and the core's status line.
+    virtual CoreDecoded<CoreStatus> status() = 0;
+    // The viewed folder of the newest snapshot laid out for `request`; its measure also becomes
+    // the measure of later navigation and action targets. Fails (Kind::noDocument) for a size the
+    // core does not lay out, leaving the session as it was.
+    virtual CoreDecoded<CoreFrame> frame(const FrameRequest& request) = 0;
+    // True when the request was carried out, also when nothing moved; false when it was refused,
+    // which changes nothing. `trail` is for select and open.
+    virtual bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) = 0;
+    // Views the folder at `path` (bytes) of the snapshot and clears the selection; false, with
+    // nothing changed, when the snapshot has no folder there.
+    virtual bool focus(const QByteArray& path) = 0;
+    // The entry at `trail` with its chain from the scan root, as the current snapshot knows it;
+    // none when the snapshot has no such entry.
+    virtual CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) = 0;
+};
+
+// A new session of the core library, owning it until destroyed (which cancels a running scan).
+// Stops the process with "Could not create scanner session" when the core cannot make one.
+std::unique_ptr<CoreSession> makeCoreSession();

@@ -1,0 +1,54 @@
+#include "CoreSession/fakecoresession.h"
+
+void FakeCoreSession::setStatus(CoreDecoded<CoreStatus> status) {
+    onStatus = [status = std::move(status)] { return status; };
+}
+
+void FakeCoreSession::setFrame(CoreDecoded<CoreFrame> frame) {
+    onFrame = [frame = std::move(frame)](const FrameRequest&) { return frame; };
+}
+
+std::vector<FakeCoreSession::Call> FakeCoreSession::callsOf(CallKind kind) const {
+    std::vector<Call> found;
+    for (const Call& call : calls_) {
+        if (call.kind == kind) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+bool FakeCoreSession::start(const QByteArray& root) {
+    calls_.push_back({CallKind::start, root, {}, {}, {}});
+    return onStart(root);
+}
+
+void FakeCoreSession::cancel() {
+    calls_.push_back({CallKind::cancel, {}, {}, {}, {}});
+    onCancel();
+}
+
+CoreDecoded<CoreStatus> FakeCoreSession::status() {
+    calls_.push_back({CallKind::status, {}, {}, {}, {}});
+    return onStatus();
+}
+
+CoreDecoded<CoreFrame> FakeCoreSession::frame(const FrameRequest& request) {
+    calls_.push_back({CallKind::frame, {}, {}, {}, request});
+    return onFrame(request);
+}
+
+bool FakeCoreSession::navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) {
+    calls_.push_back({CallKind::navigate, {}, request, trail, {}});
+    return onNavigate(request, trail);
+}
+
+bool FakeCoreSession::focus(const QByteArray& path) {
+    calls_.push_back({CallKind::focus, path, {}, {}, {}});
+    return onFocus(path);
+}
+
+CoreDecoded<std::optional<ActionTarget>> FakeCoreSession::actionTarget(const QList<qint64>& trail) {
+    calls_.push_back({CallKind::actionTarget, {}, {}, trail, {}});
+    return onActionTarget(trail);
+}

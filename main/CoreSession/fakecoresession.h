@@ -1,0 +1,64 @@
+#pragma once
+// A CoreSession for tests: every answer comes from a script, and every call is recorded.
+//
+// Nothing happens by itself. A scan "runs" exactly while the scripted status says so; a test
+// moves it on by scripting the next status and calling the model's poll(), one step at a time.
+// Each answer has a plain default (a start is accepted, the status is idle at revision 0, the
+// frame is empty, navigation and focus are refused, no entry has an action target) and is
+// replaced by setting its function, which may answer from any state the test keeps, or with a
+// CoreDecodeError to play a document that cannot be read.
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "CoreSession/coresession.h"
+
+class FakeCoreSession final : public CoreSession {
+public:
+    enum class CallKind { start, cancel, status, frame, navigate, focus, actionTarget };
+    struct Call {
+        CallKind kind = CallKind::status;
+        QByteArray path;                         // start, focus
+        CoreNavigation navigation{};             // navigate
+        std::optional<QList<qint64>> trail;      // navigate (when given), actionTarget
+        std::optional<FrameRequest> frameAsked;  // frame
+
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
+    std::function<bool(const QByteArray& root)> onStart = [](const QByteArray&) { return true; };
+    std::function<void()> onCancel = [] {};
+    std::function<CoreDecoded<CoreStatus>()> onStatus = [] { return CoreDecoded<CoreStatus>(CoreStatus{}); };
+    std::function<CoreDecoded<CoreFrame>(const FrameRequest&)> onFrame = [](const FrameRequest&) {
+        return CoreDecoded<CoreFrame>(CoreFrame{});
+    };
+    std::function<bool(CoreNavigation, const std::optional<QList<qint64>>&)> onNavigate =
+        [](CoreNavigation, const std::optional<QList<qint64>>&) { return false; };
+    std::function<bool(const QByteArray& path)> onFocus = [](const QByteArray&) { return false; };
+    std::function<CoreDecoded<std::optional<ActionTarget>>(const QList<qint64>&)> onActionTarget =
+        [](const QList<qint64>&) { return CoreDecoded<std::optional<ActionTarget>>(std::nullopt); };
+
+    // Answers every status read with `status`, and every frame request with `frame`.
+    void setStatus(CoreDecoded<CoreStatus> status);
+    void setFrame(CoreDecoded<CoreFrame> frame);
+
+    // Every call so far, oldest first.
+    const std::vector<Call>& calls() const { return calls_; }
+    // The calls of one kind, oldest first.
+    std::vector<Call> callsOf(CallKind kind) const;
+    void forgetCalls() { calls_.clear(); }
+
+    bool start(const QByteArray& root) override;
+    void cancel() override;
+    CoreDecoded<CoreStatus> status() override;
+    CoreDecoded<CoreFrame> frame(const FrameRequest& request) override;
+    bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override;
+    bool focus(const QByteArray& path) override;
+    CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override;
+
+private:
+    std::vector<Call> calls_;
+};
