@@ -62,7 +62,8 @@ PM_API void pm_cancel(pm_session* session);
 /* {"running":bool,"revision":u64,"entries":u64,"message":string} */
 PM_API char* pm_status_json(pm_session* session);
 
-/* Releases a string returned by this library; NULL is ignored. */
+/* Releases a string returned by this library; NULL is ignored. The library may keep the memory
+ * of a large string for its next document rather than return it to the system. */
 PM_API void pm_string_free(char* text);
 
 /* The frame of the viewed folder laid out in (0, 0, width, height). `apparent` is the size

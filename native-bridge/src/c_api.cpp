@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "document_pool.h"
 #include "plotmere.h"
 #include "session.h"
 #include "trail_reader.h"
@@ -72,9 +73,12 @@ char* pm_status_json(pm_session* session) {
     }
 }
 
-// Every document is handed out by OutputBuffer::release, which allocates with malloc.
+// Every document is handed out by OutputBuffer::release: a malloc block, which the document
+// pool keeps for the next large document when it lent it.
 void pm_string_free(char* text) {
-    std::free(text);
+    if (text != nullptr && !plotmere::bridge::document_pool::give_back(text)) {
+        std::free(text);
+    }
 }
 
 char* pm_frame_json(pm_session* session, bool apparent, float width, float height, float header_height) {

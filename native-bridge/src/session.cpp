@@ -97,8 +97,8 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
     }
     synchronize();
     apparent_ = apparent;
-    return bridge::frame_json(snapshot_ ? &snapshot_->root : nullptr, view_, selection_, apparent, width,
-                              height, header_height);
+    return bridge::frame_json(snapshot_ ? std::optional<scan::Node>(snapshot_->root()) : std::nullopt, view_,
+                              selection_, apparent, width, height, header_height);
 }
 
 OutputBuffer Session::action_target_json(std::string_view trail_text) {
@@ -107,7 +107,7 @@ OutputBuffer Session::action_target_json(std::string_view trail_text) {
     if (!trail || !snapshot_) {
         return null_document();
     }
-    return bridge::action_target_json(snapshot_->root, *trail, snapshot_revision_, apparent_);
+    return bridge::action_target_json(snapshot_->root(), *trail, snapshot_revision_, apparent_);
 }
 
 }  // namespace plotmere::bridge
