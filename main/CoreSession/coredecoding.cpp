@@ -262,7 +262,8 @@ public:
     void list(const QList<CoreEntry>& entries) {
         entries_ = &entries;
         byChildIndex_.clear();
-        if (entries.isEmpty() || entries.first().trail.isEmpty()) {
+        if (entries.isEmpty() || entries.first().trail.isEmpty() ||
+            entries.size() > std::numeric_limits<qint32>::max() / 4) {
             return;
         }
         const qsizetype depth = entries.first().trail.size();
@@ -275,7 +276,7 @@ public:
             if (std::size_t(child) >= byChildIndex_.size()) {
                 byChildIndex_.resize(std::size_t(child) + 1, -1);
             }
-            byChildIndex_[std::size_t(child)] = i;
+            byChildIndex_[std::size_t(child)] = qint32(i);
         }
     }
 
@@ -285,7 +286,7 @@ public:
             std::size_t(entry.trail.last()) >= byChildIndex_.size()) {
             return;
         }
-        const qsizetype index = byChildIndex_[std::size_t(entry.trail.last())];
+        const qint32 index = byChildIndex_[std::size_t(entry.trail.last())];
         if (index >= 0 && (*entries_)[index] == entry) {
             entry = (*entries_)[index];
         }
@@ -295,7 +296,9 @@ private:
     std::array<QString, 8> sizes_;
     std::size_t next_ = 0;
     const QList<CoreEntry>* entries_ = nullptr;
-    std::vector<qsizetype> byChildIndex_;
+    // Kept per thread like the parser's buffers: a large folder's index is too large for the C
+    // library to keep once freed, and would be fresh memory with every frame.
+    static inline thread_local std::vector<qint32> byChildIndex_;
 };
 
 bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameSharing* sharing) {
