@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "CoreSession/decodeworkspace.h"
 
 namespace {
 
@@ -236,25 +239,104 @@ bool readTrailIndex(element value, qint64& out, Failure& failure) {
     return true;
 }
 
-bool readEntry(element value, CoreEntry& out, Failure& failure) {
+// Values a frame repeats, shared instead of decoded again: QString and QList share their data
+// when copied, so a shared value costs no memory of its own. A large folder's frame is tens of
+// thousands of entries written into fresh memory, whose first touch costs more than the
+// decoding; sharing keeps that memory small.
+//  - Size texts: a few distinct values cover most entries ("4.0 KiB"), so the last few are kept.
+//  - The entry of a tile that stands for a listed entry of the frame: the listed one.
+class FrameSharing {
+public:
+    void shareSize(QString& size) {
+        for (const QString& known : sizes_) {
+            if (known == size) {
+                size = known;
+                return;
+            }
+        }
+        sizes_[next_] = size;
+        next_ = (next_ + 1) % sizes_.size();
+    }
+
+    // The frame's listed entries, every one a child of the viewed folder.
+    void list(const QList<CoreEntry>& entries) {
+        entries_ = &entries;
+        byChildIndex_.clear();
+        if (entries.isEmpty() || entries.first().trail.isEmpty() ||
+            entries.size() > std::numeric_limits<qint32>::max() / 4) {
+            return;
+        }
+        const qsizetype depth = entries.first().trail.size();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QList<qint64>& trail = entries[i].trail;
+            const qint64 child = trail.size() == depth ? trail.last() : -1;
+            if (child < 0 || child > 4 * entries.size()) {
+                continue;  // not a plain child index: that entry is simply not shared
+            }
+            if (std::size_t(child) >= byChildIndex_.size()) {
+                byChildIndex_.resize(std::size_t(child) + 1, -1);
+            }
+            byChildIndex_[std::size_t(child)] = qint32(i);
+        }
+    }
+
+    // Replaces `entry` with the listed entry equal to it, when there is one.
+    void shareListed(CoreEntry& entry) const {
+        if (entries_ == nullptr || entry.trail.isEmpty() || entry.trail.last() < 0 ||
+            std::size_t(entry.trail.last()) >= byChildIndex_.size()) {
+            return;
+        }
+        const qint32 index = byChildIndex_[std::size_t(entry.trail.last())];
+        if (index >= 0 && (*entries_)[index] == entry) {
+            entry = (*entries_)[index];
+        }
+    }
+
+private:
+    std::array<QString, 8> sizes_;
+    std::size_t next_ = 0;
+    const QList<CoreEntry>* entries_ = nullptr;
+    // Kept per thread like the parser's buffers: a large folder's index is too large for the C
+    // library to keep once freed, and would be fresh memory with every frame.
+    static inline thread_local std::vector<qint32> byChildIndex_;
+};
+
+bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameSharing* sharing) {
     static constexpr std::array<std::string_view, 6> names{"trail", "name",   "path",
                                                            "size",  "folder", "complete"};
     Members members(names);
     const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
         return readList(v, trail, f, readTrailIndex);
     };
-    return members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
-           field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
-           field(members, 3, out.size, failure, readText) &&
-           field(members, 4, out.folder, failure, readBool) &&
-           field(members, 5, out.complete, failure, readBool);
+    if (!(members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
+          field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
+          field(members, 3, out.size, failure, readText) &&
+          field(members, 4, out.folder, failure, readBool) &&
+          field(members, 5, out.complete, failure, readBool))) {
+        return false;
+    }
+    if (sharing != nullptr) {
+        sharing->shareSize(out.size);
+    }
+    return true;
 }
 
-bool readTile(element value, CoreTile& out, Failure& failure) {
+bool readEntry(element value, CoreEntry& out, Failure& failure) {
+    return readEntryShared(value, out, failure, nullptr);
+}
+
+bool readTile(element value, CoreTile& out, Failure& failure, FrameSharing& sharing) {
     static constexpr std::array<std::string_view, 7> names{"entry", "x", "y", "w", "h", "depth", "aggregate"};
     Members members(names);
     const auto readDepth = [](element v, qint64& depth, Failure& f) { return readTrailIndex(v, depth, f); };
-    return members.collect(value, failure) && field(members, 0, out.entry, failure, readEntry) &&
+    const auto readTileEntry = [&sharing](element v, CoreEntry& entry, Failure& f) {
+        if (!readEntryShared(v, entry, f, &sharing)) {
+            return false;
+        }
+        sharing.shareListed(entry);
+        return true;
+    };
+    return members.collect(value, failure) && field(members, 0, out.entry, failure, readTileEntry) &&
            field(members, 1, out.x, failure, readDouble) && field(members, 2, out.y, failure, readDouble) &&
            field(members, 3, out.w, failure, readDouble) && field(members, 4, out.h, failure, readDouble) &&
            field(members, 5, out.depth, failure, readDepth) &&
@@ -279,14 +361,22 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
         }
         out.selection = std::move(entry);
     }
-    const auto readEntries = [](element v, QList<CoreEntry>& list, Failure& f) {
-        return readList(v, list, f, readEntry);
+    FrameSharing sharing;
+    const auto readEntries = [&sharing](element v, QList<CoreEntry>& list, Failure& f) {
+        return readList(v, list, f, [&sharing](element item, CoreEntry& entry, Failure& itemFailure) {
+            return readEntryShared(item, entry, itemFailure, &sharing);
+        });
     };
-    const auto readTiles = [](element v, QList<CoreTile>& list, Failure& f) {
-        return readList(v, list, f, readTile);
+    const auto readTiles = [&sharing](element v, QList<CoreTile>& list, Failure& f) {
+        return readList(v, list, f, [&sharing](element item, CoreTile& tile, Failure& itemFailure) {
+            return readTile(item, tile, itemFailure, sharing);
+        });
     };
-    return field(members, 5, out.entries, failure, readEntries) &&
-           field(members, 6, out.tiles, failure, readTiles);
+    if (!field(members, 5, out.entries, failure, readEntries)) {
+        return false;
+    }
+    sharing.list(out.entries);
+    return field(members, 6, out.tiles, failure, readTiles);
 }
 
 bool readIdentity(element value, ScannedIdentity& out, Failure& failure) {
@@ -400,10 +490,10 @@ std::string camelCaseMemberName(std::string_view member) {
 
 template <typename T>
 CoreDecoded<T> decodeCoreText(std::string_view json) {
-    // One parser per thread keeps its buffers between documents (a frame can be megabytes).
-    thread_local simdjson::dom::parser parser;
+    // One workspace per thread keeps its buffers between documents (a frame can be megabytes).
+    thread_local DecodeWorkspace workspace;
     element root;
-    if (parser.parse(json.data(), json.size(), true).get(root) != simdjson::SUCCESS) {
+    if (workspace.parse(json).get(root) != simdjson::SUCCESS) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::malformed, {}});
     }
     T record{};

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "EntryPoint/firstpaintprobe.h"
 #include "NativeApp/nativevellapp.h"
 #include "SelfTest/headlessmodes.h"
 
@@ -18,6 +19,7 @@ int EntryPoint::start(int argc, char** argv) {
 
 int EntryPoint::runWindowedApplication(int argc, char** argv) {
     QApplication application(argc, argv);
+    const FirstPaintProbe probe;
     NativeVellApp::configureApplication();
     NativeVellApp app;
     return app.run();

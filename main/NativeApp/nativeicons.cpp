@@ -9,9 +9,11 @@
 
 namespace {
 
-QIcon themed(const char* name, const QIcon& fallback) {
+// The theme's icon of that name, or the fallback, which is made only when the theme has none.
+template <typename Fallback>
+QIcon themed(const char* name, Fallback fallback) {
     const QString themeName = QString::fromLatin1(name);
-    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : fallback;
+    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : fallback();
 }
 
 QIcon standard(const QWidget* widget, QStyle::StandardPixmap pixmap) {
@@ -94,19 +96,19 @@ void drawUp(QPainter& painter, double side, const QColor& colour) {
 namespace NativeIcons {
 
 QIcon up(const QWidget* widget) {
-    return themed("go-up", drawn(widget, drawUp));
+    return themed("go-up", [widget] { return drawn(widget, drawUp); });
 }
 QIcon fullMap(const QWidget* widget) {
-    return themed("view-fullscreen", drawn(widget, drawExpand));
+    return themed("view-fullscreen", [widget] { return drawn(widget, drawExpand); });
 }
 QIcon settings(const QWidget* widget) {
-    return themed("preferences-system", drawn(widget, drawGear));
+    return themed("preferences-system", [widget] { return drawn(widget, drawGear); });
 }
 QIcon folder(const QWidget* widget) {
-    return themed("folder", standard(widget, QStyle::SP_DirIcon));
+    return themed("folder", [widget] { return standard(widget, QStyle::SP_DirIcon); });
 }
 QIcon browse(const QWidget* widget) {
-    return themed("folder-open", standard(widget, QStyle::SP_DirOpenIcon));
+    return themed("folder-open", [widget] { return standard(widget, QStyle::SP_DirOpenIcon); });
 }
 
 }  // namespace NativeIcons

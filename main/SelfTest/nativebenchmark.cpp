@@ -10,6 +10,7 @@
 #include "SelfTest/console.h"
 #include "SelfTest/fixturefiles.h"
 #include "SelfTest/frameentries.h"
+#include "SelfTest/frametimingsession.h"
 #include "SelfTest/modelwait.h"
 #include "SelfTest/runfolder.h"
 
@@ -60,11 +61,11 @@ double NativeBenchmark::median(std::vector<double> samples) {
 }
 
 QString NativeBenchmark::figuresLine(double scanToMapSeconds, double wideZoomMs, double medianMs,
-                                     double maxMs) {
+                                     double maxMs, double firstFrameMs) {
     return QString::asprintf(
         "scan_to_map_s=%.3f wide_zoom_ms=%.2f layout_decode_median_ms=%.2f "
-        "layout_decode_max_ms=%.2f",
-        scanToMapSeconds, wideZoomMs, medianMs, maxMs);
+        "layout_decode_max_ms=%.2f first_frame_ms=%.2f",
+        scanToMapSeconds, wideZoomMs, medianMs, maxMs, firstFrameMs);
 }
 
 QString NativeBenchmark::fixtureLine(const QString& fileSystemType) {
@@ -78,13 +79,17 @@ void NativeBenchmark::run() {
     const QString root = run.fixture();
     buildBenchmarkFixture(root);
 
-    CoreModel model(makeCoreSession(), run.preferences(QStringLiteral("benchmark")), refusingTrash());
+    auto session = std::make_unique<FrameTimingSession>(makeCoreSession());
+    const FrameTimingSession& frames = *session;
+    CoreModel model(std::move(session), run.preferences(QStringLiteral("benchmark")), refusingTrash());
     model.setPath(root);
     QElapsedTimer timer;
     timer.start();
     model.scan();
     wait(model);
     const double scanToMap = double(timer.nsecsElapsed()) / 1e9;
+    // The model fetches no frame before its scan ends, so the first one timed is the scan's.
+    const double firstFrame = expectValue(frames.firstFrameMs());
 
     const auto wide = findEntry(model.frame(), QStringLiteral("Wide folder"));
     if (!wide) {
@@ -108,7 +113,7 @@ void NativeBenchmark::run() {
     const double maximum = *std::max_element(samples.begin(), samples.end());
 
     Console::out(fixtureLine(QString::fromUtf8(QStorageInfo(root).fileSystemType())));
-    Console::out(figuresLine(scanToMap, wideZoom, median(samples), maximum));
+    Console::out(figuresLine(scanToMap, wideZoom, median(samples), maximum, firstFrame));
     Console::out(QStringLiteral("Scanner: ") + model.message());
     Console::out(
         QStringLiteral("Includes native JSON decoding and layout. Excludes drawing, screen readers, "

@@ -15,8 +15,9 @@ public:
     // The sample at index count / 2 of the sorted samples (the upper middle one); 0 when empty.
     static double median(std::vector<double> samples);
     // The figures line: "scan_to_map_s=%.3f wide_zoom_ms=%.2f layout_decode_median_ms=%.2f
-    // layout_decode_max_ms=%.2f".
-    static QString figuresLine(double scanToMapSeconds, double wideZoomMs, double medianMs, double maxMs);
+    // layout_decode_max_ms=%.2f first_frame_ms=%.2f".
+    static QString figuresLine(double scanToMapSeconds, double wideZoomMs, double medianMs, double maxMs,
+                               double firstFrameMs);
     // "Owned <type> fixture: 50,000 files; 20,000 immediate entries in one folder."
     static QString fixtureLine(const QString& fileSystemType);
 };

@@ -37,12 +37,19 @@ void installAccessibleFactoryOnce() {
     (void)installed;
 }
 
+// Decoding the brand image is a good part of start-up, and the window icon and the toolbar's
+// mark both show it, so the last image read is kept: QImage copies share their pixels.
 QImage loadImage(const QString& path) {
     if (path.isEmpty()) {
         return {};
     }
-    QImage image(path);
-    return image;
+    static QString lastPath;
+    static QImage lastImage;
+    if (path != lastPath) {
+        lastImage = QImage(path);
+        lastPath = path;
+    }
+    return lastImage;
 }
 
 }  // namespace
@@ -67,7 +74,7 @@ QString VellMark::brandImagePath() {
 }
 
 QIcon VellMark::brandIcon() {
-    const QImage image(brandImagePath());
+    const QImage image = loadImage(brandImagePath());
     if (!image.isNull()) {
         return QIcon(QPixmap::fromImage(image));
     }

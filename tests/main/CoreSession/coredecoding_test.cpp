@@ -135,6 +135,58 @@ TEST(CoreDecoding, FrameDecodesEveryField) {
     EXPECT_EQ(frame.tiles[0].rect(), QRectF(0, 1.5, 75, 20.25));
 }
 
+// A tile whose entry repeats a listed entry shares it; an aggregate tile carries its folder's
+// trail with other texts and must keep them; sizes repeat across entries.
+TEST(CoreDecoding, TileEntriesAndSizesKeepTheirOwnValuesWhenShared) {
+    const std::string folder =
+        R"({"trail":[0],"name":"a","path":"/r/a","size":"1.0 KiB","folder":true,"complete":true})";
+    const std::string file =
+        R"({"trail":[1],"name":"b","path":"/r/b","size":"1.0 KiB","folder":false,"complete":false})";
+    const std::string group =
+        R"({"trail":[0],"name":"2 smaller items","path":"2 smaller items","size":"1.0 KiB","folder":false,"complete":true})";
+    const auto tile = [](const std::string& entry, bool aggregate) {
+        return R"({"entry":)" + entry + R"(,"x":0,"y":0,"w":1,"h":1,"depth":1,"aggregate":)" +
+               (aggregate ? "true" : "false") + "}";
+    };
+    const auto result = decode<CoreFrame>(R"({"root_path":"/r","path":"/r","size":"2.0 KiB","can_up":false,)"
+                                          R"("entries":[)" +
+                                          folder + "," + file + R"(],"tiles":[)" + tile(folder, false) + "," +
+                                          tile(group, true) + "," + tile(file, false) + "]}");
+    ASSERT_TRUE(result) << result.error().where.toStdString();
+    const QString kib = QStringLiteral("1.0 KiB");
+    const CoreEntry a{{0}, QStringLiteral("a"), QStringLiteral("/r/a"), kib, true, true};
+    const CoreEntry b{{1}, QStringLiteral("b"), QStringLiteral("/r/b"), kib, false, false};
+    const CoreEntry smaller{
+        {0}, QStringLiteral("2 smaller items"), QStringLiteral("2 smaller items"), kib, false, true};
+    EXPECT_EQ(result->entries, (QList<CoreEntry>{a, b}));
+    ASSERT_EQ(result->tiles.size(), 3);
+    EXPECT_EQ(result->tiles[0].entry, a);
+    EXPECT_EQ(result->tiles[1].entry, smaller);
+    EXPECT_TRUE(result->tiles[1].aggregate);
+    EXPECT_EQ(result->tiles[2].entry, b);
+}
+
+// The decoder keeps its buffers between documents and grows them: a large document, then a
+// smaller one (whose end must not read the larger one's bytes), then a larger one again.
+TEST(CoreDecoding, DocumentsOfChangingSizeDecodeOnKeptBuffers) {
+    const auto statusJson = [](const std::string& message) {
+        return R"({"running":false,"revision":7,"entries":3,"message":")" + message + R"("})";
+    };
+    for (const std::size_t length :
+         {std::size_t(200000), std::size_t(3), std::size_t(0), std::size_t(900000)}) {
+        const std::string message(length, 'm');
+        const auto result = decode<CoreStatus>(statusJson(message));
+        ASSERT_TRUE(result) << length;
+        EXPECT_EQ(result->message, QString::fromStdString(message));
+        EXPECT_EQ(result->revision, 7u);
+    }
+    // A document cut short after a longer one is still malformed, not completed by old bytes.
+    const std::string whole = statusJson("x");
+    const auto cut = decode<CoreStatus>(whole.substr(0, whole.size() - 2));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().kind, CoreDecodeError::Kind::malformed);
+}
+
 TEST(CoreDecoding, AbsentAndNullSelectionBothMeanNone) {
     for (const std::string& selection : {std::string(), std::string(R"(,"selection":null)")}) {
         const auto result = decode<CoreFrame>(frameJson(selection, goodTile));

@@ -60,10 +60,9 @@ TEST(NativeBenchmark, MedianIsTheUpperMiddleSample) {
 }
 
 TEST(NativeBenchmark, OutputLines) {
-    EXPECT_EQ(
-        NativeBenchmark::figuresLine(1.5, 2, 3, 4),
-        QStringLiteral(
-            "scan_to_map_s=1.500 wide_zoom_ms=2.00 layout_decode_median_ms=3.00 layout_decode_max_ms=4.00"));
+    EXPECT_EQ(NativeBenchmark::figuresLine(1.5, 2, 3, 4, 5),
+              QStringLiteral("scan_to_map_s=1.500 wide_zoom_ms=2.00 layout_decode_median_ms=3.00 "
+                             "layout_decode_max_ms=4.00 first_frame_ms=5.00"));
     EXPECT_EQ(NativeBenchmark::fixtureLine(QStringLiteral("ext4")),
               QStringLiteral("Owned ext4 fixture: 50,000 files; 20,000 immediate entries in one folder."));
 }

@@ -1,0 +1,46 @@
+#pragma once
+// The memory a thread decodes the core's documents in, kept from one document to the next.
+//
+// A frame of a folder with tens of thousands of entries is megabytes of JSON, and the parser's
+// buffers for it (its padded copy of the text, the tape, the string buffer and the structural
+// indexes) are several times that. Fresh memory costs a page fault on first write, which for
+// one such frame is more than the whole parse, so the buffers are kept, grown with headroom (a
+// slightly larger frame after a resize must not make them anew) and never shrunk, and large ones
+// are advised as huge pages: the first large frame faults a few times rather than thousands.
+//
+// Only coredecoding.cpp uses it; nothing of simdjson reaches the shell's other headers.
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+class DecodeWorkspace {
+public:
+    DecodeWorkspace() = default;
+    DecodeWorkspace(const DecodeWorkspace&) = delete;
+    DecodeWorkspace& operator=(const DecodeWorkspace&) = delete;
+
+    // Parses `json` (copied into the padded input buffer). The element lives until the next
+    // parse. MEMALLOC when the buffers cannot grow.
+    simdjson::simdjson_result<simdjson::dom::element> parse(std::string_view json);
+
+    // How many bytes of JSON the buffers hold without growing.
+    std::size_t capacity() const { return capacity_; }
+
+    // The capacity chosen for a document of `length` bytes when the current one is too small:
+    // a quarter more than asked, at least 64 KiB, in whole 64 KiB steps.
+    static std::size_t grownCapacity(std::size_t length);
+
+private:
+    struct FreeBlock {
+        void operator()(char* block) const;
+    };
+
+    bool reserve(std::size_t length);
+
+    std::unique_ptr<char, FreeBlock> input_;
+    std::size_t capacity_ = 0;
+    simdjson::dom::parser parser_;
+};

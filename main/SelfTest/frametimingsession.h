@@ -1,0 +1,35 @@
+#pragma once
+// A CoreSession that passes every call to another one and times its frame fetches, so the
+// benchmark can tell how long the model's first frame after a scan took without reaching into
+// the model.
+
+#include <QElapsedTimer>
+#include <memory>
+#include <optional>
+
+#include "CoreSession/coresession.h"
+
+class FrameTimingSession final : public CoreSession {
+public:
+    explicit FrameTimingSession(std::unique_ptr<CoreSession> inner) : inner_(std::move(inner)) {}
+
+    // The time of the first frame fetched through this session (layout, document and decoding),
+    // in milliseconds; none before one was fetched.
+    std::optional<double> firstFrameMs() const { return firstFrameMs_; }
+
+    bool start(const QByteArray& root) override { return inner_->start(root); }
+    void cancel() override { inner_->cancel(); }
+    CoreDecoded<CoreStatus> status() override { return inner_->status(); }
+    CoreDecoded<CoreFrame> frame(const FrameRequest& request) override;
+    bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override {
+        return inner_->navigate(request, trail);
+    }
+    bool focus(const QByteArray& path) override { return inner_->focus(path); }
+    CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override {
+        return inner_->actionTarget(trail);
+    }
+
+private:
+    std::unique_ptr<CoreSession> inner_;
+    std::optional<double> firstFrameMs_;
+};
