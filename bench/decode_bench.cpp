@@ -24,12 +24,15 @@ std::string frame(int count, int tiles) {
     std::string json =
         R"({"root_path":"/home/someone/Projects","path":"/home/someone/Projects/big","size":"244.1 MiB","can_up":true,"selection":null,"entries":[)";
     for (int i = 0; i < count; ++i) {
-        json += (i ? "," : "") + entry(i);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a char* + string temporary.
+        json += i ? "," : "";
+        json += entry(i);
     }
     json += R"(],"tiles":[)";
     for (int i = 0; i < tiles; ++i) {
-        json += (i ? "," : "") + std::string(R"({"entry":)") + entry(i) + R"(,"x":)" +
-                std::to_string(i % 900) + R"(.25,"y":)" + std::to_string(i % 600) +
+        json += i ? "," : "";
+        json += std::string(R"({"entry":)") + entry(i) + R"(,"x":)" + std::to_string(i % 900) +
+                R"(.25,"y":)" + std::to_string(i % 600) +
                 R"(.5,"w":4.75,"h":3.125,"depth":1,"aggregate":false})";
     }
     return json + "]}";
