@@ -13,6 +13,7 @@ KindTotals kind_totals(const SnapshotIndex& index, EntryId top, bool apparent) {
     detail::for_each_piece(subtree, [&](IdRange piece) {
         KindTotals& local = locals.local();
         for (EntryId id = piece.begin; id != piece.end; ++id) {
+            index.prefetch(id + detail::kPrefetchDistance);
             const scan::Node& node = index.node(id);
             const std::optional<FileKind> kind = index.kind(id);
             if (kind) {

@@ -17,6 +17,7 @@ LargestFiles largest_files(const SnapshotIndex& index, EntryId top, bool apparen
     detail::for_each_piece(subtree, [&](IdRange piece) {
         Local& local = locals.local();
         for (EntryId id = piece.begin; id != piece.end; ++id) {
+            index.prefetch(id + detail::kPrefetchDistance);
             const scan::Node& node = index.node(id);
             if (node.entry_type() != scan::EntryType::File) {
                 continue;

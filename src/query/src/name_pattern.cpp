@@ -77,9 +77,53 @@ NamePattern::NamePattern(std::string_view pattern) {
         std::any_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     if (glob_) {
         compile_glob(pattern);
+        find_shape();
     } else {
-        needle_.assign(pattern);
+        literal_.assign(pattern);
     }
+}
+
+void NamePattern::find_shape() {
+    shape_ = Shape::Glob;
+    const bool leading_run = !tokens_.empty() && tokens_.front().op == Op::AnyRun;
+    const bool trailing_run = tokens_.size() > (leading_run ? 1u : 0u) && tokens_.back().op == Op::AnyRun;
+    const auto first = tokens_.begin() + (leading_run ? 1 : 0);
+    const auto last = tokens_.end() - (trailing_run ? 1 : 0);
+    if (!std::all_of(first, last, [](const Token& token) { return token.op == Op::Byte; })) {
+        return;
+    }
+    for (auto token = first; token != last; ++token) {
+        literal_.push_back(static_cast<char>(token->byte));
+    }
+    shape_ = leading_run ? (trailing_run ? Shape::Contains : Shape::Suffix)
+                         : (trailing_run ? Shape::Prefix : Shape::Exact);
+}
+
+bool NamePattern::literal_at(std::string_view name, std::size_t at) const {
+    const char* bytes = name.data() + at;
+    if (case_sensitive_) {
+        return std::equal(literal_.begin(), literal_.end(), bytes);
+    }
+    return std::equal(literal_.begin(), literal_.end(), bytes,
+                      [](char wanted, char c) { return static_cast<unsigned char>(wanted) == fold(c); });
+}
+
+bool NamePattern::contains(std::string_view name) const {
+    if (literal_.size() > name.size()) {
+        return false;
+    }
+    if (case_sensitive_) {
+        return name.find(literal_) != std::string_view::npos;
+    }
+    // Names are short: a plain pass beats setting up a faster search.
+    const auto first = static_cast<unsigned char>(literal_.front());
+    const std::size_t last_start = name.size() - literal_.size();
+    for (std::size_t at = 0; at <= last_start; ++at) {
+        if (fold(name[at]) == first && literal_at(name, at)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void NamePattern::compile_glob(std::string_view pattern) {
@@ -156,22 +200,19 @@ bool NamePattern::matches(std::string_view name) const {
     if (empty_) {
         return false;
     }
-    if (glob_) {
-        return match_glob(name);
+    switch (shape_) {
+        case Shape::Contains:
+            return literal_.empty() || contains(name);
+        case Shape::Exact:
+            return name.size() == literal_.size() && literal_at(name, 0);
+        case Shape::Prefix:
+            return name.size() >= literal_.size() && literal_at(name, 0);
+        case Shape::Suffix:
+            return name.size() >= literal_.size() && literal_at(name, name.size() - literal_.size());
+        case Shape::Glob:
+            break;
     }
-    if (case_sensitive_) {
-        return name.find(needle_) != std::string_view::npos;
-    }
-    // File names are at most 255 bytes; the root's name, a whole path, may be longer.
-    std::array<char, 256> local;
-    std::string heap;
-    char* folded = local.data();
-    if (name.size() > local.size()) {
-        heap.resize(name.size());
-        folded = heap.data();
-    }
-    std::transform(name.begin(), name.end(), folded, [](char c) { return static_cast<char>(fold(c)); });
-    return std::string_view(folded, name.size()).find(needle_) != std::string_view::npos;
+    return match_glob(name);
 }
 
 bool NamePattern::match_glob(std::string_view name) const {

@@ -45,6 +45,7 @@ SearchOutcome search_names(const SnapshotIndex& index, const NamePattern& patter
         detail::for_each_piece(levels.subspan(level, 1), [&](IdRange piece) {
             Local& local = locals.local();
             for (EntryId id = piece.begin; id != piece.end; ++id) {
+                index.prefetch(id + detail::kPrefetchDistance);
                 const scan::Node& node = index.node(id);
                 const bool match = pattern.matches(node.name());
                 const bool covered = match || (marks[index.parent(id)] & kCovered) != 0;

@@ -15,6 +15,8 @@ namespace plotmere::query::detail {
 // Entries handed to one task at a time: large enough that scheduling costs little against
 // reading the nodes, small enough that two cores share a folder of a few thousand entries.
 inline constexpr std::size_t kGrain = 2048;
+// How many entries ahead a loop over nodes asks for the next node (SnapshotIndex::prefetch).
+inline constexpr EntryId kPrefetchDistance = 8;
 
 // Calls body(IdRange) for pieces that together cover `ranges` exactly once, in parallel. The
 // ranges are split as one sequence, so many small levels and one huge level share the cores

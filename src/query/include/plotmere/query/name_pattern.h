@@ -32,6 +32,9 @@ public:
     bool matches(std::string_view name) const;
 
 private:
+    // Most patterns are a literal in some position; those are compared directly, and only the
+    // rest go through the general glob matcher.
+    enum class Shape : std::uint8_t { Contains, Exact, Prefix, Suffix, Glob };
     enum class Op : std::uint8_t { Byte, AnyRun, AnyOne, Set, NotSet };
     struct Token {
         Op op;
@@ -45,13 +48,17 @@ private:
     };
 
     void compile_glob(std::string_view pattern);
+    void find_shape();
+    bool literal_at(std::string_view name, std::size_t at) const;
+    bool contains(std::string_view name) const;
     bool match_glob(std::string_view name) const;
     bool in_set(const Token& token, std::uint32_t character) const;
 
     bool empty_ = true;
     bool glob_ = false;
     bool case_sensitive_ = false;
-    std::string needle_;  // substring patterns, already folded when case is ignored
+    Shape shape_ = Shape::Contains;
+    std::string literal_;  // the literal of every shape but Glob (ASCII capitals only when case counts)
     std::vector<Token> tokens_;
     std::vector<Range> ranges_;
 };

@@ -41,6 +41,16 @@ public:
 
     std::size_t size() const { return nodes_.size(); }
     const scan::Node& node(EntryId id) const { return *nodes_[id]; }
+    // Starts loading the node of `id` (if there is one) into the cache. Loops over many entries
+    // ask a few entries ahead: nodes lie wherever their folder's list was allocated, so the
+    // processor cannot guess where the next folder's begin.
+    void prefetch(EntryId id) const {
+        if (id < nodes_.size()) {
+            const char* bytes = reinterpret_cast<const char*>(nodes_[id]);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + 64);
+        }
+    }
     // The root's parent is the root.
     EntryId parent(EntryId id) const { return parents_[id]; }
     IdRange children(EntryId id) const { return {first_child_[id], first_child_[id + 1]}; }
