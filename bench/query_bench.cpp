@@ -2,12 +2,16 @@
 // Scans FIXTURE through the C interface, then times the questions about the whole snapshot K
 // times each (default 15), in the allocated measure, JSON included:
 //   scan: {status}
-//   largest_files root limit=100 ms_median=F ms_min=F ms_max=F file_count=N
-//   search pattern=P ms_median=F ms_min=F ms_max=F matches=N        (one line per pattern)
+//   largest_files root limit=100 ms_median=F ms_min=F ms_max=F cpu_ms_median=F file_count=N
+//   search pattern=P ms_median=F ms_min=F ms_max=F cpu_ms_median=F matches=N   (per pattern)
 //   frame_by_kind ms_first=F ms_median=F ms_min=F ms_max=F plain_ms_median=F
 //     (the root at 900x650 with kinds and the legend; the first frame sums the legend, later
 //     frames of the same folder reuse it; plain is pm_frame_json for comparison)
-// Wall-clock times: on a shared machine they vary with the load; compare medians and minimums.
+// Wall-clock times vary with the load of a shared machine; cpu_ms is the CPU time of all the
+// process's threads per call (idle worker threads spinning briefly included), which the load
+// changes less: with two free cores a parallel call takes about half of it.
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU time of every thread of the process: what the work cost whatever else the machine runs.
+double process_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 std::string take(char* text) {
     std::string copy = text ? text : "";
     pm_string_free(text);
@@ -36,15 +47,25 @@ struct Timing {
     double median = 0;
     double min = 0;
     double max = 0;
+    double cpu_median = 0;
 };
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // Runs `call` `repeat` times; false as soon as one call fails. `last` keeps the last reply.
 bool time_calls(int repeat, const std::function<char*()>& call, Timing& timing, std::string& last) {
     std::vector<double> times;
+    std::vector<double> cpu_times;
     for (int i = 0; i < repeat; ++i) {
+        const double cpu_before = process_cpu_ms();
         const auto started = Clock::now();
         char* text = call();
         const auto elapsed = Clock::now() - started;
+        cpu_times.push_back(process_cpu_ms() - cpu_before);
         if (text == nullptr) {
             return false;
         }
@@ -55,9 +76,9 @@ bool time_calls(int repeat, const std::function<char*()>& call, Timing& timing, 
         pm_string_free(text);
     }
     timing.first = times.front();
+    timing.median = median_of(times);
+    timing.cpu_median = median_of(cpu_times);
     std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    timing.median = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     timing.min = times.front();
     timing.max = times.back();
     return true;
@@ -113,8 +134,10 @@ int main(int argc, char** argv) {
         pm_destroy(session);
         return 1;
     }
-    std::printf("largest_files root limit=100 ms_median=%.3f ms_min=%.3f ms_max=%.3f file_count=%s\n",
-                timing.median, timing.min, timing.max, number_after(reply, "file_count").c_str());
+    std::printf(
+        "largest_files root limit=100 ms_median=%.3f ms_min=%.3f ms_max=%.3f cpu_ms_median=%.3f "
+        "file_count=%s\n",
+        timing.median, timing.min, timing.max, timing.cpu_median, number_after(reply, "file_count").c_str());
 
     // A substring, a suffix glob, a general glob with a set, a name case counts for, and a
     // pattern that matches nothing (the cost of looking at every name alone).
@@ -126,8 +149,10 @@ int main(int argc, char** argv) {
             pm_destroy(session);
             return 1;
         }
-        std::printf("search pattern=\"%s\" ms_median=%.3f ms_min=%.3f ms_max=%.3f matches=%s\n", pattern,
-                    timing.median, timing.min, timing.max, number_after(reply, "matches").c_str());
+        std::printf(
+            "search pattern=\"%s\" ms_median=%.3f ms_min=%.3f ms_max=%.3f cpu_ms_median=%.3f matches=%s\n",
+            pattern, timing.median, timing.min, timing.max, timing.cpu_median,
+            number_after(reply, "matches").c_str());
     }
     pm_string_free(pm_search_json(session, "", apparent, 0));
 
