@@ -278,7 +278,9 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
             append_escaped_lossy(path_json, child.name());
             write_escaped_entry(json, child, trail, std::string_view(path_json).substr(name_start), path_json,
                                 labels(child.size(apparent)), entry_extras,
-                                first_child + static_cast<query::EntryId>(child_index));
+                                numbered ? std::optional<query::EntryId>(
+                                               first_child + static_cast<query::EntryId>(child_index))
+                                         : std::nullopt);
         }
     }
     json.end_array();
