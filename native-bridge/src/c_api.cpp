@@ -6,9 +6,22 @@
 #include <string_view>
 #include <utility>
 
+#include "frame_extras.h"
 #include "plotmere.h"
 #include "session.h"
 #include "trail_reader.h"
+
+namespace {
+constexpr bool same_option(int c_value, std::uint32_t value) {
+    return static_cast<std::uint32_t>(c_value) == value;
+}
+}  // namespace
+static_assert(same_option(PM_FRAME_ITEMS, plotmere::bridge::kFrameItems) &&
+              same_option(PM_FRAME_KINDS, plotmere::bridge::kFrameKinds) &&
+              same_option(PM_FRAME_SEARCH, plotmere::bridge::kFrameSearch) &&
+              same_option(PM_FRAME_LEGEND, plotmere::bridge::kFrameLegend) &&
+              same_option(PM_FRAME_REVISION, plotmere::bridge::kFrameRevision));
+static_assert(PM_MOST_LISTED == plotmere::bridge::Session::kMostListed);
 
 struct pm_session {
     plotmere::bridge::Session session;
@@ -24,6 +37,11 @@ char* to_c_string(plotmere::bridge::OutputBuffer document) {
         return nullptr;
     }
     return document.release();
+}
+
+// A document that may have been refused (nothing) as the caller receives it.
+char* to_c_string(std::optional<plotmere::bridge::OutputBuffer> document) {
+    return document ? to_c_string(std::move(*document)) : nullptr;
 }
 
 }  // namespace
@@ -82,9 +100,7 @@ char* pm_frame_json(pm_session* session, bool apparent, float width, float heigh
         return nullptr;
     }
     try {
-        std::optional<plotmere::bridge::OutputBuffer> frame =
-            session->session.frame_json(apparent, width, height, header_height);
-        return frame ? to_c_string(std::move(*frame)) : nullptr;
+        return to_c_string(session->session.frame_json(apparent, width, height, header_height));
     } catch (...) {
         return nullptr;
     }
@@ -124,6 +140,52 @@ char* pm_action_target_json(pm_session* session, const char* trail_json) {
         return to_c_string(session->session.action_target_json(trail_json));
     } catch (...) {
         return nullptr;
+    }
+}
+
+char* pm_frame_with_options_json(pm_session* session, bool apparent, float width, float height,
+                                 float header_height, uint32_t options) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.frame_json(apparent, width, height, header_height, options));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* pm_largest_files_json(pm_session* session, uint64_t revision, const char* trail_json, bool apparent,
+                            uint32_t limit) {
+    if (session == nullptr || trail_json == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.largest_files_json(revision, trail_json, apparent, limit));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* pm_search_json(pm_session* session, const char* pattern, bool apparent, uint32_t limit) {
+    if (session == nullptr || pattern == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.search_json(pattern, apparent, limit));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_json) {
+    if (session == nullptr || trail_json == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.show_entry(revision, plotmere::bridge::read_trail(trail_json));
+    } catch (...) {
+        return false;
     }
 }
 

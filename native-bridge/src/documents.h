@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame_extras.h"
 #include "json_writer.h"
 #include "plotmere/map/layout.h"
 #include "plotmere/scan/node.h"
@@ -18,6 +19,11 @@ namespace plotmere::bridge {
 void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view path,
                  bool apparent);
 
+// One row of a list of found entries: the Entry's keys, then "bytes" (the exact size under the
+// measure) and "kind" (a kind id, or null for a folder).
+void write_listed_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
+                        std::string_view path, bool apparent, std::optional<query::FileKind> kind);
+
 // The JSON literal null as a document.
 OutputBuffer null_document();
 
@@ -26,10 +32,11 @@ OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t ent
                          std::string_view message);
 
 // The frame of the folder `view` reaches from `root`, laid out in (0, 0, width, height).
-// With no root, or a view that does not resolve, the empty frame.
+// With no root, or a view that does not resolve, the empty frame. `extras` adds the keys of
+// the frame's options; its index must be `root`'s.
 OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
                         const std::optional<map::Trail>& selection, bool apparent, float width, float height,
-                        float header_height);
+                        float header_height, const FrameExtras* extras = nullptr);
 
 // The action target of the entry `trail` reaches, or the text null when it does not resolve,
 // a path along it is not valid UTF-8, or the entry's path is PATH_MAX bytes or longer.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "indexed_report.h"
 #include "plotmere/scan/scan.h"
 
 namespace plotmere::bridge {
@@ -16,6 +17,7 @@ struct SessionState {
     std::mutex mutex;
     std::string message;                             // status line of the last scan event
     std::shared_ptr<const scan::ScanReport> report;  // the last successful scan
+    std::shared_ptr<const IndexedReport> index;      // its index; null when it could not be built
     std::uint64_t revision = 0;                      // successful scans so far
     bool running = false;                            // a worker has not yet stored its outcome
 };

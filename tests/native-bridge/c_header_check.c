@@ -62,6 +62,11 @@ int main(void) {
     check(!pm_navigate(NULL, PM_NAVIGATE_TOP, NULL), "navigate without session");
     check(!pm_focus_path(NULL, "/"), "focus without session");
     check(pm_action_target_json(NULL, "[]") == NULL, "target without session");
+    check(pm_frame_with_options_json(NULL, true, 10.0f, 10.0f, 0.0f, PM_FRAME_ITEMS) == NULL,
+          "frame with options without session");
+    check(pm_largest_files_json(NULL, 1, "[]", true, 100) == NULL, "largest files without session");
+    check(pm_search_json(NULL, "c", true, 100) == NULL, "search without session");
+    check(!pm_show_entry(NULL, 1, "[]"), "show entry without session");
 
     pm_session* session = pm_create();
     check(session != NULL, "create");
@@ -94,6 +99,27 @@ int main(void) {
     char* target = pm_action_target_json(session, "[]");
     check(contains(target, "{\"revision\":1,"), "target");
     pm_string_free(target);
+
+    const uint32_t options =
+        PM_FRAME_ITEMS | PM_FRAME_KINDS | PM_FRAME_SEARCH | PM_FRAME_LEGEND | PM_FRAME_REVISION;
+    char* found = pm_search_json(session, "*.c", false, 10);
+    check(contains(found,
+                   "{\"revision\":1,\"pattern\":\"*.c\",\"glob\":true,\"case_sensitive\":false,\"matches\":"),
+          "search");
+    pm_string_free(found);
+    char* rich = pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, options);
+    check(contains(rich, "\"kind\":\"code\",\"match\":true,\"contains_match\":false}"),
+          "frame entry options");
+    check(contains(rich, "],\"revision\":1,\"search\":\"*.c\",\"legend\":{\"bytes\":"), "frame options");
+    pm_string_free(rich);
+    check(pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, options + 1u) == NULL,
+          "unknown option");
+    char* largest = pm_largest_files_json(session, 1, "[]", false, PM_MOST_LISTED);
+    check(contains(largest, "{\"revision\":1,\"folder\":{\"trail\":[],"), "largest files");
+    pm_string_free(largest);
+    check(pm_largest_files_json(session, 2, "[]", false, 100) == NULL, "largest files of a stale revision");
+    check(pm_show_entry(session, 1, "[0]"), "show entry");
+    check(!pm_show_entry(session, 0, "[0]"), "show entry of a stale revision");
 
     pm_cancel(session);
     pm_destroy(session);
