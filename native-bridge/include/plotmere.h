@@ -121,20 +121,23 @@ PM_API char* pm_action_target_json(pm_session* session, const char* trail_json);
  * - PM_FRAME_SEARCH: then "match" (the name matches the active search) and "contains_match"
  *   (an entry below matches), both false without a search; and "search" on the frame after
  *   "tiles": the active pattern, or null;
+ * - PM_FRAME_BYTES: then "bytes": the entry's exact size in the frame's measure (what its
+ *   "size" labels), null for aggregate tiles;
  * - PM_FRAME_REVISION: "revision" on the frame after "tiles", before "search";
  * - PM_FRAME_LEGEND: last on the frame, "legend": what the viewed folder holds by kind in the
  *   frame's measure, {"bytes":u64,"size":string,"folder_bytes":u64,"kinds":[{"kind":id,
  *   "bytes":u64,"size":string}…]} with every kind in legend order; "folder_bytes" is what the
  *   folders themselves take, and it and the kinds' bytes add up to "bytes". Null before the
  *   first scan.
- * Entries of aggregate tiles stand for several entries: "items" and "kind" null, "match" and
- * "contains_match" false. */
+ * Entries of aggregate tiles stand for several entries: "items", "kind" and "bytes" null,
+ * "match" and "contains_match" false. */
 enum {
     PM_FRAME_ITEMS = 1u << 0,
     PM_FRAME_KINDS = 1u << 1,
     PM_FRAME_SEARCH = 1u << 2,
     PM_FRAME_LEGEND = 1u << 3,
-    PM_FRAME_REVISION = 1u << 4
+    PM_FRAME_REVISION = 1u << 4,
+    PM_FRAME_BYTES = 1u << 5
 };
 
 /* pm_frame_json with the keys `options` (PM_FRAME_ bits) add; with 0 the very same text.

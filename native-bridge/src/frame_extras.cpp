@@ -32,6 +32,14 @@ void FrameExtras::write_entry_keys(JsonWriter& json, std::optional<query::EntryI
         json.key("contains_match");
         json.boolean((mark & query::kHoldsMatches) != 0);
     }
+    if ((options & kFrameBytes) != 0) {
+        json.key("bytes");
+        if (known) {
+            json.unsigned_integer(index->node(*id).size(apparent));
+        } else {
+            json.null();
+        }
+    }
 }
 
 void FrameExtras::write_frame_keys(JsonWriter& json) const {

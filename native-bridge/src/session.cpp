@@ -108,6 +108,7 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
     FrameExtras extras;
     extras.options = options;
     extras.revision = snapshot_revision_;
+    extras.apparent = apparent;
     if (search_) {
         extras.marks = &search_->marks;
         extras.pattern = search_->pattern;

@@ -78,7 +78,7 @@ TEST(CoreFrameOptions, WithoutOptionsTheFrameIsThePlainOne) {
     EXPECT_EQ(framed(session.get(), 0, false), frame(session.get(), false));
 
     // Unknown options are refused like bad sizes.
-    EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 1u << 5), nullptr);
+    EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 1u << 6), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 0x80000000u), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(session.get(), true, -1, 50, 16, PM_FRAME_ITEMS), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(nullptr, true, 100, 50, 16, PM_FRAME_ITEMS), nullptr);
@@ -130,6 +130,13 @@ TEST(CoreFrameOptions, EachOptionAddsItsKeysInOrder) {
     EXPECT_TRUE(has(kinds, files.entry("0", "photo.PNG", "29.3 KiB", false, ",\"kind\":\"images\"")))
         << kinds;
     EXPECT_EQ(kinds.substr(kinds.rfind("]") + 1), "}");
+    const std::string bytes = framed(session.get(), PM_FRAME_BYTES | PM_FRAME_KINDS);
+    EXPECT_TRUE(
+        has(bytes, files.entry("0", "photo.PNG", "29.3 KiB", false, ",\"kind\":\"images\",\"bytes\":30000")))
+        << bytes;
+    EXPECT_TRUE(has(bytes, files.entry("1", "sub", map::size_label(sub), true,
+                                       ",\"kind\":null,\"bytes\":" + std::to_string(sub))))
+        << bytes;
     const std::string revision = framed(session.get(), PM_FRAME_REVISION);
     EXPECT_EQ(revision.substr(revision.rfind("]") + 1), ",\"revision\":1}");
     EXPECT_EQ(revision.substr(0, revision.rfind("]") + 1),
@@ -163,6 +170,9 @@ TEST(CoreFrameOptions, AggregateTilesStandForSeveralEntries) {
                     R"("name":"3 smaller items","path":"3 smaller items","size":"600 B","folder":false,)"
                     R"("complete":true,"items":null,"kind":null,"match":false,"contains_match":false},)"))
         << narrow;
+    const std::string sized =
+        take(pm_frame_with_options_json(session.get(), true, 11, 100, 0, PM_FRAME_BYTES)).value_or("");
+    EXPECT_TRUE(has(sized, R"("size":"600 B","folder":false,"complete":true,"bytes":null},)")) << sized;
 }
 
 TEST(CoreSearch, ListsTheLargestMatchesAndCountsThemAll) {
