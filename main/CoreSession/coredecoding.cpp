@@ -236,18 +236,99 @@ bool readTrailIndex(element value, qint64& out, Failure& failure) {
     return true;
 }
 
+// An optional member read with `read` into `out` when present and not null; a member of the
+// wrong type still fails the document.
+template <std::size_t N, typename T, typename Read>
+bool optionalField(const Members<N>& members, std::size_t index, std::optional<T>& out, Failure& failure,
+                   Read read) {
+    element value;
+    if (!members.optional(index, value)) {
+        out.reset();
+        return true;
+    }
+    T decoded{};
+    if (!read(value, decoded, failure)) {
+        failure.inside(members.name(index));
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
 bool readEntry(element value, CoreEntry& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 6> names{"trail", "name",   "path",
-                                                           "size",  "folder", "complete"};
+    static constexpr std::array<std::string_view, 11> names{"trail",  "name",          "path",  "size",
+                                                            "folder", "complete",      "items", "kind",
+                                                            "match",  "containsMatch", "bytes"};
     Members members(names);
     const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
         return readList(v, trail, f, readTrailIndex);
     };
-    return members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
-           field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
-           field(members, 3, out.size, failure, readText) &&
-           field(members, 4, out.folder, failure, readBool) &&
-           field(members, 5, out.complete, failure, readBool);
+    if (!(members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
+          field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
+          field(members, 3, out.size, failure, readText) &&
+          field(members, 4, out.folder, failure, readBool) &&
+          field(members, 5, out.complete, failure, readBool))) {
+        return false;
+    }
+    std::optional<QString> kind;
+    std::optional<bool> match;
+    std::optional<bool> containsMatch;
+    if (!(optionalField(members, 6, out.items, failure, readU64) &&
+          optionalField(members, 7, kind, failure, readText) &&
+          optionalField(members, 8, match, failure, readBool) &&
+          optionalField(members, 9, containsMatch, failure, readBool) &&
+          optionalField(members, 10, out.bytes, failure, readU64))) {
+        return false;
+    }
+    out.kind = kind.value_or(QString());
+    out.match = match.value_or(false);
+    out.containsMatch = containsMatch.value_or(false);
+    return true;
+}
+
+bool readLegendKind(element value, CoreLegendKind& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 3> names{"kind", "bytes", "size"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.kind, failure, readText) &&
+           field(members, 1, out.bytes, failure, readU64) && field(members, 2, out.size, failure, readText);
+}
+
+bool readLegend(element value, CoreLegend& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"bytes", "size", "folderBytes", "kinds"};
+    Members members(names);
+    const auto readKinds = [](element v, QList<CoreLegendKind>& list, Failure& f) {
+        return readList(v, list, f, readLegendKind);
+    };
+    return members.collect(value, failure) && field(members, 0, out.bytes, failure, readU64) &&
+           field(members, 1, out.size, failure, readText) &&
+           field(members, 2, out.folderBytes, failure, readU64) &&
+           field(members, 3, out.kinds, failure, readKinds);
+}
+
+bool readEntries(element value, QList<CoreEntry>& list, Failure& failure) {
+    return readList(value, list, failure, readEntry);
+}
+
+bool readSearch(element value, CoreSearch& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 8> names{"revision", "pattern", "glob", "caseSensitive",
+                                                           "matches",  "bytes",   "size", "results"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
+           field(members, 1, out.pattern, failure, readText) &&
+           field(members, 2, out.glob, failure, readBool) &&
+           field(members, 3, out.caseSensitive, failure, readBool) &&
+           field(members, 4, out.matches, failure, readU64) &&
+           field(members, 5, out.bytes, failure, readU64) && field(members, 6, out.size, failure, readText) &&
+           field(members, 7, out.results, failure, readEntries);
+}
+
+bool readLargestFiles(element value, CoreLargestFiles& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"revision", "folder", "fileCount", "results"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
+           field(members, 1, out.folder, failure, readEntry) &&
+           field(members, 2, out.fileCount, failure, readU64) &&
+           field(members, 3, out.results, failure, readEntries);
 }
 
 bool readTile(element value, CoreTile& out, Failure& failure) {
@@ -262,8 +343,8 @@ bool readTile(element value, CoreTile& out, Failure& failure) {
 }
 
 bool readFrame(element value, CoreFrame& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 7> names{"rootPath",  "path",    "size", "canUp",
-                                                           "selection", "entries", "tiles"};
+    static constexpr std::array<std::string_view, 10> names{
+        "rootPath", "path", "size", "canUp", "selection", "entries", "tiles", "revision", "search", "legend"};
     Members members(names);
     if (!members.collect(value, failure) || !field(members, 0, out.rootPath, failure, readText) ||
         !field(members, 1, out.path, failure, readText) || !field(members, 2, out.size, failure, readText) ||
@@ -279,14 +360,14 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
         }
         out.selection = std::move(entry);
     }
-    const auto readEntries = [](element v, QList<CoreEntry>& list, Failure& f) {
-        return readList(v, list, f, readEntry);
-    };
     const auto readTiles = [](element v, QList<CoreTile>& list, Failure& f) {
         return readList(v, list, f, readTile);
     };
     return field(members, 5, out.entries, failure, readEntries) &&
-           field(members, 6, out.tiles, failure, readTiles);
+           field(members, 6, out.tiles, failure, readTiles) &&
+           optionalField(members, 7, out.revision, failure, readU64) &&
+           optionalField(members, 8, out.search, failure, readText) &&
+           optionalField(members, 9, out.legend, failure, readLegend);
 }
 
 bool readIdentity(element value, ScannedIdentity& out, Failure& failure) {
@@ -354,6 +435,14 @@ struct RecordReader<CoreFrame> {
     static constexpr auto read = readFrame;
 };
 template <>
+struct RecordReader<CoreSearch> {
+    static constexpr auto read = readSearch;
+};
+template <>
+struct RecordReader<CoreLargestFiles> {
+    static constexpr auto read = readLargestFiles;
+};
+template <>
 struct RecordReader<std::optional<ActionTarget>> {
     static constexpr auto read = readOptionalTarget;
 };
@@ -418,3 +507,5 @@ template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
 template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
 template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
     std::string_view);
+template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
+template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);
