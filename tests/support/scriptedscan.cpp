@@ -394,7 +394,10 @@ struct ScriptedScan::State {
             return false;
         }
         std::size_t position = 0;
-        if (selection && selection->size() == view.size() + 1 && selection->mid(0, view.size()) == view) {
+        // Compared element by element: Qt 6.4 compares two empty lists with memcmp on null
+        // pointers, which the sanitizer reports.
+        if (selection && selection->size() == view.size() + 1 &&
+            std::equal(view.begin(), view.end(), selection->begin())) {
             const auto found = std::find(order.begin(), order.end(), selection->last());
             if (found != order.end()) {
                 const auto current = std::size_t(found - order.begin());

@@ -11,6 +11,7 @@
 
 #include "NativeApp/nativecontent.h"
 #include "NativeApp/nativemainwindow.h"
+#include "StorageMap/storagemapview.h"
 #include "contentfixture.h"
 
 namespace {

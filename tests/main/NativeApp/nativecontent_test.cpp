@@ -129,17 +129,17 @@ TEST_F(NativeContentTest, browseOpensAWindowModalChooserWithoutBlocking) {
 
     // The chooser's text has lost the bytes of a name that is not UTF-8; the folder is still
     // accepted, by its bytes.
-    const QByteArray odd = QByteArray::fromStdString(tree.mkdir("odd \xff"));
+    const QByteArray oddName = QByteArray::fromStdString(tree.mkdir("odd \xff"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     content->browse();
     auto* chooser = content->findChild<QFileDialog*>();
     ASSERT_NE(chooser, nullptr);
     chooser->setDirectory(QString::fromStdString(tree.root()));
-    chooser->selectFile(QFile::decodeName(odd));
+    chooser->selectFile(QFile::decodeName(oddName));
     ASSERT_TRUE(QMetaObject::invokeMethod(chooser, "accept"));
     EXPECT_FALSE(chooser->isVisible()) << "accepted, not refused as a folder that does not exist";
-    EXPECT_EQ(model->location(), odd);
-    EXPECT_EQ(model->path(), QFile::decodeName(odd));
+    EXPECT_EQ(model->location(), oddName);
+    EXPECT_EQ(model->path(), QFile::decodeName(oddName));
 }
 
 // Every control a screen reader can reach in the window has a name.

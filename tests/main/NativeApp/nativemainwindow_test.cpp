@@ -10,6 +10,7 @@
 #include "NativeApp/actionalertpresenter.h"
 #include "NativeApp/nativecontent.h"
 #include "NativeApp/nativevellapp.h"
+#include "StorageMap/storagemapview.h"
 #include "contentfixture.h"
 
 namespace {
