@@ -375,15 +375,15 @@ def list_beside_the_map(app, fixture):
 
 def largest_files(app, fixture):
     app.keys("ctrl+shift+l")
-    window = wait_for("the Largest Files window", lambda: find(app.root, name="Largest Files"), 10)
+    window = wait_for("the Largest Files window", lambda: find(app.root, name="Largest Files", role="dialog"), 10)
     table = wait_for("the largest files", lambda: find(window, name="Largest files", role="table"), 10)
     names = wait_for("the largest files' rows", lambda: table_column(table) or None, 10)
     if names[:3] != ["archive.bin", "report.txt", "letter.txt"]:
         raise Failure(f"the largest files are {names}")
-    xid = wait_for("the Largest Files X window", lambda: app.window_named("Largest Files"), 10)
-    app.keys("Down", "Return", xid=xid)
+    app.click(Atspi.Table.get_accessible_at(table, 1, 0))
     wait_for("choosing report.txt to show it in the map",
              footer_selects(app, os.path.join(fixture, "Documents", "report.txt")), 10)
+    xid = wait_for("the Largest Files X window", lambda: app.window_named("Largest Files"), 10)
     app.keys("Escape", xid=xid)
     log(f"Largest Files lists {names} and shows the chosen one")
 
@@ -394,8 +394,9 @@ def search_by_keyboard(app, fixture, artifacts):
     app.type("*.txt")
     status = wait_for("the search's status line", lambda: find(
         app.window, role="label", predicate=lambda n: SEARCH_STATUS.match(n.get_name() or "")), 10)
-    if not status.get_name().startswith("2 matches · "):
-        raise Failure(f"the search status reads {status.get_name()!r}")
+    counted = status.get_name()
+    if not counted.startswith("2 matches · "):
+        raise Failure(f"the search status reads {counted!r}")
     results = wait_for("the search results", lambda: find(app.window, name="Search results", role="table"), 10)
     names = wait_for("two results", lambda: table_column(results) if Atspi.Table.get_n_rows(results) == 2 else None, 10)
     if names != ["report.txt", "letter.txt"]:
@@ -409,7 +410,7 @@ def search_by_keyboard(app, fixture, artifacts):
     log(f"screenshot of the list and the search saved to {shot}")
     app.keys("ctrl+f", "Escape")
     wait_for("Escape to end the search", status_line(app), 10)
-    log(f"searched *.txt from the keyboard: {status.get_name()}, results {names}")
+    log(f"searched *.txt from the keyboard: {counted}, results {names}")
 
 
 def scan_folder_set_by_assistive_tool(app, folder):
