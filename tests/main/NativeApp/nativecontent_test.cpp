@@ -294,7 +294,8 @@ TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
         EXPECT_EQ(QColor(image.pixel(scan.left() + 4, scan.center().y())), colours.accent.color())
             << "Scan is visibly painted in the header";
         EXPECT_EQ(QColor(image.pixel(2, folderBar.y() + 2)), colours.chrome.color());
-        const QRect map = rendered->map()->geometry();
+        // The map sits in a column beside the list: measured in the content's coordinates.
+        const QRect map(rendered->map()->mapTo(rendered.get(), QPoint(0, 0)), rendered->map()->size());
         EXPECT_GT(map.height(), 100);
         EXPECT_GE(map.left(), 8);
         EXPECT_LE(map.right(), c.size.width() - 9);
