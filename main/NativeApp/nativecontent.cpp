@@ -116,8 +116,18 @@ NativeContent::~NativeContent() {
 std::unique_ptr<NativeContent> NativeContent::makeOffscreen(CoreModel& model, QSize size) {
     auto content = std::make_unique<NativeContent>(model);
     content->resize(size.expandedTo(QSize(minimumWidth, minimumHeight)));
-    content->layout()->activate();
-    model.resizeMap(content->map()->size());
+    // A widget never shown gets its resize events only when painted, and the splitter places
+    // the map only then; what a new frame shows (the legend) can move it again, so the map is
+    // measured until the model lays out for the size it has.
+    for (int pass = 0; pass < 3; ++pass) {
+        content->refresh();
+        content->layout()->activate();
+        (void)content->grab();
+        if (model.mapSize() == QSizeF(content->map()->size())) {
+            break;
+        }
+        model.resizeMap(content->map()->size());
+    }
     content->refresh();
     return content;
 }

@@ -112,7 +112,11 @@ int main(void) {
           "frame entry options");
     check(contains(rich, "],\"revision\":1,\"search\":\"*.c\",\"legend\":{\"bytes\":"), "frame options");
     pm_string_free(rich);
-    check(pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, options + 1u) == NULL,
+    char* sized = pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, PM_FRAME_BYTES);
+    check(contains(sized, "\"complete\":true,\"bytes\":"), "frame entry sizes");
+    pm_string_free(sized);
+    check(pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f,
+                                     options | PM_FRAME_BYTES | (1u << 6)) == NULL,
           "unknown option");
     char* largest = pm_largest_files_json(session, 1, "[]", false, PM_MOST_LISTED);
     check(contains(largest, "{\"revision\":1,\"folder\":{\"trail\":[],"), "largest files");
