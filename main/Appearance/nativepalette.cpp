@@ -63,9 +63,43 @@ const BaseColours& baseColours(bool dark, NativeColours colours) {
     return dark ? darkDistinct : lightDistinct;
 }
 
+// One hue per kind, far apart on the wheel, light pastels or deep tones; readableFill then
+// moves each as far as the text needs. The folder colour is a plain grey, apart from "other".
+struct KindColours {
+    std::array<NativeRGB, 10> kinds;
+    NativeRGB folder;
+};
+
+const KindColours& kindColours(bool dark) {
+    static const KindColours light{{{{255, 212, 150},
+                                     {255, 180, 190},
+                                     {222, 192, 255},
+                                     {250, 232, 130},
+                                     {170, 208, 255},
+                                     {168, 232, 186},
+                                     {214, 214, 150},
+                                     {150, 226, 232},
+                                     {226, 206, 186},
+                                     {196, 204, 222}}},
+                                   grey(236)};
+    static const KindColours darkKinds{{{{98, 60, 18},
+                                         {104, 34, 52},
+                                         {72, 44, 108},
+                                         {88, 78, 8},
+                                         {18, 56, 108},
+                                         {18, 82, 46},
+                                         {70, 70, 28},
+                                         {8, 76, 86},
+                                         {78, 62, 48},
+                                         {52, 58, 78}}},
+                                       grey(40)};
+    return dark ? darkKinds : light;
+}
+
 }  // namespace
 
-NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool increasedContrast) {
+NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool increasedContrast,
+                                  TileColouring colouring) {
     const bool strong = visuals.highContrast || increasedContrast;
     const NativeRGB text = strong ? (dark ? NativeRGB::white() : NativeRGB::black())
                                   : (dark ? NativeRGB{234, 243, 237} : NativeRGB{32, 51, 44});
@@ -101,10 +135,21 @@ NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool 
     // The outline moves towards the text side so that it stands out from every fill. The
     // user's high-contrast text switch does not raise the boundary; the system setting does.
     const double boundaryRatio = increasedContrast ? 7.0 : rawValue(visuals.boundary);
-    std::array<NativeRGB, 8> fills{palette.canvas, palette.chrome};
-    std::copy(palette.tiles.begin(), palette.tiles.end(), fills.begin() + 2);
     const NativeRGB borderStart = dark ? NativeRGB{120, 135, 148} : NativeRGB{110, 120, 130};
-    palette.border = borderStart.ensuringContrast(fills, outlineTarget, boundaryRatio);
+    if (colouring == TileColouring::kind) {
+        const KindColours& kinds = kindColours(dark);
+        for (std::size_t i = 0; i < palette.kinds.size(); ++i) {
+            palette.kinds[i] = readableFill(kinds.kinds[i]);
+        }
+        palette.folder = readableFill(kinds.folder);
+        std::array<NativeRGB, 13> fills{palette.canvas, palette.chrome, palette.folder};
+        std::copy(palette.kinds.begin(), palette.kinds.end(), fills.begin() + 3);
+        palette.border = borderStart.ensuringContrast(fills, outlineTarget, boundaryRatio);
+    } else {
+        std::array<NativeRGB, 8> fills{palette.canvas, palette.chrome};
+        std::copy(palette.tiles.begin(), palette.tiles.end(), fills.begin() + 2);
+        palette.border = borderStart.ensuringContrast(fills, outlineTarget, boundaryRatio);
+    }
 
     const std::array<NativeRGB, 1> againstChrome{palette.chrome};
     palette.accent = base.accent.saturated(intensity).ensuringContrast(againstChrome, outlineTarget, 3.0);

@@ -10,6 +10,9 @@
 
 class QPalette;
 
+// What the map's tile colours tell: how deep a tile lies, or what kind of file it is.
+enum class TileColouring { depth, kind };
+
 struct NativePalette {
     NativeRGB canvas;                // map background
     NativeRGB chrome;                // window and toolbar background
@@ -17,12 +20,18 @@ struct NativePalette {
     NativeRGB border;                // tile outlines
     NativeRGB accent;                // emphasis
     std::array<NativeRGB, 6> tiles;  // tile fill by depth (depth mod 6)
+    // Only when colouring by kind: file tiles by kind (in the core's legend order) and every
+    // folder and aggregate tile in one neutral colour. Black otherwise.
+    std::array<NativeRGB, 10> kinds{};
+    NativeRGB folder;
 
     // Guarantees: every fill (tiles, canvas, chrome) has contrast of at least 4.5 with `text`
     // (7 when `highContrast` or `increasedContrast`), and at least the boundary ratio with
-    // `border` (7 when `increasedContrast`).
-    static NativePalette make(const NativeVisuals& visuals, bool dark = false,
-                              bool increasedContrast = false);
+    // `border` (7 when `increasedContrast`). Colouring by kind gives the kind and folder fills
+    // the same guarantees, and the border is then derived against them instead of the depth
+    // tiles.
+    static NativePalette make(const NativeVisuals& visuals, bool dark = false, bool increasedContrast = false,
+                              TileColouring colouring = TileColouring::depth);
 
     friend bool operator==(const NativePalette&, const NativePalette&) = default;
 };

@@ -85,6 +85,10 @@ CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<Prefe
     textSize_ = allowedDouble(*defaults_, textSizeKey, {14, 17, 22}, defaultTextSize);
     gap_ = allowedDouble(*defaults_, gapKey, {1, 2, 3}, defaultGap);
     visuals_ = NativeVisuals::load(*defaults_);
+    listShown_ = defaults_->value(QString::fromLatin1(showListKey)).toBool();
+    tileColouring_ = defaults_->value(QString::fromLatin1(tileColoursKey)).toString() == QLatin1String("kind")
+                         ? TileColouring::kind
+                         : TileColouring::depth;
     headerHeight_ = headerHeightFor(textSize_);
 
     pollTimer_.setInterval(100);
@@ -111,7 +115,7 @@ void CoreModel::migrateEarlierPreferences() {
     }
 }
 
-QString CoreModel::scanningMessage(std::uint64_t entries) {
+QString CoreModel::groupedCount(std::uint64_t count) {
     // Digits are always grouped: the C and POSIX locales of a fresh machine have no grouping,
     // and "12345 entries" reads worse than "12,345 entries", so English grouping stands in.
     QLocale locale;
@@ -119,7 +123,21 @@ QString CoreModel::scanningMessage(std::uint64_t entries) {
         locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
     }
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return QStringLiteral("Scanning… ") + locale.toString(qulonglong(entries)) + QStringLiteral(" entries");
+    return locale.toString(qulonglong(count));
+}
+
+QString CoreModel::scanningMessage(std::uint64_t entries) {
+    return QStringLiteral("Scanning… ") + groupedCount(entries) + QStringLiteral(" entries");
+}
+
+QString CoreModel::searchMessage(const CoreSearch& search) {
+    if (search.matches == 0) {
+        return QStringLiteral("No matches");
+    }
+    const QString count = search.matches == 1
+                              ? QStringLiteral("1 match")
+                              : QString(groupedCount(search.matches) + QStringLiteral(" matches"));
+    return count + separator + search.size;
 }
 
 double CoreModel::headerHeightFor(double textSize) {
@@ -192,6 +210,9 @@ void CoreModel::setApparent(bool apparent) {
     }
     apparent_ = apparent;
     Q_EMIT apparentChanged();
+    if (!searchPattern_.isEmpty()) {
+        refreshSearch();  // the matches' total is in the measure
+    }
     reloadFrame();
 }
 
@@ -229,6 +250,81 @@ void CoreModel::setVisuals(const NativeVisuals& visuals) {
     }
     visuals_ = visuals;
     Q_EMIT visualsChanged();
+}
+
+void CoreModel::setListShown(bool shown) {
+    defaults_->setValue(QString::fromLatin1(showListKey), shown);
+    if (listShown_ == shown) {
+        return;
+    }
+    listShown_ = shown;
+    Q_EMIT listShownChanged();
+    reloadFrame();
+}
+
+void CoreModel::setTileColouring(TileColouring colouring) {
+    defaults_->setValue(QString::fromLatin1(tileColoursKey),
+                        colouring == TileColouring::kind ? QStringLiteral("kind") : QStringLiteral("depth"));
+    if (tileColouring_ == colouring) {
+        return;
+    }
+    tileColouring_ = colouring;
+    Q_EMIT tileColouringChanged();
+    reloadFrame();
+}
+
+std::uint32_t CoreModel::frameOptions() const {
+    std::uint32_t options = 0;
+    if (listShown_) {
+        options |= FrameOption::items | FrameOption::kinds | FrameOption::bytes;
+    }
+    if (!searchPattern_.isEmpty()) {
+        options |= FrameOption::search;
+    }
+    if (tileColouring_ == TileColouring::kind) {
+        options |= FrameOption::kinds | FrameOption::legend;
+    }
+    return options;
+}
+
+// --- search ---
+
+void CoreModel::setSearchPattern(const QString& pattern) {
+    if (pattern == searchPattern_ && (pattern.isEmpty() || searchResult_)) {
+        return;
+    }
+    searchPattern_ = pattern;
+    refreshSearch();
+    reloadFrame();
+}
+
+void CoreModel::refreshSearch() {
+    const SizeMeasure measure = apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated;
+    if (searchPattern_.isEmpty()) {
+        // Ends the core's search; its answer (no matches) is of no interest.
+        session_->search(QString(), measure, 0);
+        if (searchResult_) {
+            searchResult_.reset();
+            setMessage(messageBeforeSearch_);
+        }
+        Q_EMIT searchChanged();
+        return;
+    }
+    if (!searchResult_) {
+        messageBeforeSearch_ = message_;
+    }
+    auto answer = session_->search(searchPattern_, measure, searchListed);
+    if (answer) {
+        searchResult_ = std::move(answer).value();
+        setMessage(searchMessage(*searchResult_));
+    } else {
+        // Before the first scan there is nothing to search; the pattern waits for a snapshot.
+        searchResult_.reset();
+        if (answer.error().kind != CoreDecodeError::Kind::noDocument) {
+            setMessage(QStringLiteral("Could not search: ") + answer.error().description());
+        }
+    }
+    Q_EMIT searchChanged();
 }
 
 void CoreModel::restoreAppearance() {
@@ -319,16 +415,26 @@ void CoreModel::poll() {
     setRunning(status->running);
     const QString line = status->running ? scanningMessage(status->entries) : status->message;
     setMessage(line);
-    if (status->revision != revision_) {
+    const bool newSnapshot = status->revision != revision_;
+    if (newSnapshot) {
         revision_ = status->revision;
         if (restoreViewPath_) {
             session_->focus(QFile::encodeName(*restoreViewPath_));
         }
+        if (!searchPattern_.isEmpty()) {
+            // A new snapshot ends the core's search: the same pattern is asked again of it.
+            refreshSearch();
+        }
         reloadFrame();
     }
     if (!status->running) {
-        if (refreshNote_) {
-            setMessage(*refreshNote_ + separator + line);
+        const QString outcome = refreshNote_ ? QString(*refreshNote_ + separator + line) : line;
+        setMessage(outcome);
+        if (newSnapshot && searchResult_) {
+            // The scan's outcome comes back when the search ends; until then the line counts
+            // the matches in the new snapshot.
+            messageBeforeSearch_ = outcome;
+            setMessage(searchMessage(*searchResult_));
         }
         refreshNote_.reset();
         restoreViewPath_.reset();
@@ -367,9 +473,38 @@ void CoreModel::resizeMap(const QSizeF& size) {
     reloadFrame();
 }
 
+bool CoreModel::showEntry(const CoreEntry& entry, std::uint64_t revision) {
+    if (mutationRunning() || revision != revision_) {
+        return false;
+    }
+    if (!session_->showEntry(revision, entry.trail)) {
+        return false;
+    }
+    reloadFrame();
+    return true;
+}
+
+std::optional<CoreLargestFiles> CoreModel::largestFiles() {
+    // The viewed folder is the parent of its entries; a folder without entries holds no files.
+    QList<qint64> folder;
+    if (frame_.path != frame_.rootPath) {
+        if (frame_.entries.isEmpty()) {
+            return std::nullopt;
+        }
+        folder = frame_.entries.first().trail;
+        folder.removeLast();
+    }
+    auto answer = session_->largestFiles(
+        revision_, folder, apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, largestListed);
+    if (!answer) {
+        return std::nullopt;
+    }
+    return std::move(answer).value();
+}
+
 void CoreModel::reloadFrame() {
-    auto decoded = session_->frame(
-        {apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, mapSize_, headerHeight_});
+    auto decoded = session_->frame({apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, mapSize_,
+                                    headerHeight_, frameOptions()});
     if (!decoded) {
         setMessage(QStringLiteral("Could not read the map: ") + decoded.error().description());
         return;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "Appearance/nativepalette.h"
 #include "Appearance/nativevisuals.h"
 #include "CoreSession/coresession.h"
 #include "EntryActions/actionresult.h"
@@ -41,6 +42,11 @@ class CoreModel : public QObject {
 public:
     static constexpr const char* textSizeKey = "native.textSize";
     static constexpr const char* gapKey = "native.gap";
+    static constexpr const char* showListKey = "native.showList";
+    static constexpr const char* tileColoursKey = "native.tileColours";  // "depth" or "kind"
+    // How many matches a search lists, and how many files Largest Files lists.
+    static constexpr std::uint32_t searchListed = 1000;
+    static constexpr std::uint32_t largestListed = 100;
     static constexpr double defaultTextSize = 17;
     static constexpr double defaultGap = 1;
 
@@ -76,6 +82,22 @@ public:
     void setGap(double gap);  // saved under "native.gap"; no new frame
     const NativeVisuals& visuals() const { return visuals_; }
     void setVisuals(const NativeVisuals& visuals);  // saved under "native.visuals.v1"
+    // The list beside the map; saved under "native.showList" at once. Frames carry item counts,
+    // kinds and exact sizes while it is shown.
+    bool listShown() const { return listShown_; }
+    void setListShown(bool shown);
+    // What the map's tile colours tell; saved under "native.tileColours" at once. Frames carry
+    // kinds and the legend of the viewed folder while tiles are coloured by kind.
+    TileColouring tileColouring() const { return tileColouring_; }
+    void setTileColouring(TileColouring colouring);
+    // The active search's pattern (empty: none) and its answer, kept across frames.
+    const QString& searchPattern() const { return searchPattern_; }
+    const std::optional<CoreSearch>& searchResult() const { return searchResult_; }
+    // Searches the snapshot by name; an empty pattern ends the search. The status line counts
+    // the matches ("1,234 matches · 56.7 GiB"), and frames mark the matching tiles.
+    void setSearchPattern(const QString& pattern);
+    // What frames are asked to carry for the list, the search and the colours.
+    std::uint32_t frameOptions() const;
 
     // --- derived and unobserved state ---
     bool busy() const { return running_ || mutationRunning(); }
@@ -99,6 +121,10 @@ public:
     // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
     // the English way where the locale has none) + " entries".
     static QString scanningMessage(std::uint64_t entries);
+    // A count with its digits grouped, as scanningMessage writes it.
+    static QString groupedCount(std::uint64_t count);
+    // "1,234 matches · 56.7 GiB" ("1 match · …", "No matches").
+    static QString searchMessage(const CoreSearch& search);
     // Computes headerHeight for a text size with the current application font.
     static double headerHeightFor(double textSize);
 
@@ -128,6 +154,12 @@ public:
     bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail = std::nullopt);
     // A new positive size different from mapSize fetches a new frame; anything else is ignored.
     void resizeMap(const QSizeF& size);
+    // Views the folder holding `entry` (a search result or a largest file listed under snapshot
+    // `revision`) and selects it; false, with nothing changed, once that snapshot is gone.
+    bool showEntry(const CoreEntry& entry, std::uint64_t revision);
+    // The largest files below the viewed folder in the current measure; none when the core
+    // refused (no snapshot, or the frame is older than the snapshot).
+    std::optional<CoreLargestFiles> largestFiles();
 
     // --- entry actions ---
     // The entry as the current snapshot knows it, with its chain; fails with `expired` for an
@@ -152,6 +184,9 @@ Q_SIGNALS:
     void headerHeightChanged();  // with the text size or the application font; a new frame follows
     void gapChanged();
     void visualsChanged();
+    void listShownChanged();
+    void tileColouringChanged();
+    void searchChanged();  // the pattern or its answer changed
 
 private:
     friend struct CoreModelTestAccess;  // the tests reach startScan through it
@@ -167,6 +202,8 @@ private:
     void setRememberedFolder(bool remembered);
     void stopFollowing();
     void migrateEarlierPreferences();
+    // Asks the core again for the active search (after a new snapshot or measure).
+    void refreshSearch();
 
     std::unique_ptr<CoreSession> session_;
     std::shared_ptr<PreferenceStore> defaults_;
@@ -181,6 +218,11 @@ private:
     double gap_ = defaultGap;
     double headerHeight_ = 0;
     NativeVisuals visuals_;
+    bool listShown_ = false;
+    TileColouring tileColouring_ = TileColouring::depth;
+    QString searchPattern_;
+    std::optional<CoreSearch> searchResult_;
+    QString messageBeforeSearch_;  // the status line a search replaced, shown again when it ends
     QTimer pollTimer_;
     std::uint64_t revision_ = 0;
     std::uint64_t frameVersion_ = 0;

@@ -301,9 +301,29 @@ private:
     static inline thread_local std::vector<qint32> byChildIndex_;
 };
 
+// An optional member read with `read` into `out` when present and not null; a member of the
+// wrong type still fails the document.
+template <std::size_t N, typename T, typename Read>
+bool optionalField(const Members<N>& members, std::size_t index, std::optional<T>& out, Failure& failure,
+                   Read read) {
+    element value;
+    if (!members.optional(index, value)) {
+        out.reset();
+        return true;
+    }
+    T decoded{};
+    if (!read(value, decoded, failure)) {
+        failure.inside(members.name(index));
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
 bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameSharing* sharing) {
-    static constexpr std::array<std::string_view, 6> names{"trail", "name",   "path",
-                                                           "size",  "folder", "complete"};
+    static constexpr std::array<std::string_view, 11> names{"trail",  "name",          "path",  "size",
+                                                            "folder", "complete",      "items", "kind",
+                                                            "match",  "containsMatch", "bytes"};
     Members members(names);
     const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
         return readList(v, trail, f, readTrailIndex);
@@ -318,11 +338,69 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
     if (sharing != nullptr) {
         sharing->shareSize(out.size);
     }
+    std::optional<QString> kind;
+    std::optional<bool> match;
+    std::optional<bool> containsMatch;
+    if (!(optionalField(members, 6, out.items, failure, readU64) &&
+          optionalField(members, 7, kind, failure, readText) &&
+          optionalField(members, 8, match, failure, readBool) &&
+          optionalField(members, 9, containsMatch, failure, readBool) &&
+          optionalField(members, 10, out.bytes, failure, readU64))) {
+        return false;
+    }
+    out.kind = kind.value_or(QString());
+    out.match = match.value_or(false);
+    out.containsMatch = containsMatch.value_or(false);
     return true;
 }
 
 bool readEntry(element value, CoreEntry& out, Failure& failure) {
     return readEntryShared(value, out, failure, nullptr);
+}
+
+bool readLegendKind(element value, CoreLegendKind& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 3> names{"kind", "bytes", "size"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.kind, failure, readText) &&
+           field(members, 1, out.bytes, failure, readU64) && field(members, 2, out.size, failure, readText);
+}
+
+bool readLegend(element value, CoreLegend& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"bytes", "size", "folderBytes", "kinds"};
+    Members members(names);
+    const auto readKinds = [](element v, QList<CoreLegendKind>& list, Failure& f) {
+        return readList(v, list, f, readLegendKind);
+    };
+    return members.collect(value, failure) && field(members, 0, out.bytes, failure, readU64) &&
+           field(members, 1, out.size, failure, readText) &&
+           field(members, 2, out.folderBytes, failure, readU64) &&
+           field(members, 3, out.kinds, failure, readKinds);
+}
+
+bool readEntryList(element value, QList<CoreEntry>& list, Failure& failure) {
+    return readList(value, list, failure, readEntry);
+}
+
+bool readSearch(element value, CoreSearch& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 8> names{"revision", "pattern", "glob", "caseSensitive",
+                                                           "matches",  "bytes",   "size", "results"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
+           field(members, 1, out.pattern, failure, readText) &&
+           field(members, 2, out.glob, failure, readBool) &&
+           field(members, 3, out.caseSensitive, failure, readBool) &&
+           field(members, 4, out.matches, failure, readU64) &&
+           field(members, 5, out.bytes, failure, readU64) && field(members, 6, out.size, failure, readText) &&
+           field(members, 7, out.results, failure, readEntryList);
+}
+
+bool readLargestFiles(element value, CoreLargestFiles& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"revision", "folder", "fileCount", "results"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
+           field(members, 1, out.folder, failure, readEntry) &&
+           field(members, 2, out.fileCount, failure, readU64) &&
+           field(members, 3, out.results, failure, readEntryList);
 }
 
 bool readTile(element value, CoreTile& out, Failure& failure, FrameSharing& sharing) {
@@ -344,8 +422,8 @@ bool readTile(element value, CoreTile& out, Failure& failure, FrameSharing& shar
 }
 
 bool readFrame(element value, CoreFrame& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 7> names{"rootPath",  "path",    "size", "canUp",
-                                                           "selection", "entries", "tiles"};
+    static constexpr std::array<std::string_view, 10> names{
+        "rootPath", "path", "size", "canUp", "selection", "entries", "tiles", "revision", "search", "legend"};
     Members members(names);
     if (!members.collect(value, failure) || !field(members, 0, out.rootPath, failure, readText) ||
         !field(members, 1, out.path, failure, readText) || !field(members, 2, out.size, failure, readText) ||
@@ -376,7 +454,10 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
         return false;
     }
     sharing.list(out.entries);
-    return field(members, 6, out.tiles, failure, readTiles);
+    return field(members, 6, out.tiles, failure, readTiles) &&
+           optionalField(members, 7, out.revision, failure, readU64) &&
+           optionalField(members, 8, out.search, failure, readText) &&
+           optionalField(members, 9, out.legend, failure, readLegend);
 }
 
 bool readIdentity(element value, ScannedIdentity& out, Failure& failure) {
@@ -444,6 +525,14 @@ struct RecordReader<CoreFrame> {
     static constexpr auto read = readFrame;
 };
 template <>
+struct RecordReader<CoreSearch> {
+    static constexpr auto read = readSearch;
+};
+template <>
+struct RecordReader<CoreLargestFiles> {
+    static constexpr auto read = readLargestFiles;
+};
+template <>
 struct RecordReader<std::optional<ActionTarget>> {
     static constexpr auto read = readOptionalTarget;
 };
@@ -508,3 +597,5 @@ template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
 template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
 template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
     std::string_view);
+template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
+template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);

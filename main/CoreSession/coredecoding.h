@@ -6,7 +6,9 @@
 // Member names are matched after converting snake case to camel case ("root_path" matches
 // `rootPath`; "rootPath" matches too). Unknown members are ignored. Every field is required
 // (a missing member, null or wrong JSON type fails the whole document) except
-// `CoreFrame::selection` and `ActionNode::identity`, where absent and null both mean none.
+// `CoreFrame::selection`, `ActionNode::identity` and what frame options add (an Entry's
+// `items`, `kind`, `match`, `containsMatch`, `bytes`; a frame's `revision`, `search`, `legend`),
+// where absent and null both mean none (an empty kind, false for the two match flags).
 // Unsigned fields take whole numbers 0..2^64-1, signed ones the signed 64-bit range, floating
 // ones any JSON number.
 
@@ -43,8 +45,8 @@ using CoreDecoded = Expected<T, CoreDecodeError>;
 using CoreStringRelease = void (*)(char*);
 
 // Decodes the text (UTF-8 JSON, without the NUL) into one of the core's documents. Nothing is
-// released. The documents: CoreStatus, CoreFrame and std::optional<ActionTarget> (the JSON
-// literal null gives an empty optional).
+// released. The documents: CoreStatus, CoreFrame, CoreSearch, CoreLargestFiles and
+// std::optional<ActionTarget> (the JSON literal null gives an empty optional).
 template <typename T>
 CoreDecoded<T> decodeCoreText(std::string_view json);
 
@@ -68,6 +70,8 @@ extern template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_v
 extern template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
 extern template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
     std::string_view);
+extern template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
+extern template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

@@ -32,3 +32,27 @@ bool ActionTarget::canTrash() const {
     const ActionNode& last = chain.last();
     return last.folder || last.regular || last.symlink;
 }
+
+int coreKindIndex(const QString& kind) {
+    for (int i = 0; i < coreKindCount; ++i) {
+        if (kind == QLatin1String(coreKindIds[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString coreKindName(int index) {
+    static const char* const names[] = {"Images",
+                                        "Video",
+                                        "Audio",
+                                        "Archives and disk images",
+                                        "Documents",
+                                        "Source code",
+                                        "Binaries and libraries",
+                                        "Packages",
+                                        "System and caches",
+                                        "Other"};
+    static_assert(std::size(names) == std::size(coreKindIds));
+    return index >= 0 && index < coreKindCount ? QString::fromUtf8(names[index]) : QString();
+}

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 // The status document: whether a scan runs, the snapshot revision, the progress counter and the
@@ -31,6 +32,13 @@ struct CoreEntry {
     QString size;  // already formatted by the core
     bool folder = false;
     bool complete = true;  // the entry and everything under it could be read
+    // What a frame adds when asked (FrameOption), and what listed entries always carry. Absent
+    // when not asked for; aggregate tiles have none of them.
+    std::optional<std::uint64_t> items{};  // entries below a folder at any depth
+    QString kind{};                        // the file kind's id ("images", …); empty for folders
+    bool match = false;                    // the name matches the active search
+    bool containsMatch = false;            // an entry below matches the active search
+    std::optional<std::uint64_t> bytes{};  // the exact size in the frame's measure
 
     // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
     // accessibility label of the entry.
@@ -38,6 +46,15 @@ struct CoreEntry {
 
     friend bool operator==(const CoreEntry&, const CoreEntry&) = default;
 };
+
+// The file kinds, by their ids in legend order. Folders have none.
+inline constexpr const char* coreKindIds[] = {"images", "video",    "audio",    "archives", "documents",
+                                              "code",   "binaries", "packages", "system",   "other"};
+inline constexpr int coreKindCount = int(std::size(coreKindIds));
+// The index of a kind id in coreKindIds, or -1.
+int coreKindIndex(const QString& kind);
+// What a user reads for a kind: "Images", "Archives and disk images", …
+QString coreKindName(int index);
 
 // One rectangle of the map, in the map view's coordinates.
 struct CoreTile {
@@ -54,6 +71,23 @@ struct CoreTile {
     friend bool operator==(const CoreTile&, const CoreTile&) = default;
 };
 
+// What the viewed folder holds by kind (FrameOption::legend).
+struct CoreLegendKind {
+    QString kind;
+    std::uint64_t bytes = 0;
+    QString size;
+
+    friend bool operator==(const CoreLegendKind&, const CoreLegendKind&) = default;
+};
+struct CoreLegend {
+    std::uint64_t bytes = 0;  // the whole folder: its folders' own space plus every kind
+    QString size;
+    std::uint64_t folderBytes = 0;
+    QList<CoreLegendKind> kinds;  // every kind, in legend order
+
+    friend bool operator==(const CoreLegend&, const CoreLegend&) = default;
+};
+
 // One laid-out view of the map.
 struct CoreFrame {
     QString rootPath;
@@ -61,14 +95,41 @@ struct CoreFrame {
     QString size;
     bool canUp = false;
     std::optional<CoreEntry> selection;
-    QList<CoreEntry> entries;  // every child of the viewed folder, in the core's order
-    QList<CoreTile> tiles;     // in drawing order
+    QList<CoreEntry> entries;                 // every child of the viewed folder, in the core's order
+    QList<CoreTile> tiles;                    // in drawing order
+    std::optional<std::uint64_t> revision{};  // FrameOption::revision
+    std::optional<QString> search{};          // FrameOption::search: the active pattern
+    std::optional<CoreLegend> legend{};       // FrameOption::legend
 
     // Empty texts, canUp false, no selection, no entries, no tiles: the frame before the first
     // successful fetch.
     static const CoreFrame& empty();
 
     friend bool operator==(const CoreFrame&, const CoreFrame&) = default;
+};
+
+// The answer to a search by name over the whole snapshot.
+struct CoreSearch {
+    std::uint64_t revision = 0;
+    QString pattern;
+    bool glob = false;
+    bool caseSensitive = false;
+    std::uint64_t matches = 0;  // every match, also those not listed
+    std::uint64_t bytes = 0;    // the space the matches take together
+    QString size;
+    QList<CoreEntry> results;  // the largest matches, largest first
+
+    friend bool operator==(const CoreSearch&, const CoreSearch&) = default;
+};
+
+// The largest files below one folder.
+struct CoreLargestFiles {
+    std::uint64_t revision = 0;
+    CoreEntry folder;
+    std::uint64_t fileCount = 0;  // every file below, also those not listed
+    QList<CoreEntry> results;     // largest first
+
+    friend bool operator==(const CoreLargestFiles&, const CoreLargestFiles&) = default;
 };
 
 // Device and inode of an item as the scan recorded them.

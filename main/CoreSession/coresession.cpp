@@ -14,6 +14,10 @@ static_assert(std::uint32_t(CoreNavigation::select) == PM_NAVIGATE_SELECT &&
               std::uint32_t(CoreNavigation::next) == PM_NAVIGATE_NEXT &&
               std::uint32_t(CoreNavigation::previous) == PM_NAVIGATE_PREVIOUS &&
               std::uint32_t(CoreNavigation::openSelection) == PM_NAVIGATE_OPEN_SELECTION);
+static_assert(FrameOption::items == PM_FRAME_ITEMS && FrameOption::kinds == PM_FRAME_KINDS &&
+              FrameOption::search == PM_FRAME_SEARCH && FrameOption::legend == PM_FRAME_LEGEND &&
+              FrameOption::revision == PM_FRAME_REVISION && FrameOption::bytes == PM_FRAME_BYTES);
+static_assert(CoreSession::mostListed == PM_MOST_LISTED);
 
 namespace {
 
@@ -53,8 +57,9 @@ public:
         const pm_size_measure measure =
             request.measure == SizeMeasure::apparent ? PM_SIZE_APPARENT : PM_SIZE_ALLOCATED;
         return decodeCore<CoreFrame>(
-            pm_frame_json(session_, measure == PM_SIZE_APPARENT, float(request.size.width()),
-                          float(request.size.height()), float(request.headerHeight)),
+            pm_frame_with_options_json(session_, measure == PM_SIZE_APPARENT, float(request.size.width()),
+                                       float(request.size.height()), float(request.headerHeight),
+                                       request.options),
             &pm_string_free);
     }
 
@@ -69,6 +74,27 @@ public:
         const QByteArray json = trailJson(trail);
         return decodeCore<std::optional<ActionTarget>>(pm_action_target_json(session_, json.constData()),
                                                        &pm_string_free);
+    }
+
+    CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure,
+                                   std::uint32_t limit) override {
+        const QByteArray text = pattern.toUtf8();
+        return decodeCore<CoreSearch>(
+            pm_search_json(session_, text.constData(), measure == SizeMeasure::apparent, limit),
+            &pm_string_free);
+    }
+
+    CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
+                                               SizeMeasure measure, std::uint32_t limit) override {
+        const QByteArray json = trailJson(trail);
+        return decodeCore<CoreLargestFiles>(pm_largest_files_json(session_, revision, json.constData(),
+                                                                  measure == SizeMeasure::apparent, limit),
+                                            &pm_string_free);
+    }
+
+    bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
+        const QByteArray json = trailJson(trail);
+        return pm_show_entry(session_, revision, json.constData());
     }
 
 private:

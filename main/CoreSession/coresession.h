@@ -1,7 +1,8 @@
 #pragma once
 // The shell's one door to the core. Every request the shell makes of the core goes through a
 // CoreSession: start and cancel a scan, read its status, fetch a laid-out frame, navigate, view a
-// folder by its path and look up an entry's action target. Answers arrive as decoded records; a
+// folder by its path, look up an entry's action target, search by name, list the largest files
+// and show one entry. Answers arrive as decoded records; a
 // document that cannot be read is a CoreDecodeError, never a partial record.
 //
 // The application uses the core library's session (makeCoreSession); tests use FakeCoreSession,
@@ -36,12 +37,24 @@ enum class CoreNavigation : std::uint32_t {
 // the length of the files (every link counted).
 enum class SizeMeasure { allocated, apparent };
 
-// What a frame is laid out for: the measure, the map's size in points and the height of the band
-// the core keeps free at the top of every folder tile.
+// What a frame carries beyond the map, as bits of FrameRequest::options (numbered as the core
+// numbers them). Without any, the frame is the plain map.
+namespace FrameOption {
+inline constexpr std::uint32_t items = 1u << 0;     // CoreEntry::items
+inline constexpr std::uint32_t kinds = 1u << 1;     // CoreEntry::kind
+inline constexpr std::uint32_t search = 1u << 2;    // CoreEntry::match, containsMatch; CoreFrame::search
+inline constexpr std::uint32_t legend = 1u << 3;    // CoreFrame::legend
+inline constexpr std::uint32_t revision = 1u << 4;  // CoreFrame::revision
+inline constexpr std::uint32_t bytes = 1u << 5;     // CoreEntry::bytes
+}  // namespace FrameOption
+
+// What a frame is laid out for: the measure, the map's size in points, the height of the band
+// the core keeps free at the top of every folder tile, and what else it carries.
 struct FrameRequest {
     SizeMeasure measure = SizeMeasure::allocated;
     QSizeF size;
     double headerHeight = 0;
+    std::uint32_t options = 0;  // FrameOption bits
 
     friend bool operator==(const FrameRequest&, const FrameRequest&) = default;
 };
@@ -70,6 +83,24 @@ public:
     // The entry at `trail` with its chain from the scan root, as the current snapshot knows it;
     // none when the snapshot has no such entry.
     virtual CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) = 0;
+
+    // The most entries one search or largest-files answer lists.
+    static constexpr std::uint32_t mostListed = 10000;
+
+    // Searches every entry of the snapshot by name (a substring, or a glob with *, ? or [; case
+    // counts only when the pattern has a capital) and keeps the search for frames asked with
+    // FrameOption::search, until an empty pattern ends it or a new snapshot replaces it. Lists
+    // the `limit` largest matches. Fails (noDocument) before the first scan or for a `limit`
+    // above mostListed; the earlier search then stays.
+    virtual CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure,
+                                           std::uint32_t limit) = 0;
+    // The `limit` largest files below the entry at `trail` of snapshot `revision`. Fails
+    // (noDocument) when that snapshot is no longer the core's or the trail does not resolve.
+    virtual CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
+                                                       SizeMeasure measure, std::uint32_t limit) = 0;
+    // Views the folder holding the entry at `trail` of snapshot `revision` and selects the
+    // entry; false, with nothing changed, for another snapshot or a trail that does not resolve.
+    virtual bool showEntry(std::uint64_t revision, const QList<qint64>& trail) = 0;
 };
 
 // A new session of the core library, owning it until destroyed (which cancels a running scan).

@@ -19,36 +19,54 @@ std::vector<FakeCoreSession::Call> FakeCoreSession::callsOf(CallKind kind) const
 }
 
 bool FakeCoreSession::start(const QByteArray& root) {
-    calls_.push_back({CallKind::start, root, {}, {}, {}});
+    calls_.push_back({CallKind::start, root, {}, {}, {}, {}, {}, {}});
     return onStart(root);
 }
 
 void FakeCoreSession::cancel() {
-    calls_.push_back({CallKind::cancel, {}, {}, {}, {}});
+    calls_.push_back({CallKind::cancel, {}, {}, {}, {}, {}, {}, {}});
     onCancel();
 }
 
 CoreDecoded<CoreStatus> FakeCoreSession::status() {
-    calls_.push_back({CallKind::status, {}, {}, {}, {}});
+    calls_.push_back({CallKind::status, {}, {}, {}, {}, {}, {}, {}});
     return onStatus();
 }
 
 CoreDecoded<CoreFrame> FakeCoreSession::frame(const FrameRequest& request) {
-    calls_.push_back({CallKind::frame, {}, {}, {}, request});
+    calls_.push_back({CallKind::frame, {}, {}, {}, request, {}, {}, {}});
     return onFrame(request);
 }
 
 bool FakeCoreSession::navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) {
-    calls_.push_back({CallKind::navigate, {}, request, trail, {}});
+    calls_.push_back({CallKind::navigate, {}, request, trail, {}, {}, {}, {}});
     return onNavigate(request, trail);
 }
 
 bool FakeCoreSession::focus(const QByteArray& path) {
-    calls_.push_back({CallKind::focus, path, {}, {}, {}});
+    calls_.push_back({CallKind::focus, path, {}, {}, {}, {}, {}, {}});
     return onFocus(path);
 }
 
 CoreDecoded<std::optional<ActionTarget>> FakeCoreSession::actionTarget(const QList<qint64>& trail) {
-    calls_.push_back({CallKind::actionTarget, {}, {}, trail, {}});
+    calls_.push_back({CallKind::actionTarget, {}, {}, trail, {}, {}, {}, {}});
     return onActionTarget(trail);
+}
+
+CoreDecoded<CoreSearch> FakeCoreSession::search(const QString& pattern, SizeMeasure measure,
+                                                std::uint32_t limit) {
+    calls_.push_back({CallKind::search, {}, {}, {}, {}, pattern, {}, measure});
+    return onSearch(pattern, measure, limit);
+}
+
+CoreDecoded<CoreLargestFiles> FakeCoreSession::largestFiles(std::uint64_t revision,
+                                                            const QList<qint64>& trail, SizeMeasure measure,
+                                                            std::uint32_t limit) {
+    calls_.push_back({CallKind::largestFiles, {}, {}, trail, {}, {}, revision, measure});
+    return onLargestFiles(revision, trail, measure, limit);
+}
+
+bool FakeCoreSession::showEntry(std::uint64_t revision, const QList<qint64>& trail) {
+    calls_.push_back({CallKind::showEntry, {}, {}, trail, {}, {}, revision, {}});
+    return onShowEntry(revision, trail);
 }

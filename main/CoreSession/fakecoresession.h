@@ -18,13 +18,27 @@
 
 class FakeCoreSession final : public CoreSession {
 public:
-    enum class CallKind { start, cancel, status, frame, navigate, focus, actionTarget };
+    enum class CallKind {
+        start,
+        cancel,
+        status,
+        frame,
+        navigate,
+        focus,
+        actionTarget,
+        search,
+        largestFiles,
+        showEntry
+    };
     struct Call {
         CallKind kind = CallKind::status;
         QByteArray path;                         // start, focus
         CoreNavigation navigation{};             // navigate
         std::optional<QList<qint64>> trail;      // navigate (when given), actionTarget
         std::optional<FrameRequest> frameAsked;  // frame
+        QString pattern;                         // search
+        std::uint64_t revision = 0;              // largestFiles, showEntry
+        std::optional<SizeMeasure> measure;      // search, largestFiles
 
         friend bool operator==(const Call&, const Call&) = default;
     };
@@ -40,6 +54,21 @@ public:
     std::function<bool(const QByteArray& path)> onFocus = [](const QByteArray&) { return false; };
     std::function<CoreDecoded<std::optional<ActionTarget>>(const QList<qint64>&)> onActionTarget =
         [](const QList<qint64>&) { return CoreDecoded<std::optional<ActionTarget>>(std::nullopt); };
+
+    // No search, no largest files (both fail as a refused request), show refused.
+    std::function<CoreDecoded<CoreSearch>(const QString&, SizeMeasure, std::uint32_t)> onSearch =
+        [](const QString&, SizeMeasure, std::uint32_t) {
+            return CoreDecoded<CoreSearch>(
+                unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}}));
+        };
+    std::function<CoreDecoded<CoreLargestFiles>(std::uint64_t, const QList<qint64>&, SizeMeasure,
+                                                std::uint32_t)>
+        onLargestFiles = [](std::uint64_t, const QList<qint64>&, SizeMeasure, std::uint32_t) {
+            return CoreDecoded<CoreLargestFiles>(
+                unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}}));
+        };
+    std::function<bool(std::uint64_t, const QList<qint64>&)> onShowEntry =
+        [](std::uint64_t, const QList<qint64>&) { return false; };
 
     // Answers every status read with `status`, and every frame request with `frame`.
     void setStatus(CoreDecoded<CoreStatus> status);
@@ -58,6 +87,10 @@ public:
     bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override;
     bool focus(const QByteArray& path) override;
     CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override;
+    CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure, std::uint32_t limit) override;
+    CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
+                                               SizeMeasure measure, std::uint32_t limit) override;
+    bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override;
 
 private:
     std::vector<Call> calls_;

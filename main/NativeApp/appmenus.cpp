@@ -29,6 +29,19 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     up_ = command(this, QStringLiteral("Up"), QKeySequence(Qt::CTRL | Qt::Key_Up));
     fullMap_ = command(this, QStringLiteral("Full Map"), QKeySequence(Qt::CTRL | Qt::Key_0));
 
+    find_ = command(this, QStringLiteral("Find…"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    showList_ = command(this, QStringLiteral("Show List"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    showList_->setCheckable(true);
+    largestFiles_ =
+        command(this, QStringLiteral("Largest Files"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    connect(find_, &QAction::triggered, this, &AppMenus::findRequested);
+    connect(showList_, &QAction::triggered, this, [this](bool checked) {
+        if (model_) {
+            model_->setListShown(checked);
+        }
+    });
+    connect(largestFiles_, &QAction::triggered, this, &AppMenus::largestFilesRequested);
+
     // Browse… does nothing while the model is busy, so the item is never disabled.
     connect(chooseFolder_, &QAction::triggered, this, &AppMenus::chooseFolderRequested);
     connect(scanFolder_, &QAction::triggered, this, [this] {
@@ -51,7 +64,7 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
 
     for (auto signal :
          {&CoreModel::busyChanged, &CoreModel::runningChanged, &CoreModel::mutationRunningChanged,
-          &CoreModel::pathChanged, &CoreModel::frameChanged}) {
+          &CoreModel::pathChanged, &CoreModel::frameChanged, &CoreModel::listShownChanged}) {
         connect(&model, signal, this, &AppMenus::refresh);
     }
     refresh();
@@ -65,6 +78,11 @@ void AppMenus::install(QMenuBar& bar) {
     file->addAction(settings_);
     file->addSeparator();
     file->addAction(quit_);
+    QMenu* view = bar.addMenu(QStringLiteral("&View"));
+    view->addAction(find_);
+    view->addSeparator();
+    view->addAction(showList_);
+    view->addAction(largestFiles_);
     QMenu* navigate = bar.addMenu(QStringLiteral("&Navigate"));
     navigate->addAction(up_);
     navigate->addAction(fullMap_);
@@ -76,4 +94,6 @@ void AppMenus::refresh() {
     }
     scanFolder_->setEnabled(!model_->busy() && !model_->path().isEmpty());
     up_->setEnabled(model_->frame().canUp);
+    showList_->setChecked(model_->listShown());
+    largestFiles_->setEnabled(!model_->frame().path.isEmpty());
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The application's menu commands: File ("Choose Folder…", "Scan Folder", Settings, Quit) and
-// Navigate ("Up", "Full Map"). They act on the application's one model whatever window is in
-// front, and their enabled states follow the model.
+// The application's menu commands: File ("Choose Folder…", "Scan Folder", Settings, Quit), View
+// ("Find…", "Show List", "Largest Files") and Navigate ("Up", "Full Map"). They act on the application's one
+// model whatever window is in front, and their enabled states follow the model.
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +15,7 @@ class AppMenus : public QObject {
 public:
     AppMenus(CoreModel& model, QObject* parent = nullptr);
 
-    // Adds the File and Navigate menus to `bar`.
+    // Adds the File, View and Navigate menus to `bar`.
     void install(QMenuBar& bar);
 
     QAction* chooseFolder() const { return chooseFolder_; }
@@ -24,6 +24,9 @@ public:
     QAction* quit() const { return quit_; }
     QAction* up() const { return up_; }
     QAction* fullMap() const { return fullMap_; }
+    QAction* find() const { return find_; }
+    QAction* showList() const { return showList_; }  // checkable, follows the model
+    QAction* largestFiles() const { return largestFiles_; }
 
     // Recomputes the enabled states from the model.
     void refresh();
@@ -33,6 +36,8 @@ Q_SIGNALS:
     void chooseFolderRequested();
     void settingsRequested();
     void quitRequested();
+    void findRequested();
+    void largestFilesRequested();
 
 private:
     QPointer<CoreModel> model_;
@@ -42,4 +47,7 @@ private:
     QAction* quit_;
     QAction* up_;
     QAction* fullMap_;
+    QAction* find_;
+    QAction* showList_;
+    QAction* largestFiles_;
 };

@@ -3,15 +3,21 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "Appearance/typescale.h"
 #include "CoreModel/coremodel.h"
+#include "EntryList/entrylistview.h"
+#include "EntryList/listedentriesview.h"
 #include "FolderAccess/localpath.h"
+#include "KindLegend/kindlegend.h"
+#include "LargestFiles/largestfileswindow.h"
 #include "NativeApp/actionalertpresenter.h"
 #include "NativeApp/browsebutton.h"
 #include "NativeApp/folderbar.h"
@@ -20,6 +26,7 @@
 #include "NativeApp/nativetoolbar.h"
 #include "NativeApp/scanbutton.h"
 #include "NativeApp/sizemetricswitch.h"
+#include "Search/searchpanel.h"
 #include "StorageMap/storagemapview.h"
 #include "WindowChrome/chromeanchor.h"
 
@@ -42,13 +49,44 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
     folderBar_ = new FolderBar(contentInset, controlRadius, this);
     column->addWidget(folderBar_);
 
-    auto* mapArea = new QVBoxLayout();
     const int inset = static_cast<int>(contentInset);
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(inset, 0, inset, 6);
+    searchRow->addStretch(1);
+    searchField_ = new SearchField(&model, this);
+    searchField_->setMinimumWidth(220);
+    searchField_->setMaximumWidth(360);
+    searchRow->addWidget(searchField_, 1);
+    column->addLayout(searchRow);
+
+    auto* mapArea = new QVBoxLayout();
     mapArea->setContentsMargins(inset, 0, inset, 0);
-    map_ = new StorageMapView(&model, this);
-    map_->setMinimumSize(0, 0);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    auto* mapColumnWidget = new QWidget(split_);
+    auto* mapColumn = new QVBoxLayout(mapColumnWidget);
+    mapColumn->setContentsMargins(0, 0, 0, 0);
+    mapColumn->setSpacing(0);
+    map_ = new StorageMapView(&model, mapColumnWidget);
+    map_->setMinimumSize(120, 0);
     map_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    mapArea->addWidget(map_);
+    mapColumn->addWidget(map_, 1);
+    legend_ = new KindLegend(mapColumnWidget);
+    mapColumn->addWidget(legend_);
+    side_ = new QWidget(split_);
+    side_->setMinimumWidth(200);
+    auto* sideColumn = new QVBoxLayout(side_);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(8);
+    searchResults_ = new SearchResults(&model, side_);
+    sideColumn->addWidget(searchResults_, 1);
+    entryList_ = new EntryListView(&model, side_);
+    sideColumn->addWidget(entryList_, 2);
+    split_->addWidget(mapColumnWidget);
+    split_->addWidget(side_);
+    split_->setStretchFactor(0, 3);
+    split_->setStretchFactor(1, 2);
+    mapArea->addWidget(split_);
     column->addLayout(mapArea, 1);
 
     footer_ = new NativeFooter(contentInset, this);
@@ -58,7 +96,10 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
 
     setTabOrder(folderBar_->field(), folderBar_->browseButton());
     setTabOrder(folderBar_->browseButton(), folderBar_->scanButton());
-    setTabOrder(folderBar_->scanButton(), map_);
+    setTabOrder(folderBar_->scanButton(), searchField_);
+    setTabOrder(searchField_, map_);
+    setTabOrder(map_, searchResults_->list());
+    setTabOrder(searchResults_->list(), entryList_);
 
     connectModel();
     connectControls();
@@ -75,14 +116,50 @@ NativeContent::~NativeContent() {
 std::unique_ptr<NativeContent> NativeContent::makeOffscreen(CoreModel& model, QSize size) {
     auto content = std::make_unique<NativeContent>(model);
     content->resize(size.expandedTo(QSize(minimumWidth, minimumHeight)));
-    content->layout()->activate();
-    model.resizeMap(content->map()->size());
+    // A widget never shown gets its resize events only when painted, and the splitter places
+    // the map only then; what a new frame shows (the legend) can move it again, so the map is
+    // measured until the model lays out for the size it has.
+    for (int pass = 0; pass < 3; ++pass) {
+        content->refresh();
+        content->layout()->activate();
+        (void)content->grab();
+        if (model.mapSize() == QSizeF(content->map()->size())) {
+            break;
+        }
+        model.resizeMap(content->map()->size());
+    }
     content->refresh();
     return content;
 }
 
 CoreModel* NativeContent::model() const {
     return model_;
+}
+
+LargestFilesWindow* NativeContent::largestFiles() {
+    if (largestFiles_ == nullptr) {
+        largestFiles_ = new LargestFilesWindow(model_, this);
+        largestFiles_->setWindowFlag(Qt::Window, true);
+    }
+    return largestFiles_;
+}
+
+void NativeContent::focusSearch() {
+    searchField_->setFocus(Qt::ShortcutFocusReason);
+    searchField_->selectAll();
+}
+
+void NativeContent::showLargestFiles() {
+    if (model_) {
+        largestFiles()->present();
+    }
+}
+
+void NativeContent::updateSide() {
+    const bool searching = !searchResults_->isHidden();
+    const bool listing = model_ && model_->listShown();
+    entryList_->setVisible(listing);
+    side_->setVisible(searching || listing);
 }
 
 void NativeContent::setIncreasedContrast(bool increased) {
@@ -101,12 +178,23 @@ void NativeContent::connectModel() {
     CoreModel* model = model_;
     for (auto signal : {&CoreModel::pathChanged, &CoreModel::runningChanged, &CoreModel::messageChanged,
                         &CoreModel::frameChanged, &CoreModel::mutationRunningChanged, &CoreModel::busyChanged,
-                        &CoreModel::apparentChanged, &CoreModel::visualsChanged}) {
+                        &CoreModel::apparentChanged, &CoreModel::visualsChanged, &CoreModel::listShownChanged,
+                        &CoreModel::searchChanged, &CoreModel::tileColouringChanged}) {
         connect(model, signal, this, &NativeContent::refresh);
     }
 }
 
 void NativeContent::connectControls() {
+    connect(searchField_, &SearchField::dismissed, this, [this] { map_->setFocus(Qt::ShortcutFocusReason); });
+    connect(searchField_, &SearchField::resultsRequested, this, [this] {
+        ListedEntriesView* list = searchResults_->list();
+        if (searchResults_->isVisible() && list->model()->rowCount() > 0) {
+            list->setFocus(Qt::TabFocusReason);
+            if (!list->currentIndex().isValid()) {
+                list->setCurrentIndex(list->model()->index(0, 0));
+            }
+        }
+    });
     connect(toolbar_->upAction(), &QAction::triggered, this, [this] {
         if (model_) {
             model_->navigate(CoreNavigation::up);
@@ -181,6 +269,8 @@ void NativeContent::refresh() {
     folderBar_->setShowsSpinner(model.mutationRunning());
 
     footer_->present(frame, model.message(), model.running());
+    legend_->present(frame.legend, model.tileColouring() == TileColouring::kind, map_->mapPalette());
+    updateSide();
 }
 
 void NativeContent::browse() {

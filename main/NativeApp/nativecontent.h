@@ -1,9 +1,10 @@
 #pragma once
 // The whole content of the main window, top to bottom with no spacing: the toolbar, the folder
-// bar, the storage map and the footer; plus the entry-action alerts. Every piece of state lives
-// in the model: this widget reads it on every change, derives colours and enabled states from
-// it, and forwards the user's commands to it. Closing the window withdraws a pending Move to
-// Trash confirmation.
+// bar, the search field, the storage map with its legend of kinds (and the search results and
+// the list of the viewed folder beside it when they are shown) and the footer; plus the entry-action alerts
+// and the Largest Files window. Every piece of state lives in the model: this widget reads it on every
+// change, derives colours and enabled states from it, and forwards the user's commands to it. Closing the
+// window withdraws a pending Move to Trash confirmation.
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,13 @@
 class ActionAlertPresenter;
 class ChromeAnchor;
 class CoreModel;
+class EntryListView;
 class FolderBar;
+class KindLegend;
+class LargestFilesWindow;
+class QSplitter;
+class SearchField;
+class SearchResults;
 class NativeFooter;
 class NativeToolbar;
 class StorageMapView;
@@ -50,6 +57,17 @@ public:
     NativeFooter* footer() const { return footer_; }
     ActionAlertPresenter* alerts() const { return alerts_; }
     ChromeAnchor* chromeAnchor() const { return anchor_; }
+    SearchField* searchField() const { return searchField_; }
+    SearchResults* searchResults() const { return searchResults_; }
+    EntryListView* entryList() const { return entryList_; }
+    KindLegend* legend() const { return legend_; }
+    // Made the first time it is asked for.
+    LargestFilesWindow* largestFiles();
+
+    // Ctrl+F: the search field takes the focus with its text selected.
+    void focusSearch();
+    // Largest Files: lists the viewed folder's largest files in their window.
+    void showLargestFiles();
 
     // Brings every part in line with the model (called on each of its changes).
     void refresh();
@@ -71,13 +89,21 @@ private:
     void connectModel();
     void connectControls();
     void applyLook();
+    void updateSide();
 
     QPointer<CoreModel> model_;
     bool increasedContrast_ = false;
     ChromeAnchor* anchor_;
     NativeToolbar* toolbar_;
     FolderBar* folderBar_;
+    SearchField* searchField_;
+    QSplitter* split_;
     StorageMapView* map_;
+    KindLegend* legend_;
+    QWidget* side_;
+    SearchResults* searchResults_;
+    EntryListView* entryList_;
+    LargestFilesWindow* largestFiles_ = nullptr;
     NativeFooter* footer_;
     ActionAlertPresenter* alerts_;
     // The look last applied, so repeated refreshes repaint nothing.

@@ -14,6 +14,8 @@ NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWin
     menus_ = new AppMenus(model, this);
     menus_->install(*menuBar());
     connect(menus_, &AppMenus::chooseFolderRequested, content_, &NativeContent::browse);
+    connect(menus_, &AppMenus::findRequested, content_, &NativeContent::focusSearch);
+    connect(menus_, &AppMenus::largestFilesRequested, content_, &NativeContent::showLargestFiles);
     resize(defaultWidth, defaultHeight);
 }
 

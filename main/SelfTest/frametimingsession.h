@@ -28,6 +28,17 @@ public:
     CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override {
         return inner_->actionTarget(trail);
     }
+    CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure,
+                                   std::uint32_t limit) override {
+        return inner_->search(pattern, measure, limit);
+    }
+    CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
+                                               SizeMeasure measure, std::uint32_t limit) override {
+        return inner_->largestFiles(revision, trail, measure, limit);
+    }
+    bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
+        return inner_->showEntry(revision, trail);
+    }
 
 private:
     std::unique_ptr<CoreSession> inner_;

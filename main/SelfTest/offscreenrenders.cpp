@@ -233,6 +233,22 @@ void renderOffscreenPreviews(CoreModel& model, const QString& directory) {
                             NativeAppearance::light),
                 "native-shell-minimum.png");
 
+    // Finding what takes the space: the list beside the map, a search with its results and
+    // tiles coloured by file type with their legend.
+    const bool listShown = model.listShown();
+    const TileColouring colouring = model.tileColouring();
+    model.setListShown(true);
+    model.setTileColouring(TileColouring::kind);
+    model.setSearchPattern(QStringLiteral("o"));
+    writer.save(renderShell(model, shellSize, NativeAppearance::light), "native-find-light.png");
+    writer.save(renderShell(model, shellSize, NativeAppearance::dark), "native-find-dark.png");
+    writer.save(renderShell(model, QSize(NativeContent::minimumWidth, NativeContent::minimumHeight),
+                            NativeAppearance::light),
+                "native-find-minimum.png");
+    model.setSearchPattern(QString());
+    model.setTileColouring(colouring);
+    model.setListShown(listShown);
+
     renderSettings(model, writer);
     renderDarkPopups(model, writer);
     model.setVisuals(original);

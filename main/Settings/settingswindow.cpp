@@ -195,7 +195,8 @@ SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWid
 
     if (model_ != nullptr) {
         for (auto signal : {&CoreModel::visualsChanged, &CoreModel::textSizeChanged, &CoreModel::gapChanged,
-                            &CoreModel::rememberedFolderChanged, &CoreModel::busyChanged}) {
+                            &CoreModel::tileColouringChanged, &CoreModel::rememberedFolderChanged,
+                            &CoreModel::busyChanged}) {
             connect(model_, signal, this, &SettingsWindow::refresh);
         }
     }
@@ -317,6 +318,17 @@ QWidget* SettingsWindow::buildAppearanceTab() {
         changeVisuals([colours](NativeVisuals& v) { v.colours = colours; });
     });
     themeForm->addRow(QStringLiteral("Colours"), coloursBox_);
+
+    tileColouringBox_ = new QComboBox(themeGroup);
+    tileColouringBox_->setObjectName(QStringLiteral("tileColouringPicker"));
+    tileColouringBox_->setAccessibleName(QStringLiteral("Colour tiles"));
+    tileColouringBox_->addItems({QStringLiteral("By depth"), QStringLiteral("By file type")});
+    connect(tileColouringBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (model_ != nullptr) {
+            model_->setTileColouring(index == 1 ? TileColouring::kind : TileColouring::depth);
+        }
+    });
+    themeForm->addRow(QStringLiteral("Colour tiles"), tileColouringBox_);
 
     tintedBox_ = new QCheckBox(QStringLiteral("Palette-tinted background"), themeGroup);
     tintedBox_->setObjectName(QStringLiteral("tintedBackgroundToggle"));
@@ -534,17 +546,18 @@ void SettingsWindow::refresh() {
     const NativeTheme theme = visuals.theme();
 
     // Programmatic updates must not write back into the model.
-    const QSignalBlocker blockers[] = {QSignalBlocker(themeBox_),        QSignalBlocker(appearancePicker_),
-                                       QSignalBlocker(coloursBox_),      QSignalBlocker(tintedBox_),
-                                       QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
-                                       QSignalBlocker(boundaryBox_),     QSignalBlocker(intensitySlider_),
-                                       QSignalBlocker(densityBox_),      QSignalBlocker(textSizeBox_),
-                                       QSignalBlocker(gapBox_)};
+    const QSignalBlocker blockers[] = {
+        QSignalBlocker(themeBox_),    QSignalBlocker(appearancePicker_), QSignalBlocker(coloursBox_),
+        QSignalBlocker(tintedBox_),   QSignalBlocker(highContrastBox_),  QSignalBlocker(borderBox_),
+        QSignalBlocker(boundaryBox_), QSignalBlocker(intensitySlider_),  QSignalBlocker(densityBox_),
+        QSignalBlocker(textSizeBox_), QSignalBlocker(gapBox_),           QSignalBlocker(tileColouringBox_)};
     themeBox_->setCurrentIndex(indexOf(theme));
     themeDescription_->setText(description(theme));
     appearancePicker_->setChosen(indexOf(visuals.appearance));
     appearancePicker_->setColours(currentPalette());
     coloursBox_->setCurrentIndex(indexOf(visuals.colours));
+    tileColouringBox_->setCurrentIndex(
+        model_ != nullptr && model_->tileColouring() == TileColouring::kind ? 1 : 0);
     tintedBox_->setChecked(visuals.tintedBackground);
     highContrastBox_->setChecked(visuals.highContrast);
     borderBox_->setCurrentIndex(indexOf(visuals.border));

@@ -93,6 +93,7 @@ private:
     QLabel* themeDescription_ = nullptr;
     SegmentedControl* appearancePicker_ = nullptr;
     QComboBox* coloursBox_ = nullptr;
+    QComboBox* tileColouringBox_ = nullptr;
     QCheckBox* tintedBox_ = nullptr;
     QCheckBox* highContrastBox_ = nullptr;
     QComboBox* borderBox_ = nullptr;

@@ -38,6 +38,19 @@ void strokeInside(QPainter& painter, const QRectF& rect, double wanted, const QC
     painter.drawRect(path);
 }
 
+void drawMatchCorner(QPainter& painter, const QRectF& rect, const QColor& colour) {
+    const double side = std::min({10.0, rect.width() / 2, rect.height() / 2});
+    if (side < 3) {
+        return;
+    }
+    const QPointF corner = rect.topRight();
+    const QPointF points[] = {corner, corner - QPointF(side, 0), corner + QPointF(0, side)};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(points, 3);
+    painter.setBrush(Qt::NoBrush);
+}
+
 void drawEmptyState(QPainter& painter, const QRectF& bounds, const QColor& text) {
     const QFont font = TypeScale::font(20);
     const double vertical = std::max(bounds.height() / 2 - 15, 30.0);
@@ -64,14 +77,28 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
     const QFontMetricsF sizeMetrics(fonts.size);
     const QColor border = palette.border.color();
     const auto colours = palette.tiles.size();
+    const auto fillOf = [&](const CoreTile& tile) {
+        if (colouring == TileColouring::kind) {
+            const int kind = tile.entry.folder || tile.aggregate ? -1 : coreKindIndex(tile.entry.kind);
+            return kind < 0 ? palette.folder : palette.kinds[std::size_t(kind)];
+        }
+        // Depths are never negative (the layout counts nesting from zero).
+        return palette.tiles[std::size_t(tile.depth) % colours];
+    };
     for (const CoreTile& tile : frame.tiles) {
         const QRectF r = paintedRect(tile, gap);
         if (r.width() < 1 || r.height() < 1 || !r.intersects(dirty)) {
             continue;
         }
-        // Depths are never negative (the layout counts nesting from zero).
-        painter.fillRect(r, palette.tiles[std::size_t(tile.depth) % colours].color());
+        painter.fillRect(r, fillOf(tile).color());
         strokeInside(painter, r, borderWidth, border);
+        // Search marks use the label colour, whose contrast with every fill is guaranteed: a
+        // thick outline on a match, a corner triangle on a folder holding matches.
+        if (tile.entry.match) {
+            strokeInside(painter, r, 3, text);
+        } else if (tile.entry.containsMatch) {
+            drawMatchCorner(painter, r, text);
+        }
 
         const TileLabels labels = tileLabels(r, fonts.nameLine, fonts.sizeLine);
         if (labels == TileLabels::none) {

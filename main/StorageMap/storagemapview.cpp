@@ -76,7 +76,8 @@ void StorageMapView::synchronize() {
     }
     const bool sameModel = syncedModel_ == model;
     const bool sameFrame = sameModel && frameVersion_ == model->frameVersion();
-    if (sameFrame && gap_ == model->gap() && visuals_ == model->visuals() && textSize_ == model->textSize()) {
+    if (sameFrame && gap_ == model->gap() && visuals_ == model->visuals() && textSize_ == model->textSize() &&
+        colouring_ == model->tileColouring()) {
         return;
     }
     syncedModel_ = model;
@@ -91,6 +92,7 @@ void StorageMapView::synchronize() {
     }
     gap_ = model->gap();
     visuals_ = model->visuals();
+    colouring_ = model->tileColouring();
     updatePalette();
     if (!sameFrame) {
         rebuildAccessibility();
@@ -103,7 +105,7 @@ bool StorageMapView::dark() const {
 }
 
 void StorageMapView::updatePalette() {
-    palette_ = NativePalette::make(visuals_, dark(), strongBorders_);
+    palette_ = NativePalette::make(visuals_, dark(), strongBorders_, colouring_);
 }
 
 void StorageMapView::refreshLook() {
@@ -150,7 +152,7 @@ std::optional<CoreTile> StorageMapView::hit(QPointF point) const {
 
 void StorageMapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const MapDrawing drawing{frame_, fonts_, gap_, rawValue(visuals_.border), palette_};
+    const MapDrawing drawing{frame_, fonts_, gap_, rawValue(visuals_.border), palette_, colouring_};
     drawing.paint(painter, QRectF(rect()), QRectF(event->rect()));
     painter.end();
     if (hasFocus()) {

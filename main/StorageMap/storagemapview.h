@@ -67,6 +67,7 @@ public:
     double textSize() const { return textSize_; }
     double gap() const { return gap_; }
     const NativeVisuals& visuals() const { return visuals_; }
+    TileColouring tileColouring() const { return colouring_; }
     const NativePalette& mapPalette() const { return palette_; }
     const MapLabelFonts& labelFonts() const { return fonts_; }
     // Whether the map uses the dark look: from the appearance record, and for `system` from the
@@ -148,6 +149,7 @@ private:
     double gap_ = CoreModel::defaultGap;
     bool strongBorders_ = false;
     NativeVisuals visuals_;
+    TileColouring colouring_ = TileColouring::depth;
     NativePalette palette_ = NativePalette::make(NativeVisuals{}, false, false);
     MapLabelFonts fonts_ = MapLabelFonts::forTextSize(CoreModel::defaultTextSize);
     QSize lastSize_;

@@ -147,6 +147,87 @@ PM_API char* pm_job_json(pm_session* session);
  * snapshot first, like pm_frame_json. */
 PM_API char* pm_snapshot_source_json(pm_session* session);
 
+/* ---- Finding what takes the space: largest files, search, kinds and item counts ----
+ *
+ * Trails name entries by position, so they hold only for the snapshot they were made under.
+ * Every reply below carries that snapshot's "revision", and the functions that take a trail
+ * also take the revision the caller got it under: a trail from an earlier snapshot is refused
+ * (NULL or false), never applied to whatever now sits at its positions. The revision is the
+ * one in the status, in the frames (PM_FRAME_REVISION) and in these replies.
+ *
+ * Kinds of files are told by extension; their ids, in legend order: "images", "video",
+ * "audio", "archives" (archives and disk images), "documents", "code", "binaries" (binaries and
+ * libraries), "packages", "system" (system files and caches), "other". Folders have no kind.
+ *
+ * A Listed entry is an Entry ({"trail","name","path","size","folder","complete"}) followed by
+ * "bytes" (its exact size in the measure asked for) and "kind" (an id, or null for a folder).
+ */
+
+/* The most entries one reply lists. */
+#define PM_MOST_LISTED 10000u
+
+/* Options of pm_frame_with_options_json. Each adds keys at a fixed place, in this order:
+ * - PM_FRAME_ITEMS: "items" on every Entry after "complete": how many entries lie below a
+ *   folder at any depth, null for anything else;
+ * - PM_FRAME_KINDS: then "kind": the kind id, null for folders;
+ * - PM_FRAME_SEARCH: then "match" (the name matches the active search) and "contains_match"
+ *   (an entry below matches), both false without a search; and "search" on the frame after
+ *   "tiles": the active pattern, or null;
+ * - PM_FRAME_BYTES: then "bytes": the entry's exact size in the frame's measure (what its
+ *   "size" labels), null for aggregate tiles;
+ * - PM_FRAME_REVISION: "revision" on the frame after "tiles", before "search";
+ * - PM_FRAME_LEGEND: last on the frame, "legend": what the viewed folder holds by kind in the
+ *   frame's measure, {"bytes":u64,"size":string,"folder_bytes":u64,"kinds":[{"kind":id,
+ *   "bytes":u64,"size":string}…]} with every kind in legend order; "folder_bytes" is what the
+ *   folders themselves take, and it and the kinds' bytes add up to "bytes". Null before the
+ *   first scan.
+ * Entries of aggregate tiles stand for several entries: "items", "kind" and "bytes" null,
+ * "match" and "contains_match" false. */
+enum {
+    PM_FRAME_ITEMS = 1u << 0,
+    PM_FRAME_KINDS = 1u << 1,
+    PM_FRAME_SEARCH = 1u << 2,
+    PM_FRAME_LEGEND = 1u << 3,
+    PM_FRAME_REVISION = 1u << 4,
+    PM_FRAME_BYTES = 1u << 5
+};
+
+/* pm_frame_json with the keys `options` (PM_FRAME_ bits) add; with 0 the very same text.
+ * NULL as for pm_frame_json, and also when `options` holds an unknown bit. */
+PM_API char* pm_frame_with_options_json(pm_session* session, bool apparent, float width, float height,
+                                        float header_height, uint32_t options);
+
+/* The `limit` largest files (regular files and symbolic links, empty ones left out) at any
+ * depth below the entry at `trail_json`, made under `revision`, in the measure `apparent`
+ * chooses (the allocated measure counts a hard-linked file once, at the link the scan counted):
+ * {"revision":u64,"folder":Entry,"file_count":u64,"results":[Listed…]}, largest first, equal
+ * sizes shallower first. "file_count" counts every file below, empty ones included. NULL when
+ * the revision is not the snapshot's (or there is none yet), the trail does not parse or
+ * resolve, or `limit` exceeds PM_MOST_LISTED. */
+PM_API char* pm_largest_files_json(pm_session* session, uint64_t revision, const char* trail_json,
+                                   bool apparent, uint32_t limit);
+
+/* Searches every entry below the root by name and keeps the search for frames
+ * (PM_FRAME_SEARCH) until a search with an empty pattern ends it; a new snapshot ends it too.
+ * The pattern is a substring, or a glob matched against the whole name when it holds "*", "?"
+ * or "[" (* any run, ? one character, [a-z] [!a-z] sets, \ takes the next character as it is).
+ * Case is ignored unless the pattern holds a capital A to Z; only ASCII letters fold, other
+ * characters match exactly as written. Names are compared as bytes.
+ * {"revision":u64,"pattern":string,"glob":bool,"case_sensitive":bool,"matches":u64,
+ *  "bytes":u64,"size":string,"results":[Listed…]}: "matches" counts every match, "results" lists
+ * the `limit` largest (largest first, equal sizes shallower first), and "bytes" is the space the
+ * matches take together in the measure `apparent` chooses: a match inside a matching folder
+ * counts once, and in the allocated measure so does a file with several hard links among them.
+ * An empty pattern answers no matches. NULL for a NULL pattern, a non-empty pattern before the
+ * first scan, or a `limit` above PM_MOST_LISTED; the earlier search then stays in force. */
+PM_API char* pm_search_json(pm_session* session, const char* pattern, bool apparent, uint32_t limit);
+
+/* Views the folder that holds the entry at `trail_json`, made under `revision`, and selects
+ * the entry (for the empty trail: views the root, selects nothing), as choosing a largest file
+ * or a search result does. False, with nothing changed, when the revision is not the
+ * snapshot's or the trail does not parse or resolve. */
+PM_API bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_json);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,10 +10,23 @@
 #include <utility>
 
 #include "document_pool.h"
+#include "frame_extras.h"
 #include "plotmere.h"
 #include "plotmere/scanfile/export_writer.h"
 #include "session.h"
 #include "trail_reader.h"
+
+namespace {
+constexpr bool same_option(int c_value, std::uint32_t value) {
+    return static_cast<std::uint32_t>(c_value) == value;
+}
+}  // namespace
+static_assert(same_option(PM_FRAME_ITEMS, plotmere::bridge::kFrameItems) &&
+              same_option(PM_FRAME_KINDS, plotmere::bridge::kFrameKinds) &&
+              same_option(PM_FRAME_SEARCH, plotmere::bridge::kFrameSearch) &&
+              same_option(PM_FRAME_LEGEND, plotmere::bridge::kFrameLegend) &&
+              same_option(PM_FRAME_REVISION, plotmere::bridge::kFrameRevision));
+static_assert(PM_MOST_LISTED == plotmere::bridge::Session::kMostListed);
 
 struct pm_session {
     plotmere::bridge::Session session;
@@ -29,6 +42,11 @@ char* to_c_string(plotmere::bridge::OutputBuffer document) {
         return nullptr;
     }
     return document.release();
+}
+
+// A document that may have been refused (nothing) as the caller receives it.
+char* to_c_string(std::optional<plotmere::bridge::OutputBuffer> document) {
+    return document ? to_c_string(std::move(*document)) : nullptr;
 }
 
 }  // namespace
@@ -192,6 +210,52 @@ char* pm_snapshot_source_json(pm_session* session) {
         return to_c_string(session->session.source_json());
     } catch (...) {
         return nullptr;
+    }
+}
+
+char* pm_frame_with_options_json(pm_session* session, bool apparent, float width, float height,
+                                 float header_height, uint32_t options) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.frame_json(apparent, width, height, header_height, options));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* pm_largest_files_json(pm_session* session, uint64_t revision, const char* trail_json, bool apparent,
+                            uint32_t limit) {
+    if (session == nullptr || trail_json == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.largest_files_json(revision, trail_json, apparent, limit));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* pm_search_json(pm_session* session, const char* pattern, bool apparent, uint32_t limit) {
+    if (session == nullptr || pattern == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.search_json(pattern, apparent, limit));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_json) {
+    if (session == nullptr || trail_json == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.show_entry(revision, plotmere::bridge::read_trail(trail_json));
+    } catch (...) {
+        return false;
     }
 }
 

@@ -35,10 +35,12 @@ private:
     std::string label_;
 };
 
-// An Entry whose name and path were already escaped (append_escaped_lossy).
+// An Entry whose name and path were already escaped (append_escaped_lossy), with the keys
+// the frame's options add when `extras` is given.
 void write_escaped_entry(JsonWriter& json, scan::Node node, const map::Trail& trail,
-                         std::string_view name_json, std::string_view path_json,
-                         std::string_view size_label) {
+                         std::string_view name_json, std::string_view path_json, std::string_view size_label,
+                         const FrameExtras* extras = nullptr,
+                         std::optional<query::EntryId> id = std::nullopt) {
     json.begin_object();
     json.key("trail");
     write_trail(json, trail);
@@ -52,11 +54,14 @@ void write_escaped_entry(JsonWriter& json, scan::Node node, const map::Trail& tr
     json.boolean(node.entry_type() == scan::EntryType::Dir);
     json.key("complete");
     json.boolean(node.complete());
+    if (extras != nullptr) {
+        extras->write_entry_keys(json, id);
+    }
     json.end_object();
 }
 
 // An aggregate tile stands for several entries, so its entry is made from the tile alone.
-void write_aggregate_entry(JsonWriter& json, const map::Tile& tile) {
+void write_aggregate_entry(JsonWriter& json, const map::Tile& tile, const FrameExtras* extras) {
     json.begin_object();
     json.key("trail");
     write_trail(json, tile.trail);
@@ -70,6 +75,9 @@ void write_aggregate_entry(JsonWriter& json, const map::Tile& tile) {
     json.boolean(false);
     json.key("complete");
     json.boolean(true);
+    if (extras != nullptr) {
+        extras->write_entry_keys(json, std::nullopt);
+    }
     json.end_object();
 }
 
@@ -105,7 +113,8 @@ void write_action_node(JsonWriter& json, scan::Node node, std::string_view path)
     json.end_object();
 }
 
-void write_empty_frame(JsonWriter& json) {
+// The empty frame but its closing brace.
+void open_empty_frame(JsonWriter& json) {
     json.begin_object();
     json.key("root_path");
     json.string("");
@@ -123,7 +132,18 @@ void write_empty_frame(JsonWriter& json) {
     json.key("tiles");
     json.begin_array();
     json.end_array();
-    json.end_object();
+}
+
+// An Entry of the frame: its name is the last component of `path`, or the whole path.
+void write_frame_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
+                       std::string_view path, bool apparent, const FrameExtras* extras,
+                       std::optional<query::EntryId> id) {
+    std::string name_json;
+    append_escaped_lossy(name_json, scan::last_component(path).value_or(path));
+    std::string path_json;
+    append_escaped_lossy(path_json, path);
+    write_escaped_entry(json, node, trail, name_json, path_json, map::size_label(node.size(apparent)), extras,
+                        id);
 }
 
 }  // namespace
@@ -136,11 +156,34 @@ OutputBuffer null_document() {
 
 void write_entry(JsonWriter& json, scan::Node node, const map::Trail& trail, std::string_view path,
                  bool apparent) {
-    std::string name_json;
-    append_escaped_lossy(name_json, scan::last_component(path).value_or(path));
-    std::string path_json;
-    append_escaped_lossy(path_json, path);
-    write_escaped_entry(json, node, trail, name_json, path_json, map::size_label(node.size(apparent)));
+    write_frame_entry(json, node, trail, path, apparent, nullptr, std::nullopt);
+}
+
+void write_listed_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
+                        std::string_view path, bool apparent, std::optional<query::FileKind> kind) {
+    json.begin_object();
+    json.key("trail");
+    write_trail(json, trail);
+    json.key("name");
+    json.lossy_string(scan::last_component(path).value_or(path));
+    json.key("path");
+    json.lossy_string(path);
+    const std::uint64_t size = node.size(apparent);
+    json.key("size");
+    json.string(map::size_label(size));
+    json.key("folder");
+    json.boolean(node.entry_type() == scan::EntryType::Dir);
+    json.key("complete");
+    json.boolean(node.complete());
+    json.key("bytes");
+    json.unsigned_integer(size);
+    json.key("kind");
+    if (kind) {
+        json.string(query::kind_id(*kind));
+    } else {
+        json.null();
+    }
+    json.end_object();
 }
 
 OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries,
@@ -220,13 +263,29 @@ OutputBuffer source_json(const SnapshotSource* source, std::string_view root_pat
 
 OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
                         const std::optional<map::Trail>& selection, bool apparent, float width, float height,
-                        float header_height) {
+                        float header_height, const FrameExtras* extras) {
     OutputBuffer out;
     JsonWriter json(out);
     const std::optional<Resolved> folder = root ? resolve(*root, view) : std::nullopt;
     if (!folder) {
-        write_empty_frame(json);
+        open_empty_frame(json);
+        if (extras != nullptr) {
+            extras->write_frame_keys(json);
+        }
+        json.end_object();
         return out;
+    }
+    // Entries carry their index numbers only when options add keys to them.
+    const FrameExtras* entry_extras = extras != nullptr && extras->has_entry_keys() ? extras : nullptr;
+    const query::SnapshotIndex* index = entry_extras != nullptr ? entry_extras->index : nullptr;
+    // The view's number in the index; a plain pair rather than an optional, which the compiler
+    // wrongly suspects of being read uninitialised.
+    bool numbered = false;
+    query::EntryId view_id = 0;
+    if (index != nullptr) {
+        const std::optional<query::EntryId> found = index->find(view);
+        numbered = found.has_value();
+        view_id = found.value_or(0);
     }
     const std::vector<map::Tile> tiles =
         map::layout(*root, view, map::Rect{0, 0, width, height}, apparent, header_height);
@@ -249,7 +308,8 @@ OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
     json.key("selection");
     const std::optional<Resolved> selected = selection ? resolve(*root, *selection) : std::nullopt;
     if (selected) {
-        write_entry(json, selected->node, *selection, selected->path, apparent);
+        write_frame_entry(json, selected->node, *selection, selected->path, apparent, entry_extras,
+                          index ? index->find(*selection) : std::nullopt);
     } else {
         json.null();
     }
@@ -267,13 +327,17 @@ OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
         const std::size_t name_start = path_json.size();
         map::Trail trail = view;
         trail.push_back(0);
-        for (const std::size_t index : order) {
-            const scan::Node child = children[index];
-            trail.back() = index;
+        const query::EntryId first_child = numbered ? index->children(view_id).begin : 0;
+        for (const std::size_t child_index : order) {
+            const scan::Node child = children[child_index];
+            trail.back() = child_index;
             path_json.resize(name_start);
             append_escaped_lossy(path_json, child.name());
             write_escaped_entry(json, child, trail, std::string_view(path_json).substr(name_start), path_json,
-                                labels(child.size(apparent)));
+                                labels(child.size(apparent)), entry_extras,
+                                numbered ? std::optional<query::EntryId>(
+                                               first_child + static_cast<query::EntryId>(child_index))
+                                         : std::nullopt);
         }
     }
     json.end_array();
@@ -286,16 +350,21 @@ OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
         json.begin_object();
         json.key("entry");
         const std::optional<scan::Node> node = tile.aggregate ? std::nullopt : cursor.seek(tile.trail);
+        // Every tile lies inside the view, so its number is found from the view's.
+        const std::optional<query::EntryId> id =
+            node && numbered && tile.trail.size() >= view.size()
+                ? index->find(std::span(tile.trail).subspan(view.size()), view_id)
+                : std::nullopt;
         if (!node) {
-            write_aggregate_entry(json, tile);
+            write_aggregate_entry(json, tile, entry_extras);
         } else if (tile.trail.empty()) {
-            write_entry(json, *node, tile.trail, root->name(),
-                        apparent);  // the root's name may be its whole path
+            // The root's name may be its whole path.
+            write_frame_entry(json, *node, tile.trail, root->name(), apparent, entry_extras, id);
         } else {
             name_json.clear();
             append_escaped_lossy(name_json, node->name());
             write_escaped_entry(json, *node, tile.trail, name_json, cursor.path_json(),
-                                labels(node->size(apparent)));
+                                labels(node->size(apparent)), entry_extras, id);
         }
         json.key("x");
         json.number(tile.rect.x);
@@ -312,6 +381,9 @@ OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
         json.end_object();
     }
     json.end_array();
+    if (extras != nullptr) {
+        extras->write_frame_keys(json);
+    }
     json.end_object();
     return out;
 }

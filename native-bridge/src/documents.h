@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame_extras.h"
 #include "json_writer.h"
 #include "plotmere/map/layout.h"
 #include "plotmere/scan/node.h"
@@ -18,6 +19,11 @@ namespace plotmere::bridge {
 // The name is the last component of `path`, or the whole path when it has none.
 void write_entry(JsonWriter& json, scan::Node node, const map::Trail& trail, std::string_view path,
                  bool apparent);
+
+// One row of a list of found entries: the Entry's keys, then "bytes" (the exact size under the
+// measure) and "kind" (a kind id, or null for a folder).
+void write_listed_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
+                        std::string_view path, bool apparent, std::optional<query::FileKind> kind);
 
 // The JSON literal null as a document.
 OutputBuffer null_document();
@@ -36,10 +42,11 @@ OutputBuffer job_json(JobKind job, bool running, JobOutcome outcome, std::string
 OutputBuffer source_json(const SnapshotSource* source, std::string_view root_path);
 
 // The frame of the folder `view` reaches from `root`, laid out in (0, 0, width, height).
-// With no root, or a view that does not resolve, the empty frame.
+// With no root, or a view that does not resolve, the empty frame. `extras` adds the keys of
+// the frame's options; its index must be `root`'s.
 OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
                         const std::optional<map::Trail>& selection, bool apparent, float width, float height,
-                        float header_height);
+                        float header_height, const FrameExtras* extras = nullptr);
 
 // The action target of the entry `trail` reaches, or the text null when it does not resolve,
 // a path along it is not valid UTF-8, or the entry's path is PATH_MAX bytes or longer.

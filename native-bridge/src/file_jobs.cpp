@@ -7,6 +7,7 @@
 #include <optional>
 #include <variant>
 
+#include "indexed_report.h"
 #include "plotmere/scan/path_text.h"
 #include "plotmere/scanfile/export_reader.h"
 #include "plotmere/scanfile/export_writer.h"
@@ -44,6 +45,9 @@ void* thread_main(void* argument) {
 void store(SessionState& state, const scan::ScanControl& control, JobOutcome outcome, std::string& message,
            std::string& cancelled, std::shared_ptr<const scan::ScanReport>& report,
            std::shared_ptr<const SnapshotSource>& source) {
+    // The query index is built here, off the caller's thread, as after a scan; a session
+    // builds it itself if this fails.
+    std::shared_ptr<const IndexedReport> index = control.is_cancelled() ? nullptr : index_report(report);
     const std::lock_guard lock(state.mutex);
     state.running = false;
     if (control.is_cancelled()) {
@@ -55,6 +59,7 @@ void store(SessionState& state, const scan::ScanControl& control, JobOutcome out
     if (report) {
         state.report.swap(report);  // the old ones are released after the lock
         state.source.swap(source);
+        state.index.swap(index);  // never the previous snapshot's
         state.revision += 1;
     }
     state.message.swap(message);

@@ -113,6 +113,22 @@ bool Session::navigate(std::int32_t command, const std::optional<map::Trail>& tr
     return false;
 }
 
+bool Session::show_entry(std::uint64_t revision, const std::optional<map::Trail>& trail) {
+    synchronize();
+    if (!snapshot_ || revision != snapshot_revision_ || !trail || !resolve_node(snapshot_->root(), *trail)) {
+        return false;
+    }
+    // Both copies are made before anything changes.
+    map::Trail folder(trail->begin(), trail->end() - (trail->empty() ? 0 : 1));
+    std::optional<map::Trail> selected;
+    if (!trail->empty()) {
+        selected = *trail;
+    }
+    view_ = std::move(folder);
+    selection_ = std::move(selected);
+    return true;
+}
+
 bool Session::focus_path(std::string_view path) {
     synchronize();
     if (!snapshot_) {

@@ -61,6 +61,7 @@ void run_scan_job(const ScanJob& job) noexcept {
     // Everything that allocates happens before the lock, so the hand-over cannot fail and the
     // lock is held only for a few moves.
     std::shared_ptr<const scan::ScanReport> report;
+    std::shared_ptr<const IndexedReport> index;
     std::string message;
     std::string cancelled;
     try {
@@ -73,10 +74,13 @@ void run_scan_job(const ScanJob& job) noexcept {
             auto& finished = std::get<scan::ScanReport>(*result);
             message = success_message(finished.entries, elapsed, finished.issues.size());
             report = std::make_shared<const scan::ScanReport>(std::move(finished));
+            // Built here, off the caller's thread; a session builds it itself if this fails.
+            index = index_report(report);
         }
     } catch (...) {
         // Out of memory: keep the previous map; the texts stay empty rather than wrong.
         report.reset();
+        index.reset();
         message.clear();
     }
     result.reset();
@@ -94,6 +98,7 @@ void run_scan_job(const ScanJob& job) noexcept {
             if (report) {
                 job.state->report.swap(report);  // the old report is released after the lock
                 job.state->source.reset();       // a scan of the disk
+                job.state->index.swap(index);
                 job.state->revision += 1;
             }
             job.state->message.swap(message);

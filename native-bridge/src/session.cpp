@@ -182,20 +182,48 @@ void Session::synchronize() {
         snapshot_revision_ = state_->revision;
         released = std::exchange(snapshot_, state_->report);
         snapshot_source_ = state_->source;
+        indexed_ = state_->index;
         view_.clear();
         selection_.reset();
+        search_.reset();
+        legend_.reset();
     }
 }
 
-std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, float height,
-                                                float header_height) {
-    if (!acceptable_side(width) || !acceptable_side(height) || !acceptable_side(header_height)) {
+std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, float height, float header_height,
+                                                std::uint32_t options) {
+    if (!acceptable_side(width) || !acceptable_side(height) || !acceptable_side(header_height) ||
+        (options & ~kKnownFrameOptions) != 0) {
         return std::nullopt;
     }
     synchronize();
+    const std::optional<scan::Node> root =
+        snapshot_ ? std::optional<scan::Node>(snapshot_->root()) : std::nullopt;
+    if (options == 0) {
+        apparent_ = apparent;
+        return bridge::frame_json(root, view_, selection_, apparent, width, height, header_height);
+    }
+    FrameExtras extras;
+    extras.options = options;
+    extras.revision = snapshot_revision_;
+    extras.apparent = apparent;
+    if (search_) {
+        extras.marks = &search_->marks;
+        extras.pattern = search_->pattern;
+    }
+    if (root) {
+        const IndexedReport* snapshot_index = indexed();
+        if (snapshot_index == nullptr) {
+            return std::nullopt;
+        }
+        extras.index = &snapshot_index->index;
+        const std::optional<query::EntryId> folder = extras.index->find(view_);
+        if ((options & kFrameLegend) != 0 && folder) {
+            extras.legend = legend(*folder, apparent);
+        }
+    }
     apparent_ = apparent;
-    return bridge::frame_json(snapshot_ ? std::optional<scan::Node>(snapshot_->root()) : std::nullopt, view_,
-                              selection_, apparent, width, height, header_height);
+    return bridge::frame_json(root, view_, selection_, apparent, width, height, header_height, &extras);
 }
 
 OutputBuffer Session::action_target_json(std::string_view trail_text) {

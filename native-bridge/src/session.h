@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "indexed_report.h"
 #include "output_buffer.h"
 #include "plotmere/map/layout.h"
+#include "plotmere/query/kind_totals.h"
 #include "plotmere/scan/scan.h"
 #include "scan_worker.h"
 #include "session_state.h"
@@ -57,13 +59,32 @@ public:
     void cancel() noexcept;
     OutputBuffer status_json() const;
 
-    // Nothing when a size is not a finite number in [0, 32768]; the session is then untouched.
-    std::optional<OutputBuffer> frame_json(bool apparent, float width, float height, float header_height);
+    // Nothing when a size is not a finite number in [0, 32768] or `options` holds a bit that is
+    // not a frame option (kFrame…); the session is then untouched. Nothing too when options need the
+    // snapshot's index and it cannot be built.
+    std::optional<OutputBuffer> frame_json(bool apparent, float width, float height, float header_height,
+                                           std::uint32_t options = 0);
     // `trail` is absent when none was given or it did not parse.
     bool navigate(std::int32_t command, const std::optional<map::Trail>& trail);
     bool focus_path(std::string_view path);
     // The action target, or the text null.
     OutputBuffer action_target_json(std::string_view trail_text);
+
+    // Questions about the whole snapshot (session_queries.cpp). Those that take a trail also
+    // take the revision it was made under and refuse it when the snapshot has moved on since.
+    static constexpr std::uint32_t kMostListed = 10000;
+    // Nothing when `limit` exceeds kMostListed, the revision is not the snapshot's, or the trail
+    // does not parse or resolve.
+    std::optional<OutputBuffer> largest_files_json(std::uint64_t revision, std::string_view trail_text,
+                                                   bool apparent, std::uint32_t limit);
+    // Searches the snapshot and keeps the search for frames until an empty pattern or a new
+    // snapshot ends it. Nothing when `limit` exceeds kMostListed, or for a pattern before the
+    // first snapshot.
+    std::optional<OutputBuffer> search_json(std::string_view pattern, bool apparent, std::uint32_t limit);
+    // Views the folder holding the entry `trail` reaches and selects the entry (the root: views
+    // it and selects nothing). False, with nothing changed, for a stale revision or a trail that
+    // is missing or does not resolve.
+    bool show_entry(std::uint64_t revision, const std::optional<map::Trail>& trail);
 
     // Adopts the state's newest report as the snapshot (clearing view and selection) when the
     // revision moved on since the last call.
@@ -80,6 +101,10 @@ private:
     // Undoes claim() when the job's thread could not start.
     void launch_failed(int error);
     bool step(bool forward);
+    // The snapshot's index, built now if the worker could not; null without a snapshot or when
+    // it cannot be built.
+    const IndexedReport* indexed();
+    const query::KindTotals& legend(query::EntryId folder, bool apparent);
 
     map::Trail view_;
     std::optional<map::Trail> selection_;
@@ -90,6 +115,21 @@ private:
     std::shared_ptr<const SnapshotSource> snapshot_source_;
     bool apparent_ = false;
     Scanner scanner_;
+
+    // State of the questions about the snapshot; a new snapshot clears all three.
+    struct ActiveSearch {
+        std::string pattern;
+        std::vector<std::uint8_t> marks;  // query::SearchMark bits per EntryId
+    };
+    struct CachedLegend {
+        query::EntryId folder;
+        bool apparent;
+        query::KindTotals totals;
+    };
+    std::shared_ptr<const IndexedReport> indexed_;
+    std::optional<ActiveSearch> search_;
+    // Frames of one folder come in runs (resizing, moving the selection): its legend is kept.
+    std::optional<CachedLegend> legend_;
 };
 
 }  // namespace plotmere::bridge

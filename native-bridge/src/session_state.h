@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "indexed_report.h"
 #include "plotmere/scan/scan.h"
 
 namespace plotmere::bridge {
@@ -31,6 +32,7 @@ struct SessionState {
     std::mutex mutex;
     std::string message;                             // status line of the last scan event
     std::shared_ptr<const scan::ScanReport> report;  // the last successful scan
+    std::shared_ptr<const IndexedReport> index;      // its index; null when it could not be built
     std::uint64_t revision = 0;                      // successful scans so far
     bool running = false;                            // a worker has not yet stored its outcome
     std::shared_ptr<const SnapshotSource> source;    // where `report` came from; none for a scan

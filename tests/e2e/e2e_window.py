@@ -7,7 +7,9 @@ field, scans with Return (a screen reader listening for changed children hears t
 entries changed), then through the screen-reader interface finds the storage map and its
 entries (the zero-size one included), selects one, opens a folder, goes up with Ctrl+Up while
 the map has focus, sets the folder field through the screen-reader interface and scans that
-folder, and checks what the window shows after each step. Chooses a folder with Browse and
+folder, and checks what the window shows after each step. Shows the list beside the map
+(sorted by size, its selection shared with the map), lists the largest files and chooses one,
+and searches from the keyboard. Chooses a folder with Browse and
 checks that it is saved and restored (without scanning) after a restart, then scans a folder
 whose name is not UTF-8 from the name the window shows for it. Every wait is bounded.
 """
@@ -325,6 +327,92 @@ def scan_and_explore(app, fixture, artifacts):
     log("Ctrl+Up went up while the map had focus")
 
 
+SEARCH_STATUS = re.compile(r"^[\d,]+ match(es)? · ")
+
+
+def table_column(table, column=0):
+    table.clear_cache()
+    return [Atspi.Table.get_accessible_at(table, row, column).get_name()
+            for row in range(Atspi.Table.get_n_rows(table))]
+
+
+def selected_rows(table):
+    table.clear_cache()
+    return [row for row in range(Atspi.Table.get_n_rows(table)) if Atspi.Table.is_row_selected(table, row)]
+
+
+def footer_selects(app, path):
+    selected = find(app.window, name="Selected entry")
+
+    def probe():
+        selected.clear_cache()
+        return (selected.get_description() or "").endswith(" – " + path + " · file") or \
+            (selected.get_description() or "").endswith(" – " + path + " · folder")
+    return probe
+
+
+def list_beside_the_map(app, fixture):
+    """Ctrl+L shows the list: sorted by size, its selection one with the map's both ways."""
+    app.keys("ctrl+l")
+    table = wait_for("the list beside the map", lambda: find(app.window, name="Entries", role="table"), 10)
+    names = wait_for("the list's rows", lambda: table_column(table) if Atspi.Table.get_n_rows(table) == 3 else None, 10)
+    if names != ["archive.bin", "Documents", "Empty file"]:
+        raise Failure(f"the list is not sorted by size: {names}")
+    log(f"the list shows {names}, largest first")
+
+    # The map's selection becomes the list's.
+    group = wait_for("the storage map", lambda: find(app.window, name="Storage map"))
+    empty = next(e for e in children(group) if "Empty file" in e.get_name())
+    do_named_action(empty, "press", "click")
+    wait_for("the list to select what the map selected", lambda: selected_rows(table) == [2], 10)
+    # Keys in the list move the map's selection.
+    app.click(Atspi.Table.get_accessible_at(table, 2, 0))
+    app.keys("Up")
+    wait_for("Up in the list to select Documents in the map",
+             footer_selects(app, os.path.join(fixture, "Documents")), 10)
+    log("the list and the map share their selection both ways")
+
+
+def largest_files(app, fixture):
+    app.keys("ctrl+shift+l")
+    window = wait_for("the Largest Files window", lambda: find(app.root, name="Largest Files", role="dialog"), 10)
+    table = wait_for("the largest files", lambda: find(window, name="Largest files", role="table"), 10)
+    names = wait_for("the largest files' rows", lambda: table_column(table) or None, 10)
+    if names[:3] != ["archive.bin", "report.txt", "letter.txt"]:
+        raise Failure(f"the largest files are {names}")
+    app.click(Atspi.Table.get_accessible_at(table, 1, 0))
+    wait_for("choosing report.txt to show it in the map",
+             footer_selects(app, os.path.join(fixture, "Documents", "report.txt")), 10)
+    xid = wait_for("the Largest Files X window", lambda: app.window_named("Largest Files"), 10)
+    app.keys("Escape", xid=xid)
+    log(f"Largest Files lists {names} and shows the chosen one")
+
+
+def search_by_keyboard(app, fixture, artifacts):
+    """Ctrl+F, a pattern, Down into the results, Return shows the match; Escape ends it."""
+    app.keys("ctrl+f")
+    app.type("*.txt")
+    status = wait_for("the search's status line", lambda: find(
+        app.window, role="label", predicate=lambda n: SEARCH_STATUS.match(n.get_name() or "")), 10)
+    counted = status.get_name()
+    if not counted.startswith("2 matches · "):
+        raise Failure(f"the search status reads {counted!r}")
+    results = wait_for("the search results", lambda: find(app.window, name="Search results", role="table"), 10)
+    names = wait_for("two results", lambda: table_column(results) if Atspi.Table.get_n_rows(results) == 2 else None, 10)
+    if names != ["report.txt", "letter.txt"]:
+        raise Failure(f"the results are {names}")
+    app.keys("Down", "Down", "Return")
+    wait_for("the chosen result to be shown and selected",
+             footer_selects(app, os.path.join(fixture, "Documents", "Letters", "letter.txt")), 10)
+    wait_for("its folder to be viewed", footer_shows(app, os.path.join(fixture, "Documents", "Letters")), 10)
+    shot = os.path.join(artifacts, "e2e-search.png")
+    run("import", "-window", "root", shot, timeout=30)
+    log(f"screenshot of the list and the search saved to {shot}")
+    app.keys("ctrl+f", "Escape")
+    wait_for("Escape to end the search", status_line(app), 10)
+    log(f"searched *.txt from the keyboard: {counted}, results {names}")
+
+
 def scan_folder_set_by_assistive_tool(app, folder):
     """Voice control and automation set the field's text through the accessibility interface."""
     field = wait_for("the folder field", lambda: find(app.window, name="Folder or volume", role="text"))
@@ -393,6 +481,9 @@ def main():
     try:
         app = App(args.app, app_log)
         scan_and_explore(app, fixture, args.artifacts)
+        list_beside_the_map(app, fixture)
+        largest_files(app, fixture)
+        search_by_keyboard(app, fixture, args.artifacts)
         scan_folder_set_by_assistive_tool(app, os.path.join(fixture, "Documents", "Letters"))
 
         chosen = os.path.join(fixture, "Documents")

@@ -84,6 +84,11 @@ int main(void) {
     check(!pm_export_start(NULL, "x.json", PM_EXPORT_ZSTD), "export without session");
     check(pm_job_json(NULL) == NULL, "job without session");
     check(pm_snapshot_source_json(NULL) == NULL, "source without session");
+    check(pm_frame_with_options_json(NULL, true, 10.0f, 10.0f, 0.0f, PM_FRAME_ITEMS) == NULL,
+          "frame with options without session");
+    check(pm_largest_files_json(NULL, 1, "[]", true, 100) == NULL, "largest files without session");
+    check(pm_search_json(NULL, "c", true, 100) == NULL, "search without session");
+    check(!pm_show_entry(NULL, 1, "[]"), "show entry without session");
 
     pm_session* session = pm_create();
     check(session != NULL, "create");
@@ -107,6 +112,31 @@ int main(void) {
     char* target = pm_action_target_json(session, "[]");
     check(contains(target, "{\"revision\":1,"), "target");
     pm_string_free(target);
+
+    const uint32_t options =
+        PM_FRAME_ITEMS | PM_FRAME_KINDS | PM_FRAME_SEARCH | PM_FRAME_LEGEND | PM_FRAME_REVISION;
+    char* found = pm_search_json(session, "*.c", false, 10);
+    check(contains(found,
+                   "{\"revision\":1,\"pattern\":\"*.c\",\"glob\":true,\"case_sensitive\":false,\"matches\":"),
+          "search");
+    pm_string_free(found);
+    char* rich = pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, options);
+    check(contains(rich, "\"kind\":\"code\",\"match\":true,\"contains_match\":false}"),
+          "frame entry options");
+    check(contains(rich, "],\"revision\":1,\"search\":\"*.c\",\"legend\":{\"bytes\":"), "frame options");
+    pm_string_free(rich);
+    char* sized = pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, PM_FRAME_BYTES);
+    check(contains(sized, "\"complete\":true,\"bytes\":"), "frame entry sizes");
+    pm_string_free(sized);
+    check(pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f,
+                                     options | PM_FRAME_BYTES | (1u << 6)) == NULL,
+          "unknown option");
+    char* largest = pm_largest_files_json(session, 1, "[]", false, PM_MOST_LISTED);
+    check(contains(largest, "{\"revision\":1,\"folder\":{\"trail\":[],"), "largest files");
+    pm_string_free(largest);
+    check(pm_largest_files_json(session, 2, "[]", false, 100) == NULL, "largest files of a stale revision");
+    check(pm_show_entry(session, 1, "[0]"), "show entry");
+    check(!pm_show_entry(session, 0, "[0]"), "show entry of a stale revision");
 
     /* Export the snapshot compressed, open it again: a second revision from a file. */
     char file[] = "/tmp/plotmere-c-check-XXXXXX";

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "frame_extras.h"
 #include "scan_observer.h"
 #include "seconds_text.h"
 #include "session.h"
@@ -260,6 +261,46 @@ TEST(ScanWorker, OutcomesAfterASuccessKeepTheSnapshot) {
         EXPECT_NE(frame_after.find("\"selection\":{\"trail\":[1]"), std::string::npos);
         EXPECT_EQ(frame_before.substr(0, 60), frame_after.substr(0, 60));
     }
+}
+
+TEST(ScanWorker, StoresTheIndexWithItsReport) {
+    auto calls = std::make_shared<int>(0);
+    Session session(
+        [calls](const std::string&, const scan::ScanOptions&, const scan::ScanControl&) -> scan::ScanResult {
+            if ((*calls)++ == 0) {
+                return small_report();
+            }
+            return scan::ScanError{scan::ScanError::Case::Io, "/gone", scan::os_error_text(2)};
+        });
+    const auto state = session.shared_state().lock();
+    const auto stored = [&] {
+        const std::lock_guard lock(state->mutex);
+        return std::pair(state->report, state->index);
+    };
+    ASSERT_TRUE(session.start("/fake"));
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    const auto [report, index] = stored();
+    ASSERT_TRUE(report && index);
+    EXPECT_EQ(index->report, report);
+    EXPECT_EQ(index->index.size(), 3u);
+    EXPECT_EQ(index->index.node(0), report->root());
+
+    // A failed scan keeps both.
+    ASSERT_TRUE(session.start("/fake"));
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_EQ(stored(), std::pair(report, index));
+
+    // A snapshot that came without its index (the worker could not build it) gets one when a
+    // frame needs it.
+    {
+        const std::lock_guard lock(state->mutex);
+        state->index.reset();
+        state->revision += 1;
+    }
+    const auto rich = session.frame_json(true, 100, 50, 16, kFrameItems);
+    ASSERT_TRUE(rich);
+    EXPECT_NE(rich->view().find(R"("folder":false,"complete":true,"items":null})"), std::string::npos)
+        << rich->view();
 }
 
 TEST(ScanWorker, PartialScanNamesTheIssueCount) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,41 @@ QString sizeLabel(std::uint64_t bytes) {
     return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
+// A few extensions per kind, enough for fixtures; everything else is "other".
+QString kindOf(const Node& node) {
+    if (node.folder) {
+        return {};
+    }
+    const QString suffix = node.name.section(QLatin1Char('.'), -1).toLower();
+    const std::pair<const char*, const char*> known[] = {
+        {"png", "images"},   {"jpg", "images"},   {"mp4", "video"},     {"mp3", "audio"},
+        {"iso", "archives"}, {"zip", "archives"}, {"pdf", "documents"}, {"txt", "documents"},
+        {"c", "code"},       {"cpp", "code"},     {"bin", "binaries"},  {"so", "binaries"},
+        {"deb", "packages"}, {"log", "system"}};
+    if (node.name.contains(QLatin1Char('.'))) {
+        for (const auto& [extension, kind] : known) {
+            if (suffix == QLatin1String(extension)) {
+                return QLatin1String(kind);
+            }
+        }
+    }
+    return QStringLiteral("other");
+}
+
+// The core's name patterns: a glob when it holds *, ? or [, else a substring; case counts only
+// with a capital.
+bool nameMatches(const QString& name, const QString& pattern) {
+    const Qt::CaseSensitivity cs = pattern != pattern.toLower() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?')) ||
+        pattern.contains(QLatin1Char('['))) {
+        QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern),
+                                cs == Qt::CaseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                                                          : QRegularExpression::NoPatternOption);
+        return glob.match(name).hasMatch();
+    }
+    return name.contains(pattern, cs);
+}
+
 }  // namespace
 
 struct ScriptedScan::State {
@@ -98,6 +134,7 @@ struct ScriptedScan::State {
     QList<qint64> view;
     std::optional<QList<qint64>> selection;
     bool apparent = false;
+    QString pattern;  // the active search
 
     std::uint64_t size(const Node& node) const { return apparent ? node.apparent : node.allocated; }
 
@@ -125,14 +162,135 @@ struct ScriptedScan::State {
         return node;
     }
 
-    CoreEntry entryOf(const Node& node, const QList<qint64>& trail) const {
-        return CoreEntry{trail,       node.name, QFile::decodeName(node.path), sizeLabel(size(node)),
-                         node.folder, true};
+    CoreEntry entryOf(const Node& node, const QList<qint64>& trail, std::uint32_t options = 0) const {
+        CoreEntry entry{trail,       node.name, QFile::decodeName(node.path), sizeLabel(size(node)),
+                        node.folder, true};
+        if ((options & FrameOption::items) != 0 && node.folder) {
+            entry.items = countNodes(node) - 1;
+        }
+        if ((options & FrameOption::kinds) != 0) {
+            entry.kind = kindOf(node);
+        }
+        if ((options & FrameOption::search) != 0 && !pattern.isEmpty()) {
+            entry.match = nameMatches(node.name, pattern);
+            entry.containsMatch = holdsMatch(node);
+        }
+        if ((options & FrameOption::bytes) != 0) {
+            entry.bytes = size(node);
+        }
+        return entry;
+    }
+
+    // A listed entry (search result, largest file): bytes and kind always.
+    CoreEntry listedOf(const Node& node, const QList<qint64>& trail) const {
+        return entryOf(node, trail, FrameOption::kinds | FrameOption::bytes);
+    }
+
+    bool holdsMatch(const Node& node) const {
+        return std::any_of(node.children.begin(), node.children.end(), [this](const Node& child) {
+            return nameMatches(child.name, pattern) || holdsMatch(child);
+        });
+    }
+
+    struct Found {
+        const Node* node;
+        QList<qint64> trail;
+    };
+    // Every entry below `node` (not itself) that `keep` accepts; `descend` says whether to look
+    // below an accepted entry.
+    template <typename Keep>
+    void collect(const Node& node, const QList<qint64>& trail, const Keep& keep,
+                 std::vector<Found>& found) const {
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            QList<qint64> childTrail = trail;
+            childTrail.append(qint64(i));
+            if (keep(node.children[i])) {
+                found.push_back({&node.children[i], childTrail});
+            }
+            collect(node.children[i], childTrail, keep, found);
+        }
+    }
+
+    // Largest first, equal sizes shallower first.
+    QList<CoreEntry> largestOf(std::vector<Found> found, std::uint32_t limit) const {
+        std::stable_sort(found.begin(), found.end(), [this](const Found& a, const Found& b) {
+            const auto left = size(*a.node);
+            const auto right = size(*b.node);
+            return left != right ? left > right : a.trail.size() < b.trail.size();
+        });
+        QList<CoreEntry> listed;
+        for (std::size_t i = 0; i < found.size() && i < limit; ++i) {
+            listed.append(listedOf(*found[i].node, found[i].trail));
+        }
+        return listed;
+    }
+
+    CoreDecoded<CoreSearch> search(const QString& asked, SizeMeasure measure, std::uint32_t limit) {
+        if (limit > CoreSession::mostListed || (!asked.isEmpty() && !snapshot)) {
+            return unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}});
+        }
+        pattern = asked;
+        apparent = measure == SizeMeasure::apparent;
+        CoreSearch answer{revision, asked, false, false, 0, 0, sizeLabel(0), {}};
+        if (asked.isEmpty()) {
+            return answer;
+        }
+        answer.glob = asked.contains(QLatin1Char('*')) || asked.contains(QLatin1Char('?')) ||
+                      asked.contains(QLatin1Char('['));
+        answer.caseSensitive = asked != asked.toLower();
+        std::vector<Found> found;
+        collect(
+            *snapshot, {}, [&](const Node& node) { return nameMatches(node.name, asked); }, found);
+        answer.matches = found.size();
+        for (const Found& match : found) {
+            // A match inside a matching folder counts once.
+            bool inside = false;
+            for (const Found& other : found) {
+                inside = inside || (other.trail.size() < match.trail.size() &&
+                                    match.trail.mid(0, other.trail.size()) == other.trail);
+            }
+            if (!inside) {
+                answer.bytes += size(*match.node);
+            }
+        }
+        answer.size = sizeLabel(answer.bytes);
+        answer.results = largestOf(std::move(found), limit);
+        return answer;
+    }
+
+    CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t asked, const QList<qint64>& trail,
+                                               SizeMeasure measure, std::uint32_t limit) {
+        const Node* folder = resolve(trail);
+        if (asked != revision || folder == nullptr || limit > CoreSession::mostListed) {
+            return unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}});
+        }
+        apparent = measure == SizeMeasure::apparent;
+        std::vector<Found> files;
+        collect(
+            *folder, trail, [](const Node& node) { return !node.folder; }, files);
+        CoreLargestFiles answer{revision, listedOf(*folder, trail), files.size(), {}};
+        std::erase_if(files, [this](const Found& file) { return size(*file.node) == 0; });
+        answer.results = largestOf(std::move(files), limit);
+        return answer;
+    }
+
+    bool showEntry(std::uint64_t asked, const QList<qint64>& trail) {
+        if (asked != revision || resolve(trail) == nullptr) {
+            return false;
+        }
+        if (trail.isEmpty()) {
+            view.clear();
+            selection.reset();
+            return true;
+        }
+        view = trail.mid(0, trail.size() - 1);
+        selection = trail;
+        return true;
     }
 
     // The folder's entries as nested slices across its longer side, two levels deep.
     void layOut(const Node& folder, const QList<qint64>& trail, const QRectF& area, qint64 depth,
-                double headerHeight, QList<CoreTile>& tiles) const {
+                double headerHeight, QList<CoreTile>& tiles, std::uint32_t options) const {
         const std::uint64_t total = size(folder);
         if (total == 0 || area.width() <= 0 || area.height() <= 0) {
             return;
@@ -152,11 +310,11 @@ struct ScriptedScan::State {
             offset += share;
             QList<qint64> childTrail = trail;
             childTrail.append(index);
-            tiles.append(CoreTile{entryOf(child, childTrail), slice.x(), slice.y(), slice.width(),
+            tiles.append(CoreTile{entryOf(child, childTrail, options), slice.x(), slice.y(), slice.width(),
                                   slice.height(), depth, false});
             const QRectF inside = slice.adjusted(2, headerHeight, -2, -2);
             if (child.folder && depth < 2 && inside.width() > 4 && inside.height() > 4) {
-                layOut(child, childTrail, inside, depth + 1, headerHeight, tiles);
+                layOut(child, childTrail, inside, depth + 1, headerHeight, tiles, options);
             }
         }
     }
@@ -178,15 +336,44 @@ struct ScriptedScan::State {
         frame.canUp = !view.isEmpty();
         if (selection) {
             if (const Node* selected = resolve(*selection)) {
-                frame.selection = entryOf(*selected, *selection);
+                frame.selection = entryOf(*selected, *selection, request.options);
             }
         }
         for (const qint64 index : listing(*viewed)) {
             QList<qint64> trail = view;
             trail.append(index);
-            frame.entries.append(entryOf(viewed->children[std::size_t(index)], trail));
+            frame.entries.append(entryOf(viewed->children[std::size_t(index)], trail, request.options));
         }
-        layOut(*viewed, view, QRectF(QPointF(0, 0), request.size), 0, request.headerHeight, frame.tiles);
+        if ((request.options & FrameOption::revision) != 0) {
+            frame.revision = revision;
+        }
+        if ((request.options & FrameOption::search) != 0 && !pattern.isEmpty()) {
+            frame.search = pattern;
+        }
+        if ((request.options & FrameOption::legend) != 0) {
+            CoreLegend legend{size(*viewed), frame.size, 0, {}};
+            std::vector<std::uint64_t> byKind(std::size_t(coreKindCount), 0);
+            std::vector<Found> below;
+            collect(
+                *viewed, view, [](const Node&) { return true; }, below);
+            for (const Found& found : below) {
+                const int kind = coreKindIndex(kindOf(*found.node));
+                if (kind >= 0) {
+                    byKind[std::size_t(kind)] += size(*found.node);
+                }
+            }
+            std::uint64_t files = 0;
+            for (int kind = 0; kind < coreKindCount; ++kind) {
+                legend.kinds.append(CoreLegendKind{QLatin1String(coreKindIds[kind]),
+                                                   byKind[std::size_t(kind)],
+                                                   sizeLabel(byKind[std::size_t(kind)])});
+                files += byKind[std::size_t(kind)];
+            }
+            legend.folderBytes = legend.bytes - std::min(files, legend.bytes);
+            frame.legend = legend;
+        }
+        layOut(*viewed, view, QRectF(QPointF(0, 0), request.size), 0, request.headerHeight, frame.tiles,
+               request.options);
         return frame;
     }
 
@@ -322,6 +509,16 @@ ScriptedScan::ScriptedScan(FakeCoreSession& session) : state_(std::make_unique<S
         return state.navigate(request, trail);
     };
     session.onFocus = [&state](const QByteArray& path) { return state.focus(path); };
+    session.onSearch = [&state](const QString& pattern, SizeMeasure measure, std::uint32_t limit) {
+        return state.search(pattern, measure, limit);
+    };
+    session.onLargestFiles = [&state](std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
+                                      std::uint32_t limit) {
+        return state.largestFiles(revision, trail, measure, limit);
+    };
+    session.onShowEntry = [&state](std::uint64_t revision, const QList<qint64>& trail) {
+        return state.showEntry(revision, trail);
+    };
     session.onActionTarget = [&state](const QList<qint64>& trail) {
         return CoreDecoded<std::optional<ActionTarget>>(state.actionTarget(trail));
     };
@@ -351,6 +548,7 @@ void ScriptedScan::finish() {
         ++state.revision;
         state.view.clear();
         state.selection.reset();
+        state.pattern.clear();  // a new snapshot ends the search
         state.entries = countNodes(*state.snapshot);
         state.message = QString::number(state.entries) + QStringLiteral(" entries · 0.00s");
     }

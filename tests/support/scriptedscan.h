@@ -6,7 +6,9 @@
 // "runs" until the test calls finish(), which reads the started folder from the disk there and
 // then (sizes, types, device and inode from lstat, nothing followed) and makes it the new
 // snapshot; frames list the viewed folder's entries largest first and lay them out as nested
-// slices; navigation, focus by path and action targets follow the core's rules. Every step is
+// slices, with what the frame options add (item counts, kinds by a few extensions, search marks,
+// exact sizes, the legend); navigation, focus by path, action targets, searches by name, the
+// largest files and showing an entry follow the core's rules. Every step is
 // the test's: start through the model, finish here, poll the model.
 
 #include <QByteArray>

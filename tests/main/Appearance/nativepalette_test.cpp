@@ -196,6 +196,48 @@ TEST_P(NativePaletteSweep, FillsKeepTheirContrast) {
     }
 }
 
+// The same sweep with tiles coloured by kind: every kind and the folder colour too, in both
+// looks, and the border derived against them.
+TEST_P(NativePaletteSweep, KindFillsKeepTheirContrast) {
+    const auto [dark, colours, highContrast, boundary, tinted, increasedContrast] = GetParam();
+    const double textRatio = (highContrast || increasedContrast) ? 7.0 : 4.5;
+    const double boundaryRatio = increasedContrast ? 7.0 : rawValue(boundary);
+    for (int intensity = 0; intensity <= 150; ++intensity) {
+        const NativeVisuals visuals{.colours = colours,
+                                    .highContrast = highContrast,
+                                    .tintedBackground = tinted,
+                                    .intensity = double(intensity),
+                                    .boundary = boundary};
+        const NativePalette p = NativePalette::make(visuals, dark, increasedContrast, TileColouring::kind);
+        std::vector<NativeRGB> fills(p.kinds.begin(), p.kinds.end());
+        fills.push_back(p.folder);
+        fills.push_back(p.canvas);
+        fills.push_back(p.chrome);
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            ASSERT_GE(fills[i].contrast(p.text), textRatio) << "intensity " << intensity << " fill " << i;
+            ASSERT_GE(fills[i].contrast(p.border), boundaryRatio)
+                << "intensity " << intensity << " fill " << i;
+        }
+        // Colouring by kind leaves the depth tiles and everything else of the look as they are.
+        const NativePalette depth = NativePalette::make(visuals, dark, increasedContrast);
+        ASSERT_EQ(p.tiles, depth.tiles);
+        ASSERT_EQ(p.text, depth.text);
+        ASSERT_EQ(p.canvas, depth.canvas);
+    }
+}
+
+TEST(NativePaletteKinds, KindsAreDistinctFromEachOtherAndFromFolders) {
+    for (const bool dark : {false, true}) {
+        const NativePalette p = NativePalette::make(NativeVisuals{}, dark, false, TileColouring::kind);
+        for (std::size_t i = 0; i < p.kinds.size(); ++i) {
+            EXPECT_NE(p.kinds[i], p.folder) << i;
+            for (std::size_t j = i + 1; j < p.kinds.size(); ++j) {
+                EXPECT_NE(p.kinds[i], p.kinds[j]) << i << " " << j;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllSettings, NativePaletteSweep,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(allCases<NativeColours>()),
                                             ::testing::Bool(),

@@ -251,6 +251,116 @@ TEST_F(CoreModelTest, FrameFetchesFollowSizeMetricAndTextSize) {
     EXPECT_TRUE(store()->bytesValue(QString::fromLatin1(NativeVisuals::preferenceKey)));
 }
 
+TEST_F(CoreModelTest, SearchCountsMatchesMarksFramesAndEndsWithAnEmptyPattern) {
+    buildTree();
+    auto model = makeModel();
+    scanToEnd(*model, qs(tree.root()));
+    const QString scanned = model->message();
+    QSignalSpy changes(model.get(), &CoreModel::searchChanged);
+
+    model->setSearchPattern(QStringLiteral("inner"));
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(model->searchResult().has_value());
+    EXPECT_EQ(model->searchResult()->matches, 1u);
+    EXPECT_EQ(model->message(), CoreModel::searchMessage(*model->searchResult()));
+    // While searching, frames carry the marks: the folder holding the match is marked.
+    EXPECT_NE(session().callsOf(CallKind::frame).back().frameAsked->options & FrameOption::search, 0u);
+    ASSERT_EQ(model->frame().entries.first().name, QStringLiteral("big"));
+    EXPECT_TRUE(model->frame().entries.first().containsMatch);
+
+    // A new snapshot ends the core's search: the model asks again, in the current measure.
+    session().forgetCalls();
+    scanToEnd(*model, qs(tree.root()));
+    const auto searches = session().callsOf(CallKind::search);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].pattern, QStringLiteral("inner"));
+    EXPECT_EQ(model->searchResult()->revision, 2u);
+    EXPECT_EQ(model->message(), CoreModel::searchMessage(*model->searchResult()));
+    model->setApparent(true);
+    EXPECT_EQ(session().callsOf(CallKind::search).back().measure, SizeMeasure::apparent);
+
+    // An empty pattern ends it everywhere and gives the status line back.
+    model->setSearchPattern(QString());
+    EXPECT_EQ(session().callsOf(CallKind::search).back().pattern, QString());
+    EXPECT_FALSE(model->searchResult().has_value());
+    EXPECT_EQ(model->message(), scanned);
+    EXPECT_EQ(session().callsOf(CallKind::frame).back().frameAsked->options & FrameOption::search, 0u);
+    EXPECT_FALSE(model->frame().entries.first().containsMatch);
+}
+
+TEST_F(CoreModelTest, SearchMessageCountsAndTotals) {
+    const struct {
+        std::uint64_t matches;
+        const char* size;
+        const char* expected;
+    } cases[] = {{1234, "56.7 GiB", "1,234 matches · 56.7 GiB"},
+                 {1, "4.0 KiB", "1 match · 4.0 KiB"},
+                 {0, "0 B", "No matches"}};
+    for (const auto& c : cases) {
+        CoreSearch search;
+        search.matches = c.matches;
+        search.size = QString::fromUtf8(c.size);
+        EXPECT_EQ(CoreModel::searchMessage(search), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(CoreModelTest, ShowingAnEntryViewsItsFolderOnlyForItsOwnSnapshot) {
+    buildTree();
+    auto model = makeModel();
+    scanToEnd(*model, qs(tree.root()));
+    model->setSearchPattern(QStringLiteral("*.bin"));
+    ASSERT_EQ(model->searchResult()->results.size(), 1);
+    const CoreEntry inner = model->searchResult()->results.first();
+    const std::uint64_t revision = model->searchResult()->revision;
+
+    EXPECT_FALSE(model->showEntry(inner, revision + 1));
+    EXPECT_EQ(model->frame().path, qs(tree.root()));
+    EXPECT_TRUE(model->showEntry(inner, revision));
+    EXPECT_EQ(model->frame().path, qs(tree.path("big")));
+    ASSERT_TRUE(model->frame().selection.has_value());
+    EXPECT_EQ(model->frame().selection->trail, inner.trail);
+}
+
+TEST_F(CoreModelTest, LargestFilesAreThoseOfTheViewedFolder) {
+    buildTree();
+    auto model = makeModel();
+    EXPECT_FALSE(model->largestFiles().has_value()) << "nothing before the first scan";
+    scanToEnd(*model, qs(tree.root()));
+    auto all = model->largestFiles();
+    ASSERT_TRUE(all.has_value());
+    ASSERT_EQ(all->results.size(), 2);
+    EXPECT_EQ(all->results[0].name, QStringLiteral("inner.bin"));
+    EXPECT_EQ(session().callsOf(CallKind::largestFiles).back().trail, QList<qint64>{});
+
+    const CoreEntry big = model->frame().entries.first();
+    ASSERT_TRUE(model->navigate(CoreNavigation::open, big.trail));
+    auto inside = model->largestFiles();
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_EQ(inside->folder.path, qs(tree.path("big")));
+    EXPECT_EQ(session().callsOf(CallKind::largestFiles).back().trail, big.trail);
+    EXPECT_EQ(session().callsOf(CallKind::largestFiles).back().revision, model->snapshotRevision());
+}
+
+TEST_F(CoreModelTest, ShowListIsSavedAtOnceAndAsksFramesForItemsKindsAndSizes) {
+    buildTree();
+    auto model = makeModel();
+    EXPECT_FALSE(model->listShown());
+    scanToEnd(*model, qs(tree.root()));
+    EXPECT_EQ(session().callsOf(CallKind::frame).back().frameAsked->options, 0u)
+        << "the plain map by default";
+    EXPECT_FALSE(model->frame().entries.first().bytes.has_value());
+
+    QSignalSpy shown(model.get(), &CoreModel::listShownChanged);
+    model->setListShown(true);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(store()->value(QString::fromLatin1(CoreModel::showListKey)).toBool());
+    EXPECT_EQ(session().callsOf(CallKind::frame).back().frameAsked->options,
+              FrameOption::items | FrameOption::kinds | FrameOption::bytes);
+    EXPECT_TRUE(model->frame().entries.first().bytes.has_value());
+    EXPECT_EQ(model->frame().entries.first().items, 1u);
+    EXPECT_TRUE(makeModel()->listShown()) << "remembered";
+}
+
 struct PreferenceCase {
     const char* name;
     QVariant textSize;

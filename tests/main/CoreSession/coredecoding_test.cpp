@@ -374,3 +374,77 @@ TEST(CoreDecoding, CamelCaseMemberRule) {
 }
 
 }  // namespace
+
+// --- what the frame options and the queries add ---------------------------------------------
+
+namespace {
+
+TEST(CoreDecoding, FrameOptionKeysAreReadWhenPresent) {
+    const std::string rich =
+        R"({"trail":[1],"name":"src","path":"/r/src","size":"2.0 KiB","folder":true,"complete":true,)"
+        R"("items":12,"kind":null,"match":false,"contains_match":true,"bytes":2048})";
+    const std::string legend =
+        R"({"bytes":3072,"size":"3.0 KiB","folder_bytes":1024,"kinds":[{"kind":"code","bytes":2048,"size":"2.0 KiB"}]})";
+    const auto frame = decode<CoreFrame>(
+        R"({"root_path":"/r","path":"/r","size":"3.0 KiB","can_up":false,"selection":null,"entries":[)" +
+        rich + R"(],"tiles":[],"revision":4,"search":"*.c","legend":)" + legend + "}");
+    ASSERT_TRUE(frame) << frame.error().where.toStdString();
+    const CoreEntry& entry = frame->entries.first();
+    EXPECT_EQ(entry.items, 12u);
+    EXPECT_EQ(entry.kind, QString());
+    EXPECT_FALSE(entry.match);
+    EXPECT_TRUE(entry.containsMatch);
+    EXPECT_EQ(entry.bytes, 2048u);
+    EXPECT_EQ(frame->revision, 4u);
+    EXPECT_EQ(frame->search, QStringLiteral("*.c"));
+    ASSERT_TRUE(frame->legend.has_value());
+    EXPECT_EQ(frame->legend->folderBytes, 1024u);
+    EXPECT_EQ(frame->legend->kinds,
+              (QList<CoreLegendKind>{{QStringLiteral("code"), 2048, QStringLiteral("2.0 KiB")}}));
+
+    // Without the options nothing is set; a present key of the wrong type still fails.
+    const auto plain = decode<CoreFrame>(frameJson(",\"selection\":null", goodTile));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->entries.first().bytes || plain->entries.first().items || plain->revision ||
+                 plain->legend);
+    std::string wrongBytes = frameJson(",\"selection\":null", goodTile);
+    wrongBytes.replace(wrongBytes.find("\"complete\":true}"), 16, "\"complete\":true,\"bytes\":\"big\"}");
+    const auto wrong = decode<CoreFrame>(wrongBytes);
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().where, QStringLiteral("entries[0].bytes"));
+}
+
+TEST(CoreDecoding, SearchAndLargestFilesDocuments) {
+    const std::string listed =
+        R"({"trail":[0,2],"name":"b.iso","path":"/r/a/b.iso","size":"1.0 KiB","folder":false,"complete":true,)"
+        R"("bytes":1024,"kind":"archives"})";
+    const auto search = decode<CoreSearch>(
+        R"({"revision":3,"pattern":"*.iso","glob":true,"case_sensitive":false,"matches":1234,"bytes":1024,)"
+        R"("size":"1.0 KiB","results":[)" +
+        listed + "]}");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->matches, 1234u);
+    EXPECT_TRUE(search->glob);
+    EXPECT_EQ(search->results.first().kind, QStringLiteral("archives"));
+    EXPECT_EQ(search->results.first().bytes, 1024u);
+
+    const auto largest = decode<CoreLargestFiles>(R"({"revision":3,"folder":)" + entryJson +
+                                                  R"(,"file_count":7,"results":[)" + listed + "]}");
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->fileCount, 7u);
+    EXPECT_EQ(largest->folder.path, QStringLiteral("/r/a/b"));
+    const auto refused = decodeCore<CoreLargestFiles>(nullptr, countingRelease);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, CoreDecodeError::Kind::noDocument);
+}
+
+TEST(CoreRecords, KindIdsAndNames) {
+    EXPECT_EQ(coreKindCount, 10);
+    EXPECT_EQ(coreKindIndex(QStringLiteral("images")), 0);
+    EXPECT_EQ(coreKindIndex(QStringLiteral("other")), 9);
+    EXPECT_EQ(coreKindIndex(QStringLiteral("folders")), -1);
+    EXPECT_EQ(coreKindName(3), QStringLiteral("Archives and disk images"));
+    EXPECT_EQ(coreKindName(-1), QString());
+}
+
+}  // namespace

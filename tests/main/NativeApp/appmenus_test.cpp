@@ -30,19 +30,32 @@ TEST(AppMenusKeys, everyCommandHasItsKeyEquivalent) {
         const char* text;
         QKeySequence keys;
     };
-    for (const Case& c : {Case{menus.chooseFolder(), "Choose Folder…", QKeySequence(Qt::CTRL | Qt::Key_O)},
-                          Case{menus.scanFolder(), "Scan Folder", QKeySequence(Qt::CTRL | Qt::Key_R)},
-                          Case{menus.up(), "Up", QKeySequence(Qt::CTRL | Qt::Key_Up)},
-                          Case{menus.fullMap(), "Full Map", QKeySequence(Qt::CTRL | Qt::Key_0)},
-                          Case{menus.quit(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)}}) {
+    for (const Case& c :
+         {Case{menus.chooseFolder(), "Choose Folder…", QKeySequence(Qt::CTRL | Qt::Key_O)},
+          Case{menus.scanFolder(), "Scan Folder", QKeySequence(Qt::CTRL | Qt::Key_R)},
+          Case{menus.up(), "Up", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+          Case{menus.fullMap(), "Full Map", QKeySequence(Qt::CTRL | Qt::Key_0)},
+          Case{menus.quit(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+          Case{menus.find(), "Find…", QKeySequence(Qt::CTRL | Qt::Key_F)},
+          Case{menus.showList(), "Show List", QKeySequence(Qt::CTRL | Qt::Key_L)},
+          Case{menus.largestFiles(), "Largest Files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}}) {
         EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(c.action->shortcut(), c.keys) << c.text;
     }
     const QList<QAction*> top = bar.actions();
-    ASSERT_EQ(top.size(), 2);
+    ASSERT_EQ(top.size(), 3);
     EXPECT_EQ(top[0]->text(), QStringLiteral("&File"));
-    EXPECT_EQ(top[1]->text(), QStringLiteral("&Navigate"));
-    EXPECT_EQ(top[1]->menu()->actions(), (QList<QAction*>{menus.up(), menus.fullMap()}));
+    EXPECT_EQ(top[1]->text(), QStringLiteral("&View"));
+    EXPECT_EQ(top[2]->text(), QStringLiteral("&Navigate"));
+    EXPECT_EQ(top[2]->menu()->actions(), (QList<QAction*>{menus.up(), menus.fullMap()}));
+
+    // Show List is a check mark that follows the model and sets it.
+    EXPECT_TRUE(menus.showList()->isCheckable());
+    EXPECT_FALSE(menus.showList()->isChecked());
+    menus.showList()->trigger();
+    EXPECT_TRUE(model.listShown());
+    model.setListShown(false);
+    EXPECT_FALSE(menus.showList()->isChecked());
 }
 
 class AppMenusTest : public ContentFixture {

@@ -10,7 +10,12 @@
 #include <QImage>
 #include <QLayout>
 #include <QPushButton>
+#include <QSignalSpy>
 
+#include "EntryList/entrylistview.h"
+#include "EntryList/listedentriesmodel.h"
+#include "EntryList/listedentriesview.h"
+#include "KindLegend/kindlegend.h"
 #include "NativeApp/browsebutton.h"
 #include "NativeApp/elidedlabel.h"
 #include "NativeApp/folderbar.h"
@@ -20,6 +25,7 @@
 #include "NativeApp/scanbutton.h"
 #include "NativeApp/sizemetricswitch.h"
 #include "NativeApp/spinner.h"
+#include "Search/searchpanel.h"
 #include "StorageMap/storagemapview.h"
 #include "accessible_names.h"
 #include "contentfixture.h"
@@ -288,7 +294,8 @@ TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
         EXPECT_EQ(QColor(image.pixel(scan.left() + 4, scan.center().y())), colours.accent.color())
             << "Scan is visibly painted in the header";
         EXPECT_EQ(QColor(image.pixel(2, folderBar.y() + 2)), colours.chrome.color());
-        const QRect map = rendered->map()->geometry();
+        // The map sits in a column beside the list: measured in the content's coordinates.
+        const QRect map(rendered->map()->mapTo(rendered.get(), QPoint(0, 0)), rendered->map()->size());
         EXPECT_GT(map.height(), 100);
         EXPECT_GE(map.left(), 8);
         EXPECT_LE(map.right(), c.size.width() - 9);
@@ -299,6 +306,49 @@ TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
                 << "tile outside the map";
         }
     }
+}
+
+TEST_F(NativeContentTest, typingSearchesAndEscapeEndsTheSearchAndFocusesTheMap) {
+    scanToEnd();
+    const QString scanned = model->message();
+    EXPECT_FALSE(shown(content->searchResults()));
+    QTest::keyClicks(content->searchField(), QStringLiteral(".txt"));
+    EXPECT_EQ(model->searchPattern(), QStringLiteral(".txt"));
+    ASSERT_TRUE(shown(content->searchResults()));
+    EXPECT_EQ(model->message(), QString(QStringLiteral("3 matches · ") + model->searchResult()->size));
+    ListedEntriesModel& results = *content->searchResults()->list()->entries();
+    ASSERT_EQ(results.rowCount(), 3);
+    EXPECT_EQ(results.data(results.index(0, ListedEntriesModel::path)).toString(), qs(odd));
+
+    QSignalSpy dismissed(content->searchField(), &SearchField::dismissed);
+    QTest::keyClick(content->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_TRUE(content->searchField()->text().isEmpty());
+    EXPECT_TRUE(model->searchPattern().isEmpty());
+    EXPECT_FALSE(shown(content->searchResults()));
+    EXPECT_EQ(model->message(), scanned);
+}
+
+TEST_F(NativeContentTest, theListAndTheLegendAppearWhenAsked) {
+    scanToEnd();
+    EXPECT_FALSE(shown(content->entryList()));
+    EXPECT_FALSE(shown(content->legend()));
+    model->setListShown(true);
+    ASSERT_TRUE(shown(content->entryList()));
+    EXPECT_EQ(content->entryList()->model()->rowCount(), 3);
+
+    model->setTileColouring(TileColouring::kind);
+    EXPECT_EQ(content->map()->tileColouring(), TileColouring::kind);
+    ASSERT_TRUE(shown(content->legend()));
+    const QStringList texts = content->legend()->texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Binaries and libraries ")))
+        << texts.join(u'|').toStdString();
+    model->setTileColouring(TileColouring::depth);
+    EXPECT_FALSE(shown(content->legend()));
+
+    const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(content.get()));
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

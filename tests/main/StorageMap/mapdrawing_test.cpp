@@ -49,13 +49,14 @@ struct Canvas {
     double textSize = 17;
     NativePalette palette = NativePalette::make(NativeVisuals{}, false, false);
     MapLabelFonts fonts = MapLabelFonts::forTextSize(textSize);
+    TileColouring colouring = TileColouring::depth;
 
     QImage paint(QSize size = QSize(400, 300), std::optional<QRectF> dirty = std::nullopt) const {
         QImage image(size, QImage::Format_RGB32);
         image.fill(marker);
         QPainter painter(&image);
-        MapDrawing{frame, fonts, gap, border, palette}.paint(painter, QRectF(QPointF(), QSizeF(size)),
-                                                             dirty.value_or(QRectF(QPointF(), QSizeF(size))));
+        MapDrawing{frame, fonts, gap, border, palette, colouring}.paint(
+            painter, QRectF(QPointF(), QSizeF(size)), dirty.value_or(QRectF(QPointF(), QSizeF(size))));
         return image;
     }
 };
@@ -287,6 +288,47 @@ TEST(MapDrawingPixels, TilesTakeTheirDepthColourWithTheOutlineInside) {
     }
     EXPECT_EQ(at(image, 2, 20), canvas.palette.tiles[0].color());
     EXPECT_EQ(at(image, 200, 200), canvas.palette.canvas.color());
+}
+
+TEST(MapDrawingPixels, ByKindFilesTakeTheirKindAndFoldersAndAggregatesTheNeutralFill) {
+    CoreFrame frame =
+        frameWith({tile(QStringLiteral("a.png"), {0}, QRectF(0, 0, 40, 40), 0),
+                   tile(QStringLiteral("b.c"), {1}, QRectF(40, 0, 40, 40), 0),
+                   tile(QStringLiteral("sub"), {2}, QRectF(80, 0, 40, 40), 0),
+                   tile(QStringLiteral("2 smaller items"), {}, QRectF(120, 0, 40, 40), 0, true)});
+    frame.tiles[0].entry.kind = QStringLiteral("images");
+    frame.tiles[1].entry.kind = QStringLiteral("code");
+    frame.tiles[2].entry.folder = true;
+    Canvas canvas{frame};
+    canvas.gap = 0;
+    canvas.border = 2;
+    canvas.colouring = TileColouring::kind;
+    canvas.palette = NativePalette::make(NativeVisuals{}, false, false, TileColouring::kind);
+    const QImage image = canvas.paint();
+    EXPECT_EQ(at(image, 20, 30), canvas.palette.kinds[0].color());
+    EXPECT_EQ(at(image, 60, 30), canvas.palette.kinds[5].color());
+    EXPECT_EQ(at(image, 100, 30), canvas.palette.folder.color());
+    EXPECT_EQ(at(image, 140, 30), canvas.palette.folder.color());
+}
+
+TEST(MapDrawingPixels, SearchMarksMatchesWithAThickOutlineAndFoldersWithACorner) {
+    CoreFrame frame = frameWith({tile(QStringLiteral("hit.iso"), {0}, QRectF(0, 0, 60, 60), 1),
+                                 tile(QStringLiteral("holder"), {1}, QRectF(60, 0, 60, 60), 1),
+                                 tile(QStringLiteral("plain"), {2}, QRectF(120, 0, 60, 60), 1)});
+    frame.tiles[0].entry.match = true;
+    frame.tiles[1].entry.containsMatch = true;
+    Canvas canvas{frame};
+    canvas.gap = 0;
+    canvas.border = 0.75;
+    const QImage image = canvas.paint();
+    const QColor text = canvas.palette.text.color();
+    EXPECT_EQ(at(image, 1, 40), text) << "the match's outline";
+    EXPECT_EQ(at(image, 2, 40), text);
+    EXPECT_EQ(at(image, 30, 55), canvas.palette.tiles[1].color()) << "its inside keeps its fill";
+    EXPECT_EQ(at(image, 118, 1), text) << "the holder's corner";
+    EXPECT_EQ(at(image, 62, 40), canvas.palette.tiles[1].color()) << "and no outline";
+    EXPECT_NE(at(image, 178, 1), text) << "no mark on the rest";
+    EXPECT_NE(at(image, 121, 40), text);
 }
 
 // A tile too narrow for the whole outline keeps its depth colour in the middle instead of

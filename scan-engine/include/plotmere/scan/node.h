@@ -218,6 +218,9 @@ public:
     }
     bool is_dir() const noexcept { return entry_type() == EntryType::Dir; }
 
+    // Where the entry's record lies, for loops that prefetch a few entries ahead.
+    const void* address() const noexcept { return record_; }
+
     // The same entry of the same tree.
     friend bool operator==(const Node& a, const Node& b) noexcept { return a.record_ == b.record_; }
 

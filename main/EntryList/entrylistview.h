@@ -1,0 +1,39 @@
+#pragma once
+// The list beside the map: a table of the viewed folder's entries (EntryTableModel) that follows
+// the model's frames. Its selection is the map's: choosing a row (by click or keys) selects the
+// entry in the core, and every frame's selection becomes the current row, kept in view.
+// Return or a double click opens a folder, Backspace goes up, and the context menu is the map's
+// entry menu with the same actions and checks. Screen readers see a table named "Entries".
+//
+// Main thread only; the model is held weakly.
+
+#include <QPointer>
+#include <QTableView>
+
+class CoreModel;
+class EntryTableModel;
+struct CoreEntry;
+
+class EntryListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit EntryListView(CoreModel* model, QWidget* parent = nullptr);
+
+    EntryTableModel* entries() const { return entries_; }
+
+    // Takes the model's current frame and selection.
+    void synchronize();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void rowChosen(const QModelIndex& current);
+    void open(const QModelIndex& index);
+    void popUpMenu(const CoreEntry& entry, QPoint globalAnchor);
+
+    QPointer<CoreModel> model_;
+    EntryTableModel* entries_;
+    bool synchronizing_ = false;
+};

@@ -1,0 +1,182 @@
+#include "EntryList/entrytablemodel.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+#include "CoreModel/coremodel.h"
+
+EntryTableModel::EntryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void EntryTableModel::setFrame(const CoreFrame& frame) {
+    if (frame.entries == entries_) {
+        return;
+    }
+    beginResetModel();
+    entries_ = frame.entries;
+    total_ = 0;
+    for (const CoreEntry& entry : std::as_const(entries_)) {
+        total_ += bytesOf(entry);
+    }
+    applySort();
+    endResetModel();
+}
+
+std::uint64_t EntryTableModel::bytesOf(const CoreEntry& entry) const {
+    return entry.bytes.value_or(0);
+}
+
+int EntryTableModel::rowForTrail(const QList<qint64>& trail) const {
+    for (std::size_t row = 0; row < order_.size(); ++row) {
+        if (entries_[order_[row]].trail == trail) {
+            return int(row);
+        }
+    }
+    return -1;
+}
+
+double EntryTableModel::shareOf(int row) const {
+    return total_ == 0 ? 0.0 : double(bytesOf(entry(row))) / double(total_);
+}
+
+QString EntryTableModel::shareText(double share) {
+    if (share <= 0) {
+        return QStringLiteral("0%");
+    }
+    if (share < 0.0005) {
+        return QStringLiteral("< 0.1%");
+    }
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(share * 100, 'f', 1) + QLatin1Char('%');
+}
+
+int EntryTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(order_.size());
+}
+
+int EntryTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const CoreEntry& e = entry(index.row());
+    const int column = index.column();
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (column) {
+            case name:
+                return e.name;
+            case size:
+                return e.size;
+            case share:
+                return shareText(shareOf(index.row()));
+            case items:
+                return e.items ? CoreModel::groupedCount(*e.items) : QString();
+            case kind:
+                return e.folder ? QStringLiteral("Folder") : coreKindName(coreKindIndex(e.kind));
+            default:
+                return {};
+        }
+    }
+    if (role == shareRole && column == share) {
+        return shareOf(index.row());
+    }
+    if (role == Qt::ToolTipRole) {
+        return e.label();
+    }
+    if (role == Qt::TextAlignmentRole && (column == size || column == share || column == items)) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+        case name:
+            return QStringLiteral("Name");
+        case size:
+            return QStringLiteral("Size");
+        case share:
+            return QStringLiteral("Share");
+        case items:
+            return QStringLiteral("Items");
+        case kind:
+            return QStringLiteral("Kind");
+        default:
+            return {};
+    }
+}
+
+void EntryTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount_) {
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<QList<qint64>> trails;
+    trails.reserve(std::size_t(before.size()));
+    for (const QModelIndex& index : before) {
+        trails.push_back(entry(index.row()).trail);
+    }
+    sortColumn_ = column;
+    sortOrder_ = order;
+    applySort();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        after.push_back(this->index(rowForTrail(trails[std::size_t(i)]), before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void EntryTableModel::applySort() {
+    order_.resize(std::size_t(entries_.size()));
+    std::iota(order_.begin(), order_.end(), 0);
+    const auto bytesAt = [this](int i) { return bytesOf(entries_[i]); };
+    // Compares in ascending order; the direction is applied below so ties stay in the core's order.
+    std::function<int(int, int)> compare;
+    switch (sortColumn_) {
+        case name: {
+            QCollator collator;
+            collator.setNumericMode(true);
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            compare = [this, collator](int a, int b) {
+                return collator.compare(entries_[a].name, entries_[b].name);
+            };
+            break;
+        }
+        case items:
+            compare = [this](int a, int b) {
+                // Files (no count) come before every folder.
+                const auto left = entries_[a].items ? qint64(*entries_[a].items) : -1;
+                const auto right = entries_[b].items ? qint64(*entries_[b].items) : -1;
+                return left < right ? -1 : left > right ? 1 : 0;
+            };
+            break;
+        case kind:
+            compare = [this](int a, int b) {
+                return coreKindName(coreKindIndex(entries_[a].kind))
+                    .compare(coreKindName(coreKindIndex(entries_[b].kind)));
+            };
+            break;
+        default:
+            compare = [bytesAt](int a, int b) {
+                const auto left = bytesAt(a);
+                const auto right = bytesAt(b);
+                return left < right ? -1 : left > right ? 1 : 0;
+            };
+            break;
+    }
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const int c = compare(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+}

@@ -1,0 +1,49 @@
+#include "EntryList/listedentriesview.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "CoreModel/coremodel.h"
+#include "EntryList/listedentriesmodel.h"
+
+ListedEntriesView::ListedEntriesView(CoreModel* model, const QString& accessibleName, QWidget* parent)
+    : QTableView(parent), model_(model), entries_(new ListedEntriesModel(this)) {
+    setAccessibleName(accessibleName);
+    setModel(entries_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(ListedEntriesModel::path, QHeaderView::Stretch);
+    setColumnWidth(ListedEntriesModel::name, 160);
+    setColumnWidth(ListedEntriesModel::size, 80);
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { choose(index.row()); });
+}
+
+bool ListedEntriesView::choose(int row) {
+    if (!model_ || row < 0 || row >= entries_->rowCount()) {
+        return false;
+    }
+    if (!model_->showEntry(entries_->entry(row), entries_->revision())) {
+        return false;
+    }
+    Q_EMIT chosen();
+    return true;
+}
+
+void ListedEntriesView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        choose(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}

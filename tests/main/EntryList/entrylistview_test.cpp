@@ -1,0 +1,127 @@
+// The list beside the map on a scripted session: it follows each frame, shares its selection
+// with the map both ways, opens folders, and is a table for screen readers.
+#include "EntryList/entrylistview.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "CoreModel/coremodel.h"
+#include "EntryList/entrytablemodel.h"
+#include "EntryList/listedentriesmodel.h"
+#include "EntryList/listedentriesview.h"
+#include "Preferences/preferencestore.h"
+#include "scriptedscan.h"
+#include "temp_tree.h"
+
+namespace {
+
+using plotmere::testing::ScriptedScan;
+using plotmere::testing::TempTree;
+
+class EntryListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = tree.mkdir("root");
+        tree.mkdir("root/photos");
+        tree.file("root/photos/one.png", 90000);
+        tree.file("root/photos/two.png", 30000);
+        tree.file("root/notes.txt", 4000);
+        tree.file("root/disk.iso", 50000);
+        auto fake = std::make_unique<FakeCoreSession>();
+        core = std::make_unique<ScriptedScan>(*fake);
+        model = std::make_unique<CoreModel>(
+            std::move(fake), PreferenceStore::file(prefs.filePath(QStringLiteral("prefs.ini"))));
+        model->setListShown(true);
+        core->scan(*model, QString::fromStdString(root));
+        ASSERT_FALSE(model->frame().entries.isEmpty()) << model->message().toStdString();
+    }
+
+    QString nameAt(const EntryListView& list, int row) const {
+        return list.entries()->data(list.entries()->index(row, EntryTableModel::name)).toString();
+    }
+
+    QTemporaryDir prefs;
+    TempTree tree;
+    std::string root;
+    std::unique_ptr<ScriptedScan> core;
+    std::unique_ptr<CoreModel> model;
+};
+
+TEST_F(EntryListTest, ListsTheViewedFolderLargestFirstWithItemsAndShares) {
+    EntryListView list(model.get());
+    ASSERT_EQ(list.entries()->rowCount(), 3);
+    EXPECT_EQ(nameAt(list, 0), QStringLiteral("photos"));
+    EXPECT_EQ(nameAt(list, 1), QStringLiteral("disk.iso"));
+    EXPECT_EQ(nameAt(list, 2), QStringLiteral("notes.txt"));
+    const auto text = [&](int row, int column) {
+        return list.entries()->data(list.entries()->index(row, column)).toString();
+    };
+    EXPECT_EQ(text(0, EntryTableModel::items), QStringLiteral("2"));
+    EXPECT_EQ(text(1, EntryTableModel::kind), QStringLiteral("Archives and disk images"));
+    // Shares of what the folder's entries take, in the current measure.
+    model->setApparent(true);
+    EXPECT_EQ(text(0, EntryTableModel::share), QStringLiteral("69.0%"));  // 120,000 of 174,000
+}
+
+TEST_F(EntryListTest, SelectionIsSharedWithTheMapBothWays) {
+    EntryListView list(model.get());
+    // Keys in the list move the core's selection, and so the map's.
+    list.setCurrentIndex(list.entries()->index(1, 0));
+    ASSERT_TRUE(model->frame().selection.has_value());
+    EXPECT_EQ(model->frame().selection->name, QStringLiteral("disk.iso"));
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(model->frame().selection->name, QStringLiteral("notes.txt"));
+
+    // A selection made in the map becomes the list's current row.
+    const CoreEntry photos = model->frame().entries.first();
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, photos.trail));
+    EXPECT_EQ(list.currentIndex().row(), 0);
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(0));
+
+    // Return opens a folder; on a file it does nothing.
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_TRUE(model->frame().path.endsWith(QStringLiteral("/photos")));
+    ASSERT_EQ(list.entries()->rowCount(), 2);
+    list.setCurrentIndex(list.entries()->index(0, 0));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_TRUE(model->frame().path.endsWith(QStringLiteral("/photos")));
+    // Backspace goes up and selects the folder left.
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(model->frame().path, QString::fromStdString(root));
+    EXPECT_EQ(nameAt(list, list.currentIndex().row()), QStringLiteral("photos"));
+}
+
+TEST_F(EntryListTest, ScreenReadersSeeANamedTable) {
+    EntryListView list(model.get());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Entries"));
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->tableInterface()->rowCount(), 3);
+    EXPECT_EQ(table->tableInterface()->columnCount(), int(EntryTableModel::columnCount_));
+}
+
+TEST_F(EntryListTest, ChoosingAFoundEntryShowsItUnlessItsSnapshotIsGone) {
+    model->setSearchPattern(QStringLiteral("*.PNG"));  // a capital: case counts, nothing matches
+    ASSERT_TRUE(model->searchResult().has_value());
+    EXPECT_EQ(model->searchResult()->matches, 0u);
+    model->setSearchPattern(QStringLiteral("two"));
+    ASSERT_EQ(model->searchResult()->results.size(), 1);
+
+    ListedEntriesView found(model.get(), QStringLiteral("Search results"));
+    found.entries()->setEntries(model->searchResult()->results, model->searchResult()->revision);
+    ASSERT_TRUE(found.choose(0));
+    EXPECT_TRUE(model->frame().path.endsWith(QStringLiteral("/photos")));
+    EXPECT_EQ(model->frame().selection->name, QStringLiteral("two.png"));
+
+    // After a new scan the listed trails may point elsewhere: the choice is refused.
+    core->scan(*model, QString::fromStdString(root));
+    EXPECT_FALSE(found.choose(0));
+    EXPECT_EQ(model->frame().path, QString::fromStdString(root));
+}
+
+}  // namespace
