@@ -3,7 +3,9 @@
 // times pm_frame_json twelve times at alternating sizes 900x650 and 1000x650 (header 36):
 //   folder=PATH entries=N measure=allocated
 //   frame_ms_median=F frame_ms_max=F json_bytes=N tiles=N
-//   cpu_ms_median=F page_faults_per_frame=N   (this thread's CPU time; the machine may be shared)
+//   cpu_ms_median=F cpu_ms_max=F page_faults_per_frame=N   (this thread's CPU time; the machine may be
+//   shared) first_frame_ms=F first_frame_cpu_ms=F first_frame_page_faults=N   (the first frame after the
+//   zoom)
 
 #include <sys/resource.h>
 #include <time.h>
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     std::vector<double> cpu_times;
     long faults = 0;
+    long first_faults = 0;
     std::string frame;
     for (int call = 0; call < 12; ++call) {
         const float width = call % 2 == 0 ? 900.0f : 1000.0f;
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
         const auto elapsed = Clock::now() - started;
         cpu_times.push_back(thread_cpu_ms() - cpu_before);
         faults += thread_page_faults() - faults_before;
+        if (call == 0) {
+            first_faults = faults;
+        }
         if (text == nullptr) {
             std::fprintf(stderr, "frame failed\n");
             return 1;
@@ -121,6 +127,8 @@ int main(int argc, char** argv) {
         }
         pm_string_free(text);
     }
+    const double first_ms = times.front();
+    const double first_cpu_ms = cpu_times.front();
     std::sort(times.begin(), times.end());
     std::sort(cpu_times.begin(), cpu_times.end());
     const double median = (times[5] + times[6]) / 2;
@@ -133,6 +141,8 @@ int main(int argc, char** argv) {
                 frame.size(), count(frame.substr(tiles_start), "\"aggregate\":"));
     std::printf("cpu_ms_median=%.3f cpu_ms_max=%.3f page_faults_per_frame=%ld\n",
                 (cpu_times[5] + cpu_times[6]) / 2, cpu_times.back(), faults / 12);
+    std::printf("first_frame_ms=%.3f first_frame_cpu_ms=%.3f first_frame_page_faults=%ld\n", first_ms,
+                first_cpu_ms, first_faults);
     pm_destroy(session);
     return 0;
 }

@@ -1,7 +1,10 @@
 // plotmere-scan-bench PATH [--threads N] [--repeat K]
-// Runs scan_tree K times (no hidden warm-up) and prints the root's totals and the timings:
+// Runs scan_tree K times (no hidden warm-up) and prints the root's totals, the timings and the
+// memory:
 //   entries=N apparent_bytes=N allocated_bytes=N issues=N
-//   scan_s_min=F scan_s_median=F peak_rss_kib=N bytes_per_entry=N
+//   scan_s_min=F scan_s_median=F peak_rss_kib=N bytes_per_entry=N tree_bytes_per_entry=N
+// bytes_per_entry is the process's peak resident memory (its baseline included) over the
+// entries; tree_bytes_per_entry is what the last scan's tree itself holds over the entries.
 
 #include <sys/resource.h>
 
@@ -80,9 +83,13 @@ int main(int argc, char** argv) {
     const unsigned long long peak_kib = static_cast<unsigned long long>(usage.ru_maxrss);
     const unsigned long long entries = last.entries;
     std::printf("entries=%llu apparent_bytes=%llu allocated_bytes=%llu issues=%zu\n", entries,
-                static_cast<unsigned long long>(last.root.total_bytes()),
-                static_cast<unsigned long long>(last.root.size(false)), last.issues.size());
-    std::printf("scan_s_min=%.6f scan_s_median=%.6f peak_rss_kib=%llu bytes_per_entry=%llu\n",
-                seconds.front(), median, peak_kib, entries ? peak_kib * 1024ull / entries : 0ull);
+                static_cast<unsigned long long>(last.root().total_bytes()),
+                static_cast<unsigned long long>(last.root().size(false)), last.issues.size());
+    const unsigned long long tree_bytes = last.tree.memory_bytes();
+    std::printf(
+        "scan_s_min=%.6f scan_s_median=%.6f peak_rss_kib=%llu bytes_per_entry=%llu "
+        "tree_bytes_per_entry=%llu\n",
+        seconds.front(), median, peak_kib, entries ? peak_kib * 1024ull / entries : 0ull,
+        entries ? tree_bytes / entries : 0ull);
     return 0;
 }

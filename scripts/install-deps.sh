@@ -7,7 +7,7 @@ packages=(
     # toolchain and build
     g++ cmake ninja-build make pkg-config clang-format
     # core
-    libtbb-dev
+    libtbb-dev zlib1g-dev libzstd-dev
     # shell
     qt6-base-dev qt6-base-dev-tools libgl-dev libsimdjson-dev fonts-dejavu-core
     # tests

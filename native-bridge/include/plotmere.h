@@ -62,7 +62,8 @@ PM_API void pm_cancel(pm_session* session);
 /* {"running":bool,"revision":u64,"entries":u64,"message":string} */
 PM_API char* pm_status_json(pm_session* session);
 
-/* Releases a string returned by this library; NULL is ignored. */
+/* Releases a string returned by this library; NULL is ignored. The library may keep the memory
+ * of a large string for its next document rather than return it to the system. */
 PM_API void pm_string_free(char* text);
 
 /* The frame of the viewed folder laid out in (0, 0, width, height). `apparent` is the size
@@ -94,6 +95,57 @@ PM_API bool pm_focus_path(pm_session* session, const char* path);
  * could not be named exactly), or the entry's path is PATH_MAX bytes or longer (the system
  * could not take it). NULL for a NULL trail or on failure. */
 PM_API char* pm_action_target_json(pm_session* session, const char* trail_json);
+
+/* ---- Scan files --------------------------------------------------------------------------
+ * Export files in the JSON format that terminal disk-usage tools exchange (major version 1,
+ * minor 0 to 2): opened as the session's snapshot, or written from it. Both run on the
+ * session's worker exactly like a scan: one job at a time (a call while any scan, open or
+ * export runs is refused with false and changes nothing), pm_cancel cancels, and
+ * pm_status_json reports progress: "running" true while the job runs, "entries" counts the
+ * entries read or written so far, "message" reads "Opening <name>…" or "Exporting…" and then
+ * the outcome. The status of a scan is unchanged by these functions. pm_job_json tells which
+ * kind of job the status describes and how it ended.
+ *
+ * Open: on success the revision advances and the next frame shows the file's tree, as after a
+ * scan ("Opened <name> · N entries · S.SSs"). On failure or cancellation the previous snapshot
+ * stays: "Cannot open '<path>': line L, byte B: <reason> · previous map retained" (the line
+ * and byte offset of the decompressed text where the fault was found; only the reason when the
+ * file cannot be read at all), or "Cancelled · previous map retained". Plain, gzip and zstd
+ * files are told apart by their first bytes. Action targets of an opened scan carry each
+ * entry's identity where the file gives one (device and inode) and null where it does not, so
+ * checks against the disk fail for another machine's scan. */
+
+/* Opens the export file at `path`. */
+PM_API bool pm_open_file(pm_session* session, const char* path);
+
+/* Reads an export from the open descriptor `fd` (a pipe from another program, say) on the
+ * worker until its end. The session owns `fd` from the call on, also when it returns false:
+ * it is closed when the read ends. `name` names the stream in messages and in the snapshot's
+ * source. A cancellation is seen within a tenth of a second even while the pipe is silent. */
+PM_API bool pm_open_fd(pm_session* session, int fd, const char* name);
+
+/* Writes the current snapshot to `path` through a temporary file beside it that is renamed
+ * into place once complete, so a failed or cancelled export leaves no file of that name (and
+ * an existing one untouched). Compressed with zstd when `flags` has PM_EXPORT_ZSTD or the
+ * path ends in ".zst". False without a snapshot. The outcome:
+ * "Exported <name> · N entries · S.SSs", "Cannot export to '<path>': <reason>" or
+ * "Export cancelled"; the revision never changes. */
+#define PM_EXPORT_ZSTD 1u
+PM_API bool pm_export_start(pm_session* session, const char* path, uint32_t flags);
+
+/* {"job":"scan"|"open"|"export"|null,"running":bool,"outcome":"succeeded"|"failed"|
+ * "cancelled"|null,"target":string}: the current or last job ("job" null before the first),
+ * its outcome (null while it runs) and the file it works on ("" for a scan). */
+PM_API char* pm_job_json(pm_session* session);
+
+/* Where the snapshot the frames show came from:
+ * {"kind":"scan"|"file"|"stream","name":string,"timestamp":u64|null,"program":string,
+ *  "root_path":string}: for a file its path, for a stream the name given to pm_open_fd
+ * ("" for a scan); the time the file says it was written, in seconds since 1970 (null when
+ * it has none, and for a scan); the writer it names ("ncdu 1.18"; "" when none); and the
+ * scanned root path. The text null before the first snapshot. Adopts a newly finished
+ * snapshot first, like pm_frame_json. */
+PM_API char* pm_snapshot_source_json(pm_session* session);
 
 #ifdef __cplusplus
 }

@@ -1,12 +1,17 @@
 // The C interface. Every body is wrapped so that no exception crosses it: any failure,
 // allocation failure included, becomes false or NULL as the header promises.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "document_pool.h"
 #include "plotmere.h"
+#include "plotmere/scanfile/export_writer.h"
 #include "session.h"
 #include "trail_reader.h"
 
@@ -72,9 +77,12 @@ char* pm_status_json(pm_session* session) {
     }
 }
 
-// Every document is handed out by OutputBuffer::release, which allocates with malloc.
+// Every document is handed out by OutputBuffer::release: a malloc block, which the document
+// pool keeps for the next large document when it lent it.
 void pm_string_free(char* text) {
-    std::free(text);
+    if (text != nullptr && !plotmere::bridge::document_pool::give_back(text)) {
+        std::free(text);
+    }
 }
 
 char* pm_frame_json(pm_session* session, bool apparent, float width, float height, float header_height) {
@@ -122,6 +130,66 @@ char* pm_action_target_json(pm_session* session, const char* trail_json) {
     }
     try {
         return to_c_string(session->session.action_target_json(trail_json));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool pm_open_file(pm_session* session, const char* path) {
+    if (session == nullptr || path == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.open_file(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool pm_open_fd(pm_session* session, int fd, const char* name) {
+    if (session == nullptr || fd < 0 || name == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    try {
+        return session->session.open_stream(fd, name);
+    } catch (...) {
+        return false;  // the session closed the descriptor before it failed
+    }
+}
+
+bool pm_export_start(pm_session* session, const char* path, uint32_t flags) {
+    if (session == nullptr || path == nullptr) {
+        return false;
+    }
+    try {
+        const std::string target(path);
+        return session->session.export_snapshot(
+            target, (flags & PM_EXPORT_ZSTD) != 0 || plotmere::scanfile::has_zstd_suffix(target));
+    } catch (...) {
+        return false;
+    }
+}
+
+char* pm_job_json(pm_session* session) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.job_json());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* pm_snapshot_source_json(pm_session* session) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.source_json());
     } catch (...) {
         return nullptr;
     }

@@ -36,7 +36,7 @@ private:
 };
 
 // An Entry whose name and path were already escaped (append_escaped_lossy).
-void write_escaped_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
+void write_escaped_entry(JsonWriter& json, scan::Node node, const map::Trail& trail,
                          std::string_view name_json, std::string_view path_json,
                          std::string_view size_label) {
     json.begin_object();
@@ -88,7 +88,7 @@ void write_identity(JsonWriter& json, const std::optional<scan::FileIdentity>& i
     json.end_object();
 }
 
-void write_action_node(JsonWriter& json, const scan::Node& node, std::string_view path) {
+void write_action_node(JsonWriter& json, scan::Node node, std::string_view path) {
     json.begin_object();
     json.key("path");
     json.string(path);
@@ -134,7 +134,7 @@ OutputBuffer null_document() {
     return out;
 }
 
-void write_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail, std::string_view path,
+void write_entry(JsonWriter& json, scan::Node node, const map::Trail& trail, std::string_view path,
                  bool apparent) {
     std::string name_json;
     append_escaped_lossy(name_json, scan::last_component(path).value_or(path));
@@ -161,7 +161,64 @@ OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t ent
     return out;
 }
 
-OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
+OutputBuffer job_json(JobKind job, bool running, JobOutcome outcome, std::string_view target) {
+    OutputBuffer out;
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("job");
+    switch (job) {
+        case JobKind::None:
+            json.null();
+            break;
+        case JobKind::Scan:
+            json.string("scan");
+            break;
+        case JobKind::Open:
+            json.string("open");
+            break;
+        case JobKind::Export:
+            json.string("export");
+            break;
+    }
+    json.key("running");
+    json.boolean(running);
+    json.key("outcome");
+    if (running || job == JobKind::None) {
+        json.null();
+    } else {
+        json.string(outcome == JobOutcome::Succeeded   ? "succeeded"
+                    : outcome == JobOutcome::Cancelled ? "cancelled"
+                                                       : "failed");
+    }
+    json.key("target");
+    json.lossy_string(target);
+    json.end_object();
+    return out;
+}
+
+OutputBuffer source_json(const SnapshotSource* source, std::string_view root_path) {
+    OutputBuffer out;
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("kind");
+    json.string(!source ? "scan" : source->kind == SnapshotSource::Kind::Stream ? "stream" : "file");
+    json.key("name");
+    json.lossy_string(source ? std::string_view(source->name) : std::string_view(""));
+    json.key("timestamp");
+    if (source && source->timestamp && *source->timestamp >= 0) {
+        json.unsigned_integer(static_cast<std::uint64_t>(*source->timestamp));
+    } else {
+        json.null();
+    }
+    json.key("program");
+    json.lossy_string(source ? std::string_view(source->program) : std::string_view(""));
+    json.key("root_path");
+    json.lossy_string(root_path);
+    json.end_object();
+    return out;
+}
+
+OutputBuffer frame_json(std::optional<scan::Node> root, const map::Trail& view,
                         const std::optional<map::Trail>& selection, bool apparent, float width, float height,
                         float header_height) {
     OutputBuffer out;
@@ -173,7 +230,7 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
     }
     const std::vector<map::Tile> tiles =
         map::layout(*root, view, map::Rect{0, 0, width, height}, apparent, header_height);
-    const std::vector<std::size_t> order = map::ordered_children(*folder->node, apparent);
+    const std::vector<std::size_t> order = map::ordered_children(folder->node, apparent);
 
     // Roughly what each entry costs, so the text grows in a few steps at most.
     const std::size_t entry_size = 96 + folder->path.size() + 32;
@@ -185,14 +242,14 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
     json.key("path");
     json.lossy_string(folder->path);
     json.key("size");
-    json.string(map::size_label(folder->node->size(apparent)));
+    json.string(map::size_label(folder->node.size(apparent)));
     json.key("can_up");
     json.boolean(!view.empty());
 
     json.key("selection");
     const std::optional<Resolved> selected = selection ? resolve(*root, *selection) : std::nullopt;
     if (selected) {
-        write_entry(json, *selected->node, *selection, selected->path, apparent);
+        write_entry(json, selected->node, *selection, selected->path, apparent);
     } else {
         json.null();
     }
@@ -204,14 +261,14 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
     json.key("entries");
     json.begin_array();
     {
-        const auto children = folder->node->children();
+        const auto children = folder->node.children();
         append_escaped_lossy(path_json, folder->path);
         append_child_path(path_json, {});
         const std::size_t name_start = path_json.size();
         map::Trail trail = view;
         trail.push_back(0);
         for (const std::size_t index : order) {
-            const scan::Node& child = children[index];
+            const scan::Node child = children[index];
             trail.back() = index;
             path_json.resize(name_start);
             append_escaped_lossy(path_json, child.name());
@@ -228,8 +285,8 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
     for (const map::Tile& tile : tiles) {
         json.begin_object();
         json.key("entry");
-        const scan::Node* node = tile.aggregate ? nullptr : cursor.seek(tile.trail);
-        if (node == nullptr) {
+        const std::optional<scan::Node> node = tile.aggregate ? std::nullopt : cursor.seek(tile.trail);
+        if (!node) {
             write_aggregate_entry(json, tile);
         } else if (tile.trail.empty()) {
             write_entry(json, *node, tile.trail, root->name(),
@@ -259,7 +316,7 @@ OutputBuffer frame_json(const scan::Node* root, const map::Trail& view,
     return out;
 }
 
-OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail, std::uint64_t revision,
+OutputBuffer action_target_json(scan::Node root, const map::Trail& trail, std::uint64_t revision,
                                 bool apparent) {
     // The chain is checked completely before anything is written: the shell compares these
     // paths with the disk, so a path it could not name exactly must not reach it. Nor could a
@@ -270,15 +327,15 @@ OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail,
     if (path.size() >= PATH_MAX) {
         return null_document();
     }
-    std::vector<const scan::Node*> chain{&root};
+    std::vector<scan::Node> chain{root};
     std::vector<std::size_t> path_ends{path.size()};  // chain[k]'s path is path's first path_ends[k] bytes
     for (const std::uint64_t index : trail) {
-        const auto children = chain.back()->children();
+        const auto children = chain.back().children();
         if (index >= children.size()) {
             return null_document();
         }
-        chain.push_back(&children[index]);
-        append_child_path(path, chain.back()->name());
+        chain.push_back(children[index]);
+        append_child_path(path, chain.back().name());
         if (path.size() >= PATH_MAX) {
             return null_document();
         }
@@ -298,11 +355,11 @@ OutputBuffer action_target_json(const scan::Node& root, const map::Trail& trail,
     json.key("root_path");
     json.string(std::string_view(path).substr(0, path_ends.front()));
     json.key("entry");
-    write_entry(json, *chain.back(), trail, path, apparent);
+    write_entry(json, chain.back(), trail, path, apparent);
     json.key("chain");
     json.begin_array();
     for (std::size_t k = 0; k < chain.size(); ++k) {
-        write_action_node(json, *chain[k], std::string_view(path).substr(0, path_ends[k]));
+        write_action_node(json, chain[k], std::string_view(path).substr(0, path_ends[k]));
     }
     json.end_array();
     json.end_object();

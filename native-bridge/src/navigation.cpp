@@ -9,18 +9,6 @@
 namespace plotmere::bridge {
 namespace {
 
-const scan::Node* resolve_node(const scan::Node& root, const map::Trail& trail) {
-    const scan::Node* node = &root;
-    for (const std::uint64_t index : trail) {
-        const auto children = node->children();
-        if (index >= children.size()) {
-            return nullptr;
-        }
-        node = &children[index];
-    }
-    return node;
-}
-
 // Path components as the file system reads them: empty components (repeated or trailing
 // separators) and interior "." are dropped; a leading "/" or a leading "." is a component.
 std::vector<std::string_view> components(std::string_view path) {
@@ -46,7 +34,7 @@ std::vector<std::string_view> components(std::string_view path) {
 }  // namespace
 
 bool Session::open(const map::Trail& trail) {
-    const scan::Node* node = resolve_node(snapshot_->root, trail);
+    const std::optional<scan::Node> node = resolve_node(snapshot_->root(), trail);
     if (!node || node->entry_type() != scan::EntryType::Dir) {
         return false;
     }
@@ -57,7 +45,7 @@ bool Session::open(const map::Trail& trail) {
 }
 
 bool Session::step(bool forward) {
-    const scan::Node* folder = resolve_node(snapshot_->root, view_);
+    const std::optional<scan::Node> folder = resolve_node(snapshot_->root(), view_);
     if (!folder) {
         return false;
     }
@@ -88,7 +76,7 @@ bool Session::navigate(std::int32_t command, const std::optional<map::Trail>& tr
     }
     switch (static_cast<NavigationCommand>(command)) {
         case NavigationCommand::Select: {
-            if (!trail || !resolve_node(snapshot_->root, *trail)) {
+            if (!trail || !resolve_node(snapshot_->root(), *trail)) {
                 return false;
             }
             map::Trail next = *trail;
@@ -130,14 +118,14 @@ bool Session::focus_path(std::string_view path) {
     if (!snapshot_) {
         return false;
     }
-    const scan::Node& root = snapshot_->root;
+    const scan::Node root = snapshot_->root();
     const std::vector<std::string_view> wanted = components(path);
     const std::vector<std::string_view> prefix = components(root.name());
     if (wanted.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), wanted.begin())) {
         return false;
     }
     map::Trail trail;
-    const scan::Node* node = &root;
+    scan::Node node = root;
     for (std::size_t k = prefix.size(); k < wanted.size(); ++k) {
         const std::string_view part = wanted[k];
         if (part == "." || part == ".." || part == "/") {
@@ -145,16 +133,16 @@ bool Session::focus_path(std::string_view path) {
         }
         // Every child's path is its parent's path joined with its name, and a name is a single
         // plain component, so comparing paths component-wise reduces to comparing names.
-        const auto children = node->children();
+        const auto children = node.children();
         const auto found = std::find_if(children.begin(), children.end(),
-                                        [&](const scan::Node& child) { return child.name() == part; });
+                                        [&](scan::Node child) { return child.name() == part; });
         if (found == children.end()) {
             return false;
         }
         trail.push_back(static_cast<std::uint64_t>(found - children.begin()));
-        node = &*found;
+        node = *found;
     }
-    if (node->entry_type() != scan::EntryType::Dir) {
+    if (node.entry_type() != scan::EntryType::Dir) {
         return false;
     }
     view_ = std::move(trail);

@@ -1,8 +1,9 @@
 #pragma once
 // The text of one document, written straight into memory obtained from malloc so that the
-// finished text is handed to the C caller without a copy (pm_string_free releases it with
-// free). Growth doubles the capacity; an allocation failure throws std::bad_alloc like any
-// standard container, and the C interface turns that into NULL.
+// finished text is handed to the C caller without a copy (pm_string_free releases it). A large
+// document starts in a block the document pool kept from an earlier one (document_pool.h), so
+// its pages are already in place. Growth doubles the capacity; an allocation failure throws
+// std::bad_alloc like any standard container, and the C interface turns that into NULL.
 
 #include <cstddef>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <new>
 #include <string_view>
 #include <utility>
+
+#include "document_pool.h"
 
 namespace plotmere::bridge {
 
@@ -57,11 +60,12 @@ public:
     void append(std::string_view text) { append(text.data(), text.size()); }
     void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
 
-    // The NUL-terminated text, now owned by the caller (free it with std::free); the buffer is
-    // left empty.
+    // The NUL-terminated text, now owned by the caller of the C interface (who releases it with
+    // pm_string_free); the buffer is left empty.
     char* release() {
         reserve(size_);
         data_[size_] = '\0';
+        document_pool::lend(data_, capacity_);
         size_ = 0;
         capacity_ = 0;
         return std::exchange(data_, nullptr);
@@ -72,6 +76,10 @@ private:
         std::size_t capacity = needed > 2 * capacity_ ? needed : 2 * capacity_;
         if (capacity < 64) {
             capacity = 64;
+        }
+        if (data_ == nullptr && capacity >= document_pool::kSmallest) {
+            data_ = document_pool::take(capacity, capacity_);
+            return;
         }
         void* grown = std::realloc(data_, capacity);
         if (grown == nullptr) {

@@ -88,9 +88,12 @@ void run_scan_job(const ScanJob& job) noexcept {
         // finished still discards the fresh report.
         if (job.control.is_cancelled()) {
             job.state->message.swap(cancelled);
+            job.state->outcome = JobOutcome::Cancelled;
         } else {
+            job.state->outcome = report ? JobOutcome::Succeeded : JobOutcome::Failed;
             if (report) {
                 job.state->report.swap(report);  // the old report is released after the lock
+                job.state->source.reset();       // a scan of the disk
                 job.state->revision += 1;
             }
             job.state->message.swap(message);

@@ -1,9 +1,12 @@
 #include "session.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <utility>
 
 #include "documents.h"
+#include "file_jobs.h"
 #include "trail_reader.h"
 
 namespace plotmere::bridge {
@@ -25,29 +28,122 @@ Session::~Session() {
     control_.cancel();
 }
 
-bool Session::start(std::string_view root) {
+bool Session::claim(JobKind kind, std::string message, std::string target, scan::ScanControl& fresh) {
     // Everything that can fail is made before the state is touched, so a refusal or an
-    // allocation failure never leaves the state claiming that a scan runs.
+    // allocation failure never leaves the state claiming that a job runs.
+    const scan::ScanControl made;
+    const std::lock_guard lock(state_->mutex);
+    if (state_->running) {
+        return false;
+    }
+    state_->running = true;
+    state_->message.swap(message);
+    state_->job = kind;
+    state_->outcome = JobOutcome::Running;
+    state_->job_target.swap(target);
+    control_ = made;
+    fresh = made;
+    return true;
+}
+
+bool Session::start(std::string_view root) {
     auto job = std::make_unique<ScanJob>();
     job->root.assign(root);
     job->scanner = scanner_;
-    std::string scanning = "Scanning\u2026";
-    const scan::ScanControl fresh;
-    {
-        const std::lock_guard lock(state_->mutex);
-        if (state_->running) {
-            return false;
-        }
-        state_->running = true;
-        state_->message.swap(scanning);
-        control_ = fresh;
-        job->control = fresh;
-        job->state = state_;
+    if (!claim(JobKind::Scan, "Scanning\u2026", std::string(), job->control)) {
+        return false;
     }
+    job->state = state_;
     const int error = launch_scan_thread(std::move(job));
     if (error == 0) {
         return true;
     }
+    launch_failed(error);
+    return false;
+}
+
+bool Session::open_file(std::string_view path) {
+    auto job = std::make_shared<OpenJob>();
+    job->path.assign(path);
+    if (!claim(JobKind::Open, opening_message(*job), job->path, job->control)) {
+        return false;
+    }
+    job->state = state_;
+    const int error = launch_thread("plotmere-load", [job] { run_open_job(*job); });
+    if (error == 0) {
+        return true;
+    }
+    launch_failed(error);
+    return false;
+}
+
+bool Session::open_stream(int fd, std::string_view name) {
+    std::shared_ptr<OpenJob> job;
+    try {
+        job = std::make_shared<OpenJob>();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    job->fd = fd;  // closed with the job, whatever happens next
+    job->name.assign(name);
+    if (!claim(JobKind::Open, opening_message(*job), job->name, job->control)) {
+        return false;
+    }
+    job->state = state_;
+    const int error = launch_thread("plotmere-load", [job] { run_open_job(*job); });
+    if (error == 0) {
+        return true;
+    }
+    launch_failed(error);
+    return false;
+}
+
+bool Session::export_snapshot(std::string_view target, bool zstd) {
+    synchronize();
+    if (!snapshot_ || target.empty()) {
+        return false;
+    }
+    auto job = std::make_shared<ExportJob>();
+    job->target.assign(target);
+    job->zstd = zstd;
+    job->snapshot = snapshot_;
+    if (!claim(JobKind::Export, exporting_message(), job->target, job->control)) {
+        return false;
+    }
+    job->state = state_;
+    const int error = launch_thread("plotmere-export", [job] { run_export_job(*job); });
+    if (error == 0) {
+        return true;
+    }
+    launch_failed(error);
+    return false;
+}
+
+OutputBuffer Session::job_json() const {
+    JobKind job = JobKind::None;
+    JobOutcome outcome = JobOutcome::Running;
+    bool running = false;
+    std::string target;
+    {
+        const std::lock_guard lock(state_->mutex);
+        job = state_->job;
+        outcome = state_->outcome;
+        running = state_->running;
+        target = state_->job_target;
+    }
+    return bridge::job_json(job, running, outcome, target);
+}
+
+OutputBuffer Session::source_json() {
+    synchronize();
+    if (!snapshot_) {
+        return null_document();
+    }
+    return bridge::source_json(snapshot_source_.get(), snapshot_->root().name());
+}
+
+void Session::launch_failed(int error) {
     std::string message;
     try {
         message = "Could not start scan: " + scan::os_error_text(error);
@@ -56,8 +152,8 @@ bool Session::start(std::string_view root) {
     }
     const std::lock_guard lock(state_->mutex);
     state_->running = false;
+    state_->outcome = JobOutcome::Failed;
     state_->message.swap(message);
-    return false;
 }
 
 void Session::cancel() noexcept {
@@ -85,6 +181,7 @@ void Session::synchronize() {
     if (snapshot_revision_ != state_->revision) {
         snapshot_revision_ = state_->revision;
         released = std::exchange(snapshot_, state_->report);
+        snapshot_source_ = state_->source;
         view_.clear();
         selection_.reset();
     }
@@ -97,8 +194,8 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
     }
     synchronize();
     apparent_ = apparent;
-    return bridge::frame_json(snapshot_ ? &snapshot_->root : nullptr, view_, selection_, apparent, width,
-                              height, header_height);
+    return bridge::frame_json(snapshot_ ? std::optional<scan::Node>(snapshot_->root()) : std::nullopt, view_,
+                              selection_, apparent, width, height, header_height);
 }
 
 OutputBuffer Session::action_target_json(std::string_view trail_text) {
@@ -107,7 +204,7 @@ OutputBuffer Session::action_target_json(std::string_view trail_text) {
     if (!trail || !snapshot_) {
         return null_document();
     }
-    return bridge::action_target_json(snapshot_->root, *trail, snapshot_revision_, apparent_);
+    return bridge::action_target_json(snapshot_->root(), *trail, snapshot_revision_, apparent_);
 }
 
 }  // namespace plotmere::bridge

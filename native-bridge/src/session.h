@@ -40,6 +40,20 @@ public:
 
     // False when a scan is already running or the worker thread cannot be started.
     bool start(std::string_view root);
+
+    // Scan files: the same worker, status and cancel as a scan. Each is refused (false) while
+    // any job runs, and when its thread cannot be started (the status then says why).
+    // Opens an export file as the next snapshot.
+    bool open_file(std::string_view path);
+    // The same from an open descriptor, which the session owns from the call on (closed when
+    // the job ends, or at once when refused). `name` names the stream in texts.
+    bool open_stream(int fd, std::string_view name);
+    // Writes the snapshot (synchronized first) to `target`; refused without a snapshot.
+    bool export_snapshot(std::string_view target, bool zstd);
+    // {"job":…,"running":…,"outcome":…,"target":…}
+    OutputBuffer job_json() const;
+    // Where the snapshot came from (synchronized first), or the text null without one.
+    OutputBuffer source_json();
     void cancel() noexcept;
     OutputBuffer status_json() const;
 
@@ -60,6 +74,11 @@ public:
 
 private:
     bool open(const map::Trail& trail);
+    // Marks a job of `kind` as running with `message`, under a fresh control; false (nothing
+    // changed) when a job runs already.
+    bool claim(JobKind kind, std::string message, std::string target, scan::ScanControl& fresh);
+    // Undoes claim() when the job's thread could not start.
+    void launch_failed(int error);
     bool step(bool forward);
 
     map::Trail view_;
@@ -68,6 +87,7 @@ private:
     scan::ScanControl control_;
     std::uint64_t snapshot_revision_ = 0;
     std::shared_ptr<const scan::ScanReport> snapshot_;
+    std::shared_ptr<const SnapshotSource> snapshot_source_;
     bool apparent_ = false;
     Scanner scanner_;
 };

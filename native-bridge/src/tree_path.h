@@ -16,13 +16,16 @@ namespace plotmere::bridge {
 // separator unless the path is empty or already ends with one.
 void append_child_path(std::string& path, std::string_view name);
 
+// The node a trail reaches from `root`; nothing when an index is out of range.
+std::optional<scan::Node> resolve_node(scan::Node root, const map::Trail& trail);
+
 struct Resolved {
-    const scan::Node* node = nullptr;
+    scan::Node node;
     std::string path;
 };
 
 // The node a trail reaches from `root` and its path; nothing when an index is out of range.
-std::optional<Resolved> resolve(const scan::Node& root, const map::Trail& trail);
+std::optional<Resolved> resolve(scan::Node root, const map::Trail& trail);
 
 // Resolves a stream of trails that mostly share prefixes (the tiles of one layout, in their
 // depth-first order) without re-walking the shared part, and keeps the reached node's path
@@ -30,14 +33,14 @@ std::optional<Resolved> resolve(const scan::Node& root, const map::Trail& trail)
 // is escaped once rather than once per tile.
 class TrailCursor {
 public:
-    explicit TrailCursor(const scan::Node& root);
+    explicit TrailCursor(scan::Node root);
 
-    // The node `trail` reaches, or null when it does not resolve. path_json() is then its path.
-    const scan::Node* seek(const map::Trail& trail);
+    // The node `trail` reaches, or nothing when it does not resolve. path_json() is then its path.
+    std::optional<scan::Node> seek(const map::Trail& trail);
     const std::string& path_json() const { return path_json_; }
 
 private:
-    std::vector<const scan::Node*> nodes_;   // nodes_[k]: the node after k indices
+    std::vector<scan::Node> nodes_;          // nodes_[k]: the node after k indices
     std::vector<std::size_t> path_lengths_;  // length of path_json_ at nodes_[k]
     map::Trail trail_;                       // the indices leading to nodes_.back()
     std::string path_json_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -16,16 +17,34 @@
 namespace plotmere::scan {
 namespace {
 
+// Twice what the C library's directory stream uses: a folder of a few thousand entries takes one
+// call. Larger buffers save a few calls on huge folders only, and each page of them costs a
+// first-touch fault per worker thread.
 constexpr std::size_t kDentsBuffer = 64 * 1024;
+// Beyond the buffer, so the eight-byte read of the last record's name stays inside it.
+constexpr std::size_t kDentsSlack = 8;
 constexpr off_t kIgnoreFileLimit = 16 * 1024 * 1024;
 
 char* dents_buffer() {
-    // One per worker thread: a listing finishes before its thread starts another one.
+    // One per worker thread: a listing finishes before its thread starts another one. Left
+    // uninitialised: the kernel writes what is read, and untouched pages cost nothing.
     thread_local std::unique_ptr<char[]> buffer;
     if (!buffer) {
-        buffer = std::make_unique<char[]>(kDentsBuffer);
+        buffer = std::make_unique_for_overwrite<char[]>(kDentsBuffer + kDentsSlack);
     }
     return buffer.get();
+}
+
+// The name's first eight bytes as a big-endian number, zero-padded: names hold no NUL byte, so
+// the keys of two names compare as the names' first eight bytes do in byte order. Reads eight
+// bytes at `name` whatever its length; the bytes past the name are masked off.
+std::uint64_t sort_key(const char* name, std::size_t length) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, name, sizeof key);
+    if constexpr (std::endian::native == std::endian::little) {
+        key = __builtin_bswap64(key);
+    }
+    return length >= sizeof key ? key : key & ~(~std::uint64_t{0} >> (8 * length));
 }
 
 bool is_dot_or_dotdot(const char* name) {
@@ -92,6 +111,15 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
         }
         if (n == 0)
             break;
+        // Room for every record of this call (each is at least 24 bytes), grown geometrically:
+        // no copy of the list while it is read, and capacity never written costs nothing.
+        const std::size_t most = entries_.size() + static_cast<std::size_t>(n) / 24;
+        if (most > entries_.capacity()) {
+            entries_.reserve(std::max(most, 2 * entries_.capacity()));
+        }
+        if (names_.size() + static_cast<std::size_t>(n) > names_.capacity()) {
+            names_.reserve(std::max(names_.size() + static_cast<std::size_t>(n), 2 * names_.capacity()));
+        }
         for (ssize_t pos = 0; pos < n;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + pos);
             pos += d->d_reclen;
@@ -103,16 +131,20 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
             if (is_dot_or_dotdot(d->d_name))
                 continue;
             const std::size_t length = std::strlen(d->d_name);
-            entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(length),
-                                d->d_type, false});
+            entries_.push_back({sort_key(d->d_name, length), static_cast<std::uint32_t>(names_.size()),
+                                static_cast<std::uint16_t>(length), d->d_type, false});
             names_.append(d->d_name, length + 1);
         }
     }
     if (filter != IgnoreFilter::Off) {
         apply_ignore_files(fd, filter, folder_name, parent_scope, scope);
     }
+    // Byte order of the names; the keys settle nearly every comparison without reading them.
     const char* base = names_.data();
     std::sort(entries_.begin(), entries_.end(), [base](const Entry& a, const Entry& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
         return std::string_view(base + a.offset, a.length) < std::string_view(base + b.offset, b.length);
     });
     return true;

@@ -43,12 +43,15 @@ public:
               const IgnoreScope* parent_scope, IgnoreScope& scope);
 
 private:
+    // 16 bytes: a folder of a million entries holds this list while its entries are measured.
     struct Entry {
+        std::uint64_t key;  // the name's first eight bytes, big-endian, zero-padded: sorts as they do
         std::uint32_t offset;
-        std::uint32_t length;
-        unsigned char type;  // d_type
+        std::uint16_t length;  // a directory record is at most 65535 bytes long, its name shorter
+        unsigned char type;    // d_type
         bool ignored;
     };
+    static_assert(sizeof(Entry) == 16);
     void apply_ignore_files(int fd, IgnoreFilter filter, std::string_view folder_name,
                             const IgnoreScope* parent_scope, IgnoreScope& scope);
     std::string names_;

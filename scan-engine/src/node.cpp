@@ -1,7 +1,7 @@
 #include "plotmere/scan/node.h"
 
-#include <cstring>
-#include <limits>
+#include "plotmere/scan/tree_builder.h"
+#include "tree_store.h"
 
 namespace plotmere::scan {
 
@@ -32,164 +32,92 @@ std::string join_path(std::string_view parent, std::string_view name) {
 
 namespace detail {
 
-CompactName::CompactName(CompactName&& other) noexcept {
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(CompactName));
-    other.clear_inline();
+std::uint64_t wide_own_blocks(const TreeStore* store, const NodeRecord* record) {
+    return store->wide(record).own_blocks;
 }
 
-CompactName& CompactName::operator=(const CompactName& other) {
-    if (this != &other) {
-        assign(other.view());
-    }
-    return *this;
-}
-
-CompactName& CompactName::operator=(CompactName&& other) noexcept {
-    if (this != &other) {
-        release();
-        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(CompactName));
-        other.clear_inline();
-    }
-    return *this;
-}
-
-void CompactName::release() noexcept {
-    if (is_heap()) {
-        delete[] heap_.data;
-        clear_inline();
-    }
-}
-
-void CompactName::assign(std::string_view bytes) {
-    if (bytes.size() <= kInlineCapacity) {
-        // Copy first: `bytes` may point into this very name.
-        char copy[kInlineCapacity];
-        std::memcpy(copy, bytes.data(), bytes.size());
-        release();
-        std::memcpy(inline_, copy, bytes.size());
-        if (bytes.size() < kInlineCapacity) {
-            inline_[bytes.size()] = '\0';
-        }
-        inline_[kInlineCapacity] = static_cast<char>(kInlineCapacity - bytes.size());
+void kept_totals(const TreeStore* store, const NodeRecord* record, std::uint64_t& bytes,
+                 std::uint64_t& blocks) {
+    if (record->folder != 0) {
+        const FolderRecord& folder = store->folder(record->folder);
+        bytes = folder.total_bytes;
+        blocks = folder.total_blocks;
         return;
     }
-    char* data = new char[bytes.size()];
-    std::memcpy(data, bytes.data(), bytes.size());
-    release();
-    heap_.data = data;
-    heap_.size = bytes.size();
-    inline_[kInlineCapacity] = kHeapMark;
+    const WideValues wide = store->wide(record);
+    bytes = wide.total_bytes;
+    blocks = wide.total_blocks;
 }
 
-static_assert(sizeof(CompactName) == 24);
+void wide_included(const TreeStore* store, const NodeRecord* record, std::uint64_t& bytes,
+                   std::uint64_t& blocks) {
+    const WideValues wide = store->wide(record);
+    bytes = wide.included_bytes;
+    blocks = wide.included_blocks;
+}
 
 }  // namespace detail
 
-static_assert(sizeof(Node) <= 112, "a node must stay small: a scan keeps one per entry");
-
-Node::Node(const Node& other)
-    : children_(other.children_),
-      name_(other.name_),
-      device_(other.device_),
-      inode_(other.inode_),
-      total_bytes_(other.total_bytes_),
-      total_blocks_(other.total_blocks_),
-      own_bytes_(other.own_bytes_),
-      own_blocks_(other.own_blocks_),
-      included_(other.included_ ? std::make_unique<IncludedTotals>(*other.included_) : nullptr),
-      links_(other.links_),
-      flags_(other.flags_),
-      entry_type_(other.entry_type_) {}
-
-Node& Node::operator=(const Node& other) {
-    if (this != &other) {
-        Node copy(other);
-        *this = std::move(copy);
+std::optional<FileIdentity> Node::identity() const {
+    if (!has(detail::NodeRecord::kHasIdentity)) {
+        return std::nullopt;
     }
-    return *this;
+    FileIdentity id{0, record_->inode, record_->links};
+    const auto slot = static_cast<std::uint16_t>(record_->bits >> detail::NodeRecord::kDeviceShift);
+    if (slot != detail::NodeRecord::kDeviceWide && record_->links != detail::NodeRecord::kWide16) {
+        id.device = store_->device(slot);
+        return id;
+    }
+    const detail::WideValues wide = store_->wide(record_);
+    id.device = slot == detail::NodeRecord::kDeviceWide ? wide.device : store_->device(slot);
+    if (record_->links == detail::NodeRecord::kWide16) {
+        id.links = wide.links;
+    }
+    return id;
 }
 
-Node::~Node() {
-    if (children_.empty()) {
-        return;
+Children Node::children() const noexcept {
+    if (record_->folder == 0) {
+        return {};
     }
-    // Detach every grandchild list before its owner dies, so no destructor below this one
-    // ever finds children of its own to release.
-    std::vector<std::vector<Node>> pending;
-    pending.push_back(std::move(children_));
-    while (!pending.empty()) {
-        std::vector<Node> level = std::move(pending.back());
-        pending.pop_back();
-        for (Node& child : level) {
-            if (!child.children_.empty()) {
-                pending.push_back(std::move(child.children_));
-            }
-        }
-    }
+    const detail::FolderRecord& folder = store_->folder(record_->folder);
+    return Children(store_, folder.first, folder.count);
 }
 
-void Node::set_identity(std::optional<FileIdentity> identity) {
-    set_flag(kHasIdentity, identity.has_value());
-    const FileIdentity id = identity.value_or(FileIdentity{});
-    device_ = id.device;
-    inode_ = id.inode;
-    // No Linux file system counts more than 2^32 - 1 links; saturate rather than wrap.
-    links_ = id.links > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                                  : static_cast<std::uint32_t>(id.links);
-}
+Tree::Tree() noexcept = default;
+Tree::~Tree() = default;
+Tree::Tree(Tree&&) noexcept = default;
+Tree& Tree::operator=(Tree&&) noexcept = default;
+Tree::Tree(std::unique_ptr<detail::TreeStore> store) noexcept : store_(std::move(store)) {}
 
-void Node::split_included() {
-    if (!included_) {
-        included_ = std::make_unique<IncludedTotals>(IncludedTotals{total_bytes_, total_blocks_});
+Node Tree::root() const {
+    if (store_) {
+        return Node(store_.get(), store_->root);
     }
+    // What a default-made tree reads: one entry with the defaults and an empty name.
+    static const Tree fallback = [] {
+        TreeBuilder builder;
+        builder.add_root({});
+        return std::move(builder).finish();
+    }();
+    return Node(fallback.store_.get(), fallback.store_->root);
 }
 
-void Node::set_total_bytes(std::uint64_t v) {
-    if (v != total_bytes_) {
-        split_included();
-    }
-    total_bytes_ = v;
+std::uint64_t Tree::entries() const noexcept {
+    return store_ ? store_->entries.load(std::memory_order_relaxed) : 1;
 }
 
-void Node::set_total_blocks(std::uint64_t v) {
-    if (v != total_blocks_) {
-        split_included();
-    }
-    total_blocks_ = v;
+std::uint64_t Tree::memory_bytes() const {
+    return store_ ? store_->memory_bytes() : 0;
 }
 
-void Node::set_included_bytes(std::uint64_t v) {
-    if (included_ || v != total_bytes_) {
-        split_included();
-        included_->bytes = v;
-    }
-}
-
-void Node::set_included_blocks(std::uint64_t v) {
-    if (included_ || v != total_blocks_) {
-        split_included();
-        included_->blocks = v;
-    }
-}
-
-void Node::set_totals(std::uint64_t total_bytes, std::uint64_t total_blocks, std::uint64_t included_bytes,
-                      std::uint64_t included_blocks) {
-    total_bytes_ = total_bytes;
-    total_blocks_ = total_blocks;
-    if (included_bytes == total_bytes && included_blocks == total_blocks) {
-        included_.reset();
-    } else {
-        included_ = std::make_unique<IncludedTotals>(IncludedTotals{included_bytes, included_blocks});
-    }
-}
-
-Node unavailable(std::string_view name) {
-    Node node;
-    node.set_name(name);
-    node.set_readable(false);
-    node.set_complete(false);
-    node.set_entry_type(EntryType::Unknown);
-    return node;
+Tree unavailable(std::string_view name) {
+    TreeBuilder builder;
+    const MutableNode root = builder.add_root(name);
+    root.set_readable(false);
+    root.set_complete(false);
+    root.set_entry_type(EntryType::Unknown);
+    return std::move(builder).finish();
 }
 
 }  // namespace plotmere::scan

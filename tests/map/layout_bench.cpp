@@ -11,37 +11,23 @@
 #include <vector>
 
 #include "plotmere/map/layout.h"
+#include "tree_outline.h"
 
 namespace {
 
 using plotmere::scan::EntryType;
-using plotmere::scan::Node;
+using plotmere::testing::EntryOutline;
 
-Node make_file(std::string name, std::uint64_t bytes) {
-    Node node;
-    node.set_name(name);
-    node.set_total_bytes(bytes);
-    node.set_total_blocks((bytes + 511) / 512);
-    return node;
+EntryOutline make_file(std::string name, std::uint64_t bytes) {
+    return EntryOutline{std::move(name), EntryType::File, bytes, (bytes + 511) / 512, {}};
 }
 
-Node make_dir(std::string name, std::vector<Node> kids) {
-    Node node;
-    node.set_name(name);
-    node.set_entry_type(EntryType::Dir);
-    std::uint64_t bytes = 0, blocks = 0;
-    for (const Node& kid : kids) {
-        bytes += kid.total_bytes();
-        blocks += kid.total_blocks();
-    }
-    node.set_total_bytes(bytes);
-    node.set_total_blocks(blocks);
-    node.set_children(std::move(kids));
-    return node;
+EntryOutline make_dir(std::string name, std::vector<EntryOutline> kids) {
+    return EntryOutline{std::move(name), EntryType::Dir, 0, 0, std::move(kids)};
 }
 
-Node wide_folder(std::mt19937_64& rng, std::size_t count) {
-    std::vector<Node> files;
+EntryOutline wide_folder(std::mt19937_64& rng, std::size_t count) {
+    std::vector<EntryOutline> files;
     files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         files.push_back(make_file("file-" + std::to_string(i) + ".dat", 1 + rng() % 200000));
@@ -49,13 +35,13 @@ Node wide_folder(std::mt19937_64& rng, std::size_t count) {
     return make_dir("/bench", std::move(files));
 }
 
-Node nested_tree(std::mt19937_64& rng, int depth) {
-    std::vector<Node> kids;
+EntryOutline nested_tree(std::mt19937_64& rng, int depth) {
+    std::vector<EntryOutline> kids;
     const int count = depth == 0 ? 40 : 25;
     for (int i = 0; i < count; ++i) {
         if (depth < 3 && i % 5 == 0) {
             kids.push_back(nested_tree(rng, depth + 1));
-            kids.back().set_name("dir-" + std::to_string(i));
+            kids.back().name = "dir-" + std::to_string(i);
         } else {
             kids.push_back(make_file("f-" + std::to_string(i), 1 + rng() % 5000000));
         }
@@ -63,7 +49,9 @@ Node nested_tree(std::mt19937_64& rng, int depth) {
     return make_dir("/tree", std::move(kids));
 }
 
-void run(const char* label, const Node& root) {
+void run(const char* label, const EntryOutline& outline) {
+    const plotmere::scan::Tree tree = plotmere::testing::build_tree(outline);
+    const plotmere::scan::Node root = tree.root();
     std::vector<double> ms;
     std::size_t tile_count = 0;
     for (int i = 0; i < 40; ++i) {

@@ -15,6 +15,7 @@
 namespace plotmere::map {
 namespace {
 
+using test::build_tree;
 using test::flat;
 
 struct Placed {
@@ -33,7 +34,8 @@ class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, PlacesEveryChildExactly) {
     const SplitCase& c = GetParam();
-    const scan::Node root = flat(c.sizes);
+    const scan::Tree tree = build_tree(flat(c.sizes));
+    const scan::Node root = tree.root();
     const std::vector<Tile> tiles = layout(root, {}, c.rect, true, 18);
     ASSERT_EQ(tiles.size(), c.expected.size());
     for (std::size_t k = 0; k < tiles.size(); ++k) {
@@ -109,7 +111,8 @@ class AggregateTest : public ::testing::TestWithParam<AggregateCase> {};
 // root's.
 TEST_P(AggregateTest, NarrowRectangleBecomesOneAggregateTile) {
     const AggregateCase& c = GetParam();
-    const scan::Node root = test::dir("/", {test::file("before", 1), flat(c.sizes)});
+    const scan::Tree tree = build_tree(test::dir("/", {test::file("before", 1), flat(c.sizes)}));
+    const scan::Node root = tree.root();
     const std::vector<Tile> tiles = layout(root, {1}, c.rect, true, 18);
     ASSERT_EQ(tiles.size(), 1u);
     std::uint64_t sum = 0;
@@ -139,7 +142,8 @@ TEST(Layout, AggregationHappensInsideSplitsWhereRoomRunsOut) {
     // 100 x 1.96 strip below it, too low for a split.
     std::vector<std::uint64_t> sizes(21, 1);
     sizes[0] = 1000;
-    const scan::Node root = flat(sizes);
+    const scan::Tree tree = build_tree(flat(sizes));
+    const scan::Node root = tree.root();
     const std::vector<Tile> tiles = layout(root, {}, {0, 0, 100, 100}, true, 18);
     ASSERT_EQ(tiles.size(), 2u);
     EXPECT_EQ(tiles[0].trail, Trail{0});
@@ -153,7 +157,9 @@ TEST(Layout, AggregationHappensInsideSplitsWhereRoomRunsOut) {
 
 TEST(Layout, MeasureSelectsSizeAndOrder) {
     // Apparent sizes favour f0; allocated sizes favour f1.
-    const scan::Node root = test::dir("/", {test::file("f0", 3000, 1), test::file("f1", 1000, 3)});
+    const scan::Tree tree =
+        build_tree(test::dir("/", {test::file("f0", 3000, 1), test::file("f1", 1000, 3)}));
+    const scan::Node root = tree.root();
     const auto apparent = layout(root, {}, {0, 0, 100, 50}, true, 18);
     const auto allocated = layout(root, {}, {0, 0, 100, 50}, false, 18);
     ASSERT_EQ(apparent.size(), 2u);
@@ -168,10 +174,12 @@ TEST(Layout, MeasureSelectsSizeAndOrder) {
 }
 
 TEST(Layout, OrderedChildrenListsZeroSizesLastInIndexOrder) {
-    const scan::Node root = flat({2, 5, 2, 0, 5, 0});
+    const scan::Tree tree = build_tree(flat({2, 5, 2, 0, 5, 0}));
+    const scan::Node root = tree.root();
     EXPECT_EQ(ordered_children(root, true), (std::vector<std::size_t>{1, 4, 0, 2, 3, 5}));
-    EXPECT_EQ(ordered_children(flat({0, 0, 0}), true), (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_TRUE(ordered_children(test::file("x", 9), true).empty());
+    EXPECT_EQ(ordered_children(build_tree(flat({0, 0, 0})).root(), true),
+              (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_TRUE(ordered_children(build_tree(test::file("x", 9)).root(), true).empty());
 }
 
 // Large folders take a different sorting path than small ones; both must give the reference
@@ -188,14 +196,15 @@ TEST(Layout, OrderedChildrenMatchesStableSortForLargeFolders) {
             std::iota(expected.begin(), expected.end(), std::size_t{0});
             std::stable_sort(expected.begin(), expected.end(),
                              [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-            EXPECT_EQ(ordered_children(flat(sizes), true), expected)
+            EXPECT_EQ(ordered_children(build_tree(flat(sizes)).root(), true), expected)
                 << "range " << range << " count " << count;
         }
     }
 }
 
 TEST(Layout, PartitionSkipsItemsThatCannotBePlaced) {
-    const scan::Node root = flat({3, 1, 0});
+    const scan::Tree tree = build_tree(flat({3, 1, 0}));
+    const scan::Node root = tree.root();
     std::vector<Tile> tiles;
     const std::vector<Item> items = {{0, 3}, {7, 50}, {2, 0}, {1, 1}};
     partition(root, {4}, items, {0, 0, 100, 50}, 2, true, 18, tiles);
@@ -207,7 +216,8 @@ TEST(Layout, PartitionSkipsItemsThatCannotBePlaced) {
 }
 
 TEST(Layout, BudgetCountsTilesAlreadyInTheList) {
-    const scan::Node root = flat({3, 2, 1});
+    const scan::Tree tree = build_tree(flat({3, 2, 1}));
+    const scan::Node root = tree.root();
     std::vector<Tile> tiles(kTileBudget);
     children(root, {9}, {0, 0, 500, 500}, 1, true, 18, tiles);
     ASSERT_EQ(tiles.size(), kTileBudget + 1);

@@ -16,6 +16,7 @@
 namespace plotmere::map {
 namespace {
 
+using test::build_tree;
 using test::dir;
 using test::file;
 
@@ -30,7 +31,8 @@ class NestingTest : public ::testing::TestWithParam<NestingCase> {};
 
 TEST_P(NestingTest, FolderShowsChildrenOnlyWhenLargeEnough) {
     const NestingCase& c = GetParam();
-    const scan::Node root = dir("/", {dir("d", {file("x", 10)})});
+    const scan::Tree tree = build_tree(dir("/", {dir("d", {file("x", 10)})}));
+    const scan::Node root = tree.root();
     const std::vector<Tile> tiles = layout(root, {}, c.rect, true, c.header);
     ASSERT_FALSE(tiles.empty());
     EXPECT_EQ(tiles[0].trail, Trail{0});
@@ -63,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Layout, AggregateInsideNestedFolderCarriesThatFoldersTrail) {
     // "d" fills the square; inside it "big" takes group A and leaves a strip under 2 points
     // wide to the two small files.
-    const scan::Node root =
-        dir("/", {file("empty", 0), dir("d", {file("big", 100), file("a", 1), file("b", 1)})});
+    const scan::Tree tree =
+        build_tree(dir("/", {file("empty", 0), dir("d", {file("big", 100), file("a", 1), file("b", 1)})}));
+    const scan::Node root = tree.root();
     const std::vector<Tile> tiles = layout(root, {}, {0, 0, 100, 100}, true, 18);
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(tiles[0].trail, Trail{1});
@@ -78,12 +81,14 @@ TEST(Layout, AggregateInsideNestedFolderCarriesThatFoldersTrail) {
 }
 
 TEST(Layout, NestingStopsAtMaximumDepth) {
-    scan::Node node = file("leaf", 100);
+    test::EntryOutline chain = file("leaf", 100);
     for (int level = 70; level > 0; --level) {
-        std::vector<scan::Node> inner;
-        inner.push_back(std::move(node));
-        node = dir("d" + std::to_string(level), std::move(inner));
+        std::vector<test::EntryOutline> inner;
+        inner.push_back(std::move(chain));
+        chain = dir("d" + std::to_string(level), std::move(inner));
     }
+    const scan::Tree tree = build_tree(chain);
+    const scan::Node node = tree.root();
     const std::vector<Tile> tiles = layout(node, {}, {0, 0, 1000, 1000}, true, 0);
     ASSERT_EQ(tiles.size(), kMaximumDepth + 1);
     for (std::size_t k = 0; k < tiles.size(); ++k) {
@@ -115,9 +120,10 @@ class ViewTest : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(ViewTest, FollowsViewTrail) {
     const ViewCase& c = GetParam();
-    const scan::Node root =
-        dir("/srv/data", {dir("docs", {file("a.txt", 10), file("b.txt", 0)}), file("big.bin", 100),
-                          file("empty", 0), file("bad\xff name", 5)});
+    const scan::Tree tree =
+        build_tree(dir("/srv/data", {dir("docs", {file("a.txt", 10), file("b.txt", 0)}), file("big.bin", 100),
+                                     file("empty", 0), file("bad\xff name", 5)}));
+    const scan::Node root = tree.root();
     const Rect rect{5, 6, 300, 200};
     const std::vector<Tile> tiles = layout(root, c.view, rect, true, 18);
     ASSERT_EQ(tiles.size(), c.expected.size());
@@ -146,24 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return row.param.label; });
 
 TEST(Layout, FileAsRootIsNamedByItsLastComponent) {
-    const auto one = layout(file("/var/log/syslog", 7), {}, {0, 0, 50, 50}, true, 18);
+    const auto one = layout(build_tree(file("/var/log/syslog", 7)).root(), {}, {0, 0, 50, 50}, true, 18);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].name, "syslog");
     EXPECT_EQ(one[0].trail, Trail{});
     EXPECT_EQ(one[0].size, 7u);
     EXPECT_FALSE(one[0].folder);
 
-    const auto unnamed = layout(file("/", 7), {}, {0, 0, 50, 50}, true, 18);
+    const auto unnamed = layout(build_tree(file("/", 7)).root(), {}, {0, 0, 50, 50}, true, 18);
     ASSERT_EQ(unnamed.size(), 1u);
     EXPECT_EQ(unnamed[0].name, "");
 
     // Allocated measure: no blocks, no tile.
-    EXPECT_TRUE(layout(file("/x", 7, 0), {}, {0, 0, 50, 50}, false, 18).empty());
+    EXPECT_TRUE(layout(build_tree(file("/x", 7, 0)).root(), {}, {0, 0, 50, 50}, false, 18).empty());
 }
 
 TEST(Layout, TileBudgetBoundsHugeFolder) {
     std::vector<std::uint64_t> sizes(20000, 4096);
-    const scan::Node root = test::flat(sizes);
+    const scan::Tree tree = build_tree(test::flat(sizes));
+    const scan::Node root = tree.root();
     const std::vector<Tile> tiles = layout(root, {}, {0, 0, 100000, 100000}, true, 18);
     // Every tile has ample room, so aggregates come only from the budget; each split still
     // under way when the list fills contributes at most one more tile per recursion level.
@@ -184,14 +191,14 @@ TEST(Layout, TileBudgetBoundsHugeFolder) {
 }
 
 // A random tree of folders and files, some of them empty.
-scan::Node random_tree(std::mt19937_64& rng, int depth, std::uint64_t& next_name) {
-    std::vector<scan::Node> kids;
+test::EntryOutline random_tree(std::mt19937_64& rng, int depth, std::uint64_t& next_name) {
+    std::vector<test::EntryOutline> kids;
     const int count = static_cast<int>(rng() % (depth > 4 ? 3 : 9));
     for (int i = 0; i < count; ++i) {
         const std::string name = "n" + std::to_string(next_name++);
         if (depth < 6 && rng() % 3 == 0) {
             kids.push_back(random_tree(rng, depth + 1, next_name));
-            kids.back().set_name(name);
+            kids.back().name = name;
         } else {
             const std::uint64_t size =
                 rng() % 5 == 0 ? 0 : (rng() % 4 == 0 ? rng() % 1000000000 : rng() % 5000);
@@ -215,7 +222,8 @@ TEST(Layout, RandomTreesKeepFrameInvariants) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937_64 rng(seed);
         std::uint64_t next_name = 0;
-        const scan::Node root = random_tree(rng, 0, next_name);
+        const scan::Tree tree = build_tree(random_tree(rng, 0, next_name));
+        const scan::Node root = tree.root();
         const float header = static_cast<float>(rng() % 30);
         const Rect view{0, 0, 200 + static_cast<float>(rng() % 1500), 150 + static_cast<float>(rng() % 900)};
         const std::vector<Tile> tiles = layout(root, {}, view, seed % 2 == 0, header);

@@ -5,41 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "plotmere/scan/node.h"
+#include "tree_outline.h"
 
 namespace plotmere::map::test {
 
+using plotmere::testing::build_tree;
+using plotmere::testing::EntryOutline;
+
 // A file of `bytes` apparent bytes and `blocks` 512-byte blocks.
-inline scan::Node file(std::string name, std::uint64_t bytes, std::uint64_t blocks = 0) {
-    scan::Node node;
-    node.set_name(name);
-    node.set_entry_type(scan::EntryType::File);
-    node.set_own_bytes(bytes);
-    node.set_own_blocks(blocks);
-    node.set_total_bytes(bytes);
-    node.set_total_blocks(blocks);
-    return node;
+inline EntryOutline file(std::string name, std::uint64_t bytes, std::uint64_t blocks = 0) {
+    return EntryOutline{std::move(name), scan::EntryType::File, bytes, blocks, {}};
 }
 
 // A folder whose totals are the sums of its children's (its own size counted as 0).
-inline scan::Node dir(std::string name, std::vector<scan::Node> children) {
-    scan::Node node;
-    node.set_name(name);
-    node.set_entry_type(scan::EntryType::Dir);
-    std::uint64_t bytes = 0, blocks = 0;
-    for (const auto& child : children) {
-        bytes += child.total_bytes();
-        blocks += child.total_blocks();
-    }
-    node.set_total_bytes(bytes);
-    node.set_total_blocks(blocks);
-    node.set_children(std::move(children));
-    return node;
+inline EntryOutline dir(std::string name, std::vector<EntryOutline> children) {
+    return EntryOutline{std::move(name), scan::EntryType::Dir, 0, 0, std::move(children)};
 }
 
 // A folder of files named "f0", "f1", … with the given apparent sizes.
-inline scan::Node flat(const std::vector<std::uint64_t>& sizes) {
-    std::vector<scan::Node> files;
+inline EntryOutline flat(const std::vector<std::uint64_t>& sizes) {
+    std::vector<EntryOutline> files;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         files.push_back(file("f" + std::to_string(i), sizes[i]));
     }

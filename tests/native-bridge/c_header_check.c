@@ -23,7 +23,7 @@ static void check(int ok, const char* what) {
     }
 }
 
-/* Whether a thread named "plotmere-scan" still exists in this process. */
+/* Whether a thread of the core's worker ("plotmere-scan", "-load" or "-export") still exists. */
 static int scan_thread_alive(void) {
     int alive = 0;
     DIR* tasks = opendir("/proc/self/task");
@@ -37,7 +37,9 @@ static int scan_thread_alive(void) {
         snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
         FILE* comm = fopen(path, "r");
         if (comm != NULL) {
-            if (fgets(name, sizeof name, comm) != NULL && strcmp(name, "plotmere-scan\n") == 0) {
+            if (fgets(name, sizeof name, comm) != NULL &&
+                (strcmp(name, "plotmere-scan\n") == 0 || strcmp(name, "plotmere-load\n") == 0 ||
+                 strcmp(name, "plotmere-export\n") == 0)) {
                 alive = 1;
             }
             fclose(comm);
@@ -51,6 +53,21 @@ static int contains(const char* text, const char* part) {
     return text != NULL && strstr(text, part) != NULL;
 }
 
+/* The status once the running job has ended (the caller frees it). */
+static char* wait_for_status(pm_session* session) {
+    char* status = NULL;
+    for (int i = 0; i < 30000; ++i) {
+        pm_string_free(status);
+        status = pm_status_json(session);
+        if (contains(status, "\"running\":false")) {
+            break;
+        }
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, NULL);
+    }
+    return status;
+}
+
 int main(void) {
     /* A null session is accepted everywhere. */
     pm_destroy(NULL);
@@ -62,6 +79,11 @@ int main(void) {
     check(!pm_navigate(NULL, PM_NAVIGATE_TOP, NULL), "navigate without session");
     check(!pm_focus_path(NULL, "/"), "focus without session");
     check(pm_action_target_json(NULL, "[]") == NULL, "target without session");
+    check(!pm_open_file(NULL, "x.json"), "open without session");
+    check(!pm_open_fd(NULL, -1, "x"), "open stream without session");
+    check(!pm_export_start(NULL, "x.json", PM_EXPORT_ZSTD), "export without session");
+    check(pm_job_json(NULL) == NULL, "job without session");
+    check(pm_snapshot_source_json(NULL) == NULL, "source without session");
 
     pm_session* session = pm_create();
     check(session != NULL, "create");
@@ -69,16 +91,7 @@ int main(void) {
 
     const char* root = getenv("PLOTMERE_C_CHECK_ROOT");
     check(pm_start(session, root != NULL ? root : "."), "start");
-    char* status = NULL;
-    for (int i = 0; i < 30000; ++i) {
-        pm_string_free(status);
-        status = pm_status_json(session);
-        if (contains(status, "\"running\":false")) {
-            break;
-        }
-        struct timespec pause = {0, 1000000};
-        nanosleep(&pause, NULL);
-    }
+    char* status = wait_for_status(session);
     check(contains(status, "\"running\":false,\"revision\":1,"), "scan finished");
     pm_string_free(status);
 
@@ -94,6 +107,28 @@ int main(void) {
     char* target = pm_action_target_json(session, "[]");
     check(contains(target, "{\"revision\":1,"), "target");
     pm_string_free(target);
+
+    /* Export the snapshot compressed, open it again: a second revision from a file. */
+    char file[] = "/tmp/plotmere-c-check-XXXXXX";
+    check(mkdtemp(file) != NULL, "temporary folder");
+    char path[sizeof file + 16];
+    snprintf(path, sizeof path, "%s/scan.json", file);
+    check(pm_export_start(session, path, PM_EXPORT_ZSTD), "export");
+    status = wait_for_status(session);
+    check(contains(status, "\"message\":\"Exported scan.json"), "export finished");
+    pm_string_free(status);
+    check(pm_open_file(session, path), "open");
+    status = wait_for_status(session);
+    check(contains(status, "\"running\":false,\"revision\":2,"), "open finished");
+    pm_string_free(status);
+    char* job = pm_job_json(session);
+    check(contains(job, "{\"job\":\"open\",\"running\":false,\"outcome\":\"succeeded\""), "job");
+    pm_string_free(job);
+    char* source = pm_snapshot_source_json(session);
+    check(contains(source, "{\"kind\":\"file\",\"name\":"), "source");
+    pm_string_free(source);
+    remove(path);
+    remove(file);
 
     pm_cancel(session);
     pm_destroy(session);

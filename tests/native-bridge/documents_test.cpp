@@ -8,27 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "tree_outline.h"
+
 namespace plotmere::bridge {
 namespace {
 
-scan::Node folder_named(std::string_view name, std::vector<scan::Node> children = {}) {
-    scan::Node node;
-    node.set_name(name);
-    node.set_entry_type(scan::EntryType::Dir);
-    std::uint64_t total = 0;
-    for (const auto& child : children) {
-        total += child.total_bytes();
-    }
-    node.set_total_bytes(total);
-    node.set_children(std::move(children));
-    return node;
+using testing::build_tree;
+using testing::EntryOutline;
+
+EntryOutline folder_named(std::string_view name, std::vector<EntryOutline> children = {}) {
+    return EntryOutline{std::string(name), scan::EntryType::Dir, 0, 0, std::move(children)};
 }
 
-scan::Node file_named(std::string_view name, std::uint64_t bytes) {
-    scan::Node node;
-    node.set_name(name);
-    node.set_total_bytes(bytes);
-    return node;
+EntryOutline file_named(std::string_view name, std::uint64_t bytes) {
+    return EntryOutline{std::string(name), scan::EntryType::File, bytes, 0, {}};
 }
 
 TEST(Documents, EntryNameIsTheLastComponentOrTheWholePath) {
@@ -42,15 +35,15 @@ TEST(Documents, EntryNameIsTheLastComponentOrTheWholePath) {
     for (const auto& c : cases) {
         OutputBuffer out;
         JsonWriter json(out);
-        write_entry(json, file_named("ignored", 0), {}, c.path, true);
+        write_entry(json, build_tree(file_named("ignored", 0)).root(), {}, c.path, true);
         const std::string expected = std::string("{\"trail\":[],\"name\":\"") + c.name + "\"";
         EXPECT_EQ(out.view().substr(0, expected.size()), expected) << c.path;
     }
 }
 
 TEST(Documents, ChildPathsOfTheFileSystemRoot) {
-    const scan::Node root = folder_named("/", {file_named("usr", 2048), file_named("bin", 1024)});
-    const OutputBuffer frame = frame_json(&root, {}, std::nullopt, true, 100, 100, 0);
+    const scan::Tree tree = build_tree(folder_named("/", {file_named("usr", 2048), file_named("bin", 1024)}));
+    const OutputBuffer frame = frame_json(tree.root(), {}, std::nullopt, true, 100, 100, 0);
     const std::string text(frame.view());
     EXPECT_EQ(text.substr(0, 82),
               R"({"root_path":"/","path":"/","size":"3.0 KiB","can_up":false,"selection":null,"entr)");
@@ -62,31 +55,33 @@ TEST(Documents, ChildPathsOfTheFileSystemRoot) {
 }
 
 TEST(Documents, ActionTargetRefusesARootThatIsNotValidUtf8) {
-    const scan::Node root = folder_named("/bad\xff", {file_named("f", 1)});
-    EXPECT_EQ(action_target_json(root, {}, 1, true).view(), "null");
-    EXPECT_EQ(action_target_json(root, {0}, 1, true).view(), "null");
-    const scan::Node good = folder_named("/good", {file_named("f", 1)});
-    EXPECT_EQ(action_target_json(good, {0}, 7, true).view().substr(0, 36),
+    const scan::Tree bad = build_tree(folder_named("/bad\xff", {file_named("f", 1)}));
+    EXPECT_EQ(action_target_json(bad.root(), {}, 1, true).view(), "null");
+    EXPECT_EQ(action_target_json(bad.root(), {0}, 1, true).view(), "null");
+    const scan::Tree good = build_tree(folder_named("/good", {file_named("f", 1)}));
+    EXPECT_EQ(action_target_json(good.root(), {0}, 7, true).view().substr(0, 36),
               R"({"revision":7,"root_path":"/good","e)");
 }
 
 // A chain of folders below "/" named as given, ending in a one-byte file; the trail reaching
 // its deepest folder.
 struct Chain {
-    scan::Node root;
+    scan::Tree tree;
     map::Trail trail;
+    scan::Node root() const { return tree.root(); }
 };
 
 Chain chain_of(const std::vector<std::string>& names) {
-    Chain chain{folder_named("/"), {}};
-    scan::Node* tip = &chain.root;
+    EntryOutline root = folder_named("/");
+    EntryOutline* tip = &root;
+    map::Trail trail;
     for (const std::string& name : names) {
-        tip->set_children({folder_named(name)});
-        tip = &tip->mutable_children().front();
-        chain.trail.push_back(0);
+        tip->children.push_back(folder_named(name));
+        tip = &tip->children.front();
+        trail.push_back(0);
     }
-    tip->set_children({file_named("f", 1)});
-    return chain;
+    tip->children.push_back(file_named("f", 1));
+    return Chain{build_tree(root), std::move(trail)};
 }
 
 TEST(Documents, ActionTargetRefusesPathsTheSystemCannotTake) {
@@ -101,7 +96,7 @@ TEST(Documents, ActionTargetRefusesPathsTheSystemCannotTake) {
         std::vector<std::string> names = wide;
         names.push_back(std::string(c.last_name, 'y'));
         const Chain chain = chain_of(names);
-        const std::string text(action_target_json(chain.root, chain.trail, 1, true).view());
+        const std::string text(action_target_json(chain.root(), chain.trail, 1, true).view());
         if (!c.answered) {
             EXPECT_TRUE(text == "null") << c.last_name << ": " << text.size() << " bytes";
             continue;
@@ -114,15 +109,15 @@ TEST(Documents, ActionTargetRefusesPathsTheSystemCannotTake) {
         // Its parent's file is one byte further still.
         map::Trail deeper = chain.trail;
         deeper.push_back(0);
-        EXPECT_TRUE(action_target_json(chain.root, deeper, 1, true).view() == "null");
+        EXPECT_TRUE(action_target_json(chain.root(), deeper, 1, true).view() == "null");
     }
 
     // A chain thousands of levels deep, where every chain node would carry its whole path.
     const Chain deep = chain_of(std::vector<std::string>(3000, "d"));
-    const OutputBuffer refused = action_target_json(deep.root, deep.trail, 1, true);
+    const OutputBuffer refused = action_target_json(deep.root(), deep.trail, 1, true);
     EXPECT_TRUE(refused.view() == "null") << refused.view().size() << " bytes";
     const map::Trail shallow(deep.trail.begin(), deep.trail.begin() + 100);
-    EXPECT_NE(action_target_json(deep.root, shallow, 1, true).view(), "null");
+    EXPECT_NE(action_target_json(deep.root(), shallow, 1, true).view(), "null");
 }
 
 TEST(Documents, StatusKeepsKeyOrderAndEscapesTheMessage) {

@@ -13,6 +13,7 @@
 #include "seconds_text.h"
 #include "session.h"
 #include "temp_tree.h"
+#include "tree_outline.h"
 #include "wait_for.h"
 
 namespace plotmere::bridge {
@@ -48,15 +49,12 @@ TEST(SuccessMessage, CountsSecondsAndIssues) {
 // A report of a root folder with two files.
 scan::ScanReport small_report() {
     scan::ScanReport report;
-    report.root.set_name("/fake");
-    report.root.set_entry_type(scan::EntryType::Dir);
-    std::vector<scan::Node> children(2);
-    children[0].set_name("a");
-    children[0].set_total_bytes(30);
-    children[1].set_name("b");
-    children[1].set_total_bytes(10);
-    report.root.set_children(std::move(children));
-    report.root.set_total_bytes(40);
+    report.tree = testing::build_tree(
+        {"/fake",
+         scan::EntryType::Dir,
+         0,
+         0,
+         {{"a", scan::EntryType::File, 30, 0, {}}, {"b", scan::EntryType::File, 10, 0, {}}}});
     report.entries = 3;
     return report;
 }

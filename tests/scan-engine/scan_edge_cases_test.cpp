@@ -49,23 +49,23 @@ TEST(ScanRoots, FileSymlinkAndEmptyFolderRoots) {
     tree.mkdir("empty");
 
     const ScanReport file = scan_ok(tree.path("file"));
-    EXPECT_EQ(file.root.entry_type(), EntryType::File);
-    EXPECT_EQ(file.root.name(), tree.path("file"));
-    EXPECT_EQ(file.root.total_bytes(), 10u);
+    EXPECT_EQ(file.root().entry_type(), EntryType::File);
+    EXPECT_EQ(file.root().name(), tree.path("file"));
+    EXPECT_EQ(file.root().total_bytes(), 10u);
     EXPECT_EQ(file.entries, 1u);
     EXPECT_TRUE(file.issues.empty());
 
     const ScanReport link = scan_ok(tree.path("link"));
-    EXPECT_EQ(link.root.entry_type(), EntryType::File);
-    EXPECT_TRUE(link.root.symlink());
-    EXPECT_TRUE(link.root.children().empty());
-    EXPECT_EQ(link.root.total_bytes(), 6u);  // the length of "folder"
+    EXPECT_EQ(link.root().entry_type(), EntryType::File);
+    EXPECT_TRUE(link.root().symlink());
+    EXPECT_TRUE(link.root().children().empty());
+    EXPECT_EQ(link.root().total_bytes(), 6u);  // the length of "folder"
     EXPECT_EQ(link.entries, 1u);
 
     const ScanReport empty = scan_ok(tree.path("empty"));
-    EXPECT_EQ(empty.root.entry_type(), EntryType::Dir);
-    EXPECT_TRUE(empty.root.children().empty());
-    EXPECT_TRUE(empty.root.complete());
+    EXPECT_EQ(empty.root().entry_type(), EntryType::Dir);
+    EXPECT_TRUE(empty.root().children().empty());
+    EXPECT_TRUE(empty.root().complete());
     EXPECT_EQ(empty.entries, 1u);
 }
 
@@ -83,7 +83,7 @@ TEST(ScanOrder, SiblingsInByteOrderAndNamesKeptAsBytes) {
     TempTree tree;
     for (const char* name : {"b", "B", "a.txt", "a", "caf\xC3\xA9", "bad\xFF"}) tree.file(name, 1);
     const ScanReport report = scan_ok(tree.root());
-    EXPECT_EQ(child_names(report.root),
+    EXPECT_EQ(child_names(report.root()),
               (std::vector<std::string>{"B", "a", "a.txt", "b", "bad\xFF", "caf\xC3\xA9"}));
     EXPECT_TRUE(report.issues.empty());
     EXPECT_EQ(report.entries, 7u);
@@ -94,8 +94,8 @@ TEST(ScanOrder, RootPathKeptExactlyAsGiven) {
     tree.mkdir("d");
     tree.file("d/f", 1);
     const ScanReport report = scan_ok(tree.root() + "/d/");
-    EXPECT_EQ(report.root.name(), tree.root() + "/d/");
-    ASSERT_EQ(report.root.children().size(), 1u);
+    EXPECT_EQ(report.root().name(), tree.root() + "/d/");
+    ASSERT_EQ(report.root().children().size(), 1u);
 }
 
 TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
@@ -118,12 +118,12 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
         if (auto* error = std::get_if<ScanError>(&result))
             return "error " + error->text();
         const ScanReport& report = std::get<ScanReport>(result);
-        const Node* locked = find(report.root, "a/locked");
-        const Node* x = find(report.root, "blind/x");
-        const Node* a = find(report.root, "a");
-        const Node* ok = find(report.root, "ok");
+        const std::optional<Node> locked = find(report.root(), "a/locked");
+        const std::optional<Node> x = find(report.root(), "blind/x");
+        const std::optional<Node> a = find(report.root(), "a");
+        const std::optional<Node> ok = find(report.root(), "ok");
         std::string facts;
-        facts += "root_complete=" + std::to_string(report.root.complete());
+        facts += "root_complete=" + std::to_string(report.root().complete());
         facts += " a_complete=" + std::to_string(a && a->complete());
         facts +=
             " locked=" + std::to_string(locked && !locked->readable() && !locked->complete() &&
@@ -171,8 +171,8 @@ TEST(ScanLinks, HardLinksCountBlocksOnceAndBytesEveryTime) {
     tree.file("a", 5000);
     tree.hardlink("a", "b");
     const ScanReport report = scan_ok(tree.root());
-    const Node* a = find(report.root, "a");
-    const Node* b = find(report.root, "b");
+    const std::optional<Node> a = find(report.root(), "a");
+    const std::optional<Node> b = find(report.root(), "b");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->identity(), b->identity());
     EXPECT_EQ(a->identity()->links, 2u);
@@ -180,8 +180,8 @@ TEST(ScanLinks, HardLinksCountBlocksOnceAndBytesEveryTime) {
     EXPECT_TRUE(b->duplicate_link());
     EXPECT_EQ(b->total_blocks(), 0u);
     EXPECT_EQ(b->own_blocks(), a->own_blocks());
-    EXPECT_EQ(report.root.total_bytes(), report.root.own_bytes() + 10000);
-    EXPECT_EQ(report.root.total_blocks(), report.root.own_blocks() + a->own_blocks());
+    EXPECT_EQ(report.root().total_bytes(), report.root().own_bytes() + 10000);
+    EXPECT_EQ(report.root().total_blocks(), report.root().own_blocks() + a->own_blocks());
 }
 
 TEST(ScanMounts, StopsAtAMountedVolume) {
@@ -200,7 +200,7 @@ TEST(ScanMounts, StopsAtAMountedVolume) {
     ScanOptions options;
     options.stop_at_mounts = true;
     const ScanReport stopped = scan_ok(tree.root(), options);
-    const Node* mnt = find(stopped.root, "mnt");
+    const std::optional<Node> mnt = find(stopped.root(), "mnt");
     ASSERT_TRUE(mnt);
     EXPECT_TRUE(mnt->skipped_mount());
     EXPECT_EQ(mnt->entry_type(), EntryType::Dir);
@@ -208,13 +208,13 @@ TEST(ScanMounts, StopsAtAMountedVolume) {
     EXPECT_EQ(mnt->own_bytes() + mnt->own_blocks() + mnt->total_bytes(), 0u);
     EXPECT_TRUE(mnt->children().empty());
     EXPECT_TRUE(mnt->complete());
-    EXPECT_TRUE(stopped.root.complete());
+    EXPECT_TRUE(stopped.root().complete());
     EXPECT_TRUE(stopped.issues.empty());
     EXPECT_EQ(stopped.entries, 3u);
 
     const ScanReport crossed = scan_ok(tree.root());
-    ASSERT_TRUE(find(crossed.root, "mnt/inner"));
-    EXPECT_FALSE(find(crossed.root, "mnt")->skipped_mount());
+    ASSERT_TRUE(find(crossed.root(), "mnt/inner"));
+    EXPECT_FALSE(find(crossed.root(), "mnt")->skipped_mount());
 }
 
 // Holds the scan at one entry until the test has acted, without sleeping.
@@ -296,14 +296,14 @@ TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
         });
     ASSERT_TRUE(std::holds_alternative<ScanReport>(result));
     const ScanReport& report = std::get<ScanReport>(result);
-    const Node* b = find(report.root, "b");
+    const std::optional<Node> b = find(report.root(), "b");
     ASSERT_TRUE(b);
     EXPECT_EQ(b->entry_type(), EntryType::Unknown);
     ASSERT_EQ(report.issues.size(), 1u);
     EXPECT_EQ(report.issues[0].path, tree.path("b"));
     EXPECT_EQ(report.issues[0].kind, IoKind::NotFound);
-    EXPECT_FALSE(report.root.complete());
-    EXPECT_TRUE(find(report.root, "z"));
+    EXPECT_FALSE(report.root().complete());
+    EXPECT_TRUE(find(report.root(), "z"));
 
     // The root itself vanishing between its metadata and its listing.
     TempTree gone;
@@ -315,7 +315,7 @@ TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
         });
     ASSERT_TRUE(std::holds_alternative<ScanReport>(vanished));
     const ScanReport& r = std::get<ScanReport>(vanished);
-    EXPECT_FALSE(r.root.readable());
+    EXPECT_FALSE(r.root().readable());
     ASSERT_EQ(r.issues.size(), 1u);
     EXPECT_EQ(r.issues[0].path, gone.path("r"));
 }
@@ -363,34 +363,34 @@ TEST(ScanProblems, FolderMovedDuringADeepWalkLeavesTheRestMeasured) {
         // Every folder above the deepest one is measured whole, whatever happened below it.
         std::string above;
         for (int level = 0; level < kDepth; ++level) {
-            const Node* e = find(report.root, above + "e");
+            const std::optional<Node> e = find(report.root(), above + "e");
             ASSERT_TRUE(e) << level;
             EXPECT_EQ(e->entry_type(), EntryType::File) << level;
             EXPECT_EQ(e->total_bytes(), 3u) << level;
             above += "d/";
         }
-        const Node* a = find(report.root, parent + "a/f");
+        const std::optional<Node> a = find(report.root(), parent + "a/f");
         ASSERT_TRUE(a);
         EXPECT_EQ(a->total_bytes(), 5u);
-        const Node* moved = find(report.root, parent + "m/n/f");
+        const std::optional<Node> moved = find(report.root(), parent + "m/n/f");
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved->total_bytes(), 11u);  // read through the folder's own descriptor
-        const Node* z = find(report.root, parent + "z");
+        const std::optional<Node> z = find(report.root(), parent + "z");
         ASSERT_TRUE(z);
         if (!c.rename_parent) {
             // The walk found its way back from the folder it still holds.
             EXPECT_EQ(z->entry_type(), EntryType::File);
             EXPECT_EQ(z->total_bytes(), 7u);
             for (const ScanIssue& issue : report.issues) ADD_FAILURE() << issue.path << ": " << issue.message;
-            EXPECT_TRUE(report.root.complete());
+            EXPECT_TRUE(report.root().complete());
         } else {
             // The folder that cannot be found again is one issue; only its unvisited rest is lost.
             EXPECT_EQ(z->entry_type(), EntryType::Unknown);
             ASSERT_EQ(report.issues.size(), 1u);
             EXPECT_EQ(report.issues[0].path, tree.path(deepest));
             EXPECT_EQ(report.issues[0].message, "No such file or directory (os error 2)");
-            EXPECT_FALSE(find(report.root, deepest)->complete());
-            EXPECT_TRUE(find(report.root, deepest.substr(0, deepest.size() - 1) + "e")->complete());
+            EXPECT_FALSE(find(report.root(), deepest)->complete());
+            EXPECT_TRUE(find(report.root(), deepest.substr(0, deepest.size() - 1) + "e")->complete());
         }
     }
 }

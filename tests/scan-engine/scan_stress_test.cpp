@@ -107,17 +107,17 @@ TEST(ScanStress, TreeDeeperThanPathMaxWithFewDescriptors) {
     const ScanReport& report = std::get<ScanReport>(result);
     for (const ScanIssue& issue : report.issues) ADD_FAILURE() << issue.message;
     EXPECT_EQ(report.entries, static_cast<std::uint64_t>(kDepth + 2));
-    EXPECT_TRUE(report.root.complete());
-    const Node* node = &report.root;
+    EXPECT_TRUE(report.root().complete());
+    Node node = report.root();
     int depth = 0;
-    while (!node->children().empty()) {
-        node = &node->children()[0];
+    while (!node.children().empty()) {
+        node = node.children()[0];
         ++depth;
     }
     EXPECT_EQ(depth, kDepth + 1);
-    EXPECT_EQ(node->name(), "leaf");
-    EXPECT_EQ(node->total_bytes(), 100u);
-    EXPECT_GT(report.root.total_bytes(), 100u + kDepth);
+    EXPECT_EQ(node.name(), "leaf");
+    EXPECT_EQ(node.total_bytes(), 100u);
+    EXPECT_GT(report.root().total_bytes(), 100u + kDepth);
 
     // The same tree with one worker.
     ScanOptions one;
@@ -131,8 +131,8 @@ TEST(ScanStress, WideFolderIsMeasuredCompletely) {
     tree.mkdir("wide");
     for (int i = 0; i < 5000; ++i) tree.file("wide/" + std::to_string(i), static_cast<std::size_t>(i % 7));
     const ScanReport report = test::scan_ok(tree.root());
-    ASSERT_EQ(report.root.children().size(), 1u);
-    const Node& wide = report.root.children()[0];
+    ASSERT_EQ(report.root().children().size(), 1u);
+    const Node wide = report.root().children()[0];
     ASSERT_EQ(wide.children().size(), 5000u);
     std::uint64_t bytes = wide.own_bytes();
     for (int i = 0; i < 5000; ++i) bytes += static_cast<std::uint64_t>(i % 7);

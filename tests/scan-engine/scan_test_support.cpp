@@ -18,27 +18,27 @@ ScanReport scan_ok(const std::string& root, ScanOptions options) {
     return std::move(std::get<ScanReport>(result));
 }
 
-const Node* find(const Node& root, std::string_view relative) {
-    const Node* node = &root;
+std::optional<Node> find(Node root, std::string_view relative) {
+    Node node = root;
     while (!relative.empty()) {
         const std::size_t slash = relative.find('/');
         const std::string_view part = relative.substr(0, slash);
         relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
-        const Node* next = nullptr;
-        for (const Node& child : node->children()) {
+        std::optional<Node> next;
+        for (const Node child : node.children()) {
             if (child.name() == part)
-                next = &child;
+                next = child;
         }
         if (!next)
-            return nullptr;
-        node = next;
+            return std::nullopt;
+        node = *next;
     }
     return node;
 }
 
 namespace {
 
-void dump_node(const Node& node, std::size_t depth, std::string& out) {
+void dump_node(Node node, std::size_t depth, std::string& out) {
     const auto id = node.identity();
     out += std::to_string(depth) + " " + std::string(node.name()) + " " +
            std::string(to_string(node.entry_type()));
@@ -61,13 +61,13 @@ void dump_node(const Node& node, std::size_t depth, std::string& out) {
 std::string dump(const ScanReport& report) {
     std::string out;
     // Depth-first with an explicit stack: the trees under test may be thousands of levels deep.
-    std::vector<std::pair<const Node*, std::size_t>> stack{{&report.root, 0}};
+    std::vector<std::pair<Node, std::size_t>> stack{{report.root(), 0}};
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
-        dump_node(*node, depth, out);
-        const auto children = node->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(&*it, depth + 1);
+        dump_node(node, depth, out);
+        const auto children = node.children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, depth + 1);
     }
     for (const ScanIssue& issue : report.issues) {
         out += "ISSUE " + issue.path + " | " + issue.message + " | " +

@@ -4,6 +4,7 @@
 // out of a forked child) and running code with an unprivileged identity.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ namespace plotmere::scan::test {
 // Runs scan_tree and fails the test (returning an empty report) on a ScanError.
 ScanReport scan_ok(const std::string& root, ScanOptions options = {});
 
-// The node at `relative` ("a/b") below `root`, or nullptr.
-const Node* find(const Node& root, std::string_view relative);
+// The node at `relative` ("a/b") below `root`, or nothing.
+std::optional<Node> find(Node root, std::string_view relative);
 
 // Every field of every node, one line per node in walk order (depth and name), then one line
 // per issue and the entry count.

@@ -59,10 +59,10 @@ TEST(ScanTotals, MatchDuForBothMeasures) {
     make_mixed_tree(tree);
     const ScanReport report = scan_ok(tree.root());
     EXPECT_TRUE(report.issues.empty());
-    EXPECT_EQ(report.root.total_blocks(), du("-s -x -B512 '" + tree.root() + "'"));
-    EXPECT_EQ(report.root.total_bytes(), du("-s -x -b -l '" + tree.root() + "'"));
-    EXPECT_EQ(report.root.included_bytes(), report.root.total_bytes());
-    EXPECT_EQ(report.root.included_blocks(), report.root.total_blocks());
+    EXPECT_EQ(report.root().total_blocks(), du("-s -x -B512 '" + tree.root() + "'"));
+    EXPECT_EQ(report.root().total_bytes(), du("-s -x -b -l '" + tree.root() + "'"));
+    EXPECT_EQ(report.root().included_bytes(), report.root().total_bytes());
+    EXPECT_EQ(report.root().included_blocks(), report.root().total_blocks());
     EXPECT_EQ(report.entries, 316u);
 }
 
@@ -138,13 +138,13 @@ TEST(ScanTotals, FolderBoundInsideItselfIsAnIssueAndCountsOnce) {
         ASSERT_EQ(report.issues.size(), 1u);
         EXPECT_EQ(report.issues[0].path, target);
         EXPECT_EQ(report.issues[0].message, "File system loop detected");
-        const Node* loop = test::find(report.root, c.target);
+        const std::optional<Node> loop = test::find(report.root(), c.target);
         ASSERT_TRUE(loop);
         EXPECT_EQ(loop->entry_type(), EntryType::Dir);
         EXPECT_TRUE(loop->children().empty());
         EXPECT_FALSE(loop->complete());
-        EXPECT_EQ(report.root.total_blocks(), du("-s -x -B512 '" + tree.root() + "'"));
-        EXPECT_EQ(report.root.total_bytes(), du("-s -x -b -l '" + tree.root() + "'"));
+        EXPECT_EQ(report.root().total_blocks(), du("-s -x -B512 '" + tree.root() + "'"));
+        EXPECT_EQ(report.root().total_bytes(), du("-s -x -b -l '" + tree.root() + "'"));
     }
 }
 
@@ -191,13 +191,13 @@ TEST(ScanTotals, SumsStopAtTheLargestSizeInsteadOfWrapping) {
         ScanOptions options;
         options.mark_ignored = mark;
         const ScanReport report = scan_ok(folder.root(), options);
-        ASSERT_EQ(report.root.children().size(), 3u);
-        for (const Node& child : report.root.children()) {
+        ASSERT_EQ(report.root().children().size(), 3u);
+        for (const Node& child : report.root().children()) {
             EXPECT_EQ(child.total_bytes(), static_cast<std::uint64_t>(kEightEiB));
         }
-        EXPECT_EQ(report.root.total_bytes(), kLargest);
-        EXPECT_EQ(report.root.included_bytes(), kLargest);
-        EXPECT_EQ(report.root.size(true), kLargest);
+        EXPECT_EQ(report.root().total_bytes(), kLargest);
+        EXPECT_EQ(report.root().included_bytes(), kLargest);
+        EXPECT_EQ(report.root().size(true), kLargest);
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 // saturates: that keeps the split sane and both groups non-empty.
 using scan::saturating_add;
 
-std::string tile_name(const scan::Node& node) {
+std::string tile_name(scan::Node node) {
     const auto component = scan::last_component(node.name());
     return component ? scan::lossy_utf8(*component) : std::string();
 }
@@ -36,7 +36,7 @@ public:
           items_(buffers_.items),
           spare_(buffers_.spare) {}
 
-    void children(const scan::Node& folder, Rect rect, unsigned depth) {
+    void children(scan::Node folder, Rect rect, unsigned depth) {
         if (depth > kMaximumDepth) {
             return;
         }
@@ -59,14 +59,14 @@ public:
 
     // Lays out items already in size order; every size must be non-zero and every index a
     // valid child index of `folder`.
-    void partition_items(const scan::Node& folder, std::span<const Item> items, Rect rect, unsigned depth) {
+    void partition_items(scan::Node folder, std::span<const Item> items, Rect rect, unsigned depth) {
         items_.assign(items.begin(), items.end());
         partition(folder, 0, items_.size(), rect, depth);
         items_.clear();
     }
 
 private:
-    void partition(const scan::Node& folder, std::size_t lo, std::size_t hi, Rect rect, unsigned depth) {
+    void partition(scan::Node folder, std::size_t lo, std::size_t hi, Rect rect, unsigned depth) {
         if (lo == hi) {
             return;
         }
@@ -118,8 +118,8 @@ private:
         partition(folder, end_a, hi, b, depth);
     }
 
-    void place_one(const scan::Node& folder, Item item, Rect rect, unsigned depth) {
-        const scan::Node& child = folder.children()[item.first];
+    void place_one(scan::Node folder, Item item, Rect rect, unsigned depth) {
+        const scan::Node child = folder.children()[item.first];
         trail_.push_back(item.first);
         tiles_.push_back(Tile{trail_, tile_name(child), rect, item.second, depth, child.is_dir(), false});
         if (rect.w > kNestingWidth && rect.h > header_height_ + kNestingHeightMargin && child.is_dir()) {
@@ -150,35 +150,34 @@ private:
 
 }  // namespace
 
-std::vector<Tile> layout(const scan::Node& root, const Trail& view, Rect rect, bool apparent,
-                         float header_height) {
-    const scan::Node* node = &root;
+std::vector<Tile> layout(scan::Node root, const Trail& view, Rect rect, bool apparent, float header_height) {
+    scan::Node node = root;
     for (const std::uint64_t index : view) {
-        const auto kids = node->children();
+        const auto kids = node.children();
         if (index >= kids.size()) {
             return {};
         }
-        node = &kids[index];
+        node = kids[index];
     }
     std::vector<Tile> tiles;
-    if (node->is_dir()) {
+    if (node.is_dir()) {
         // One allocation for the common case instead of a chain of doublings; the budget
         // bounds it, and nested folders may still grow the list beyond it.
-        tiles.reserve(std::min(node->children().size(), kTileBudget + 64));
-        Run(view, apparent, header_height, tiles).children(*node, rect, 0);
-    } else if (const std::uint64_t size = node->size(apparent); size != 0) {
-        tiles.push_back(Tile{view, tile_name(*node), rect, size, 0, false, false});
+        tiles.reserve(std::min(node.children().size(), kTileBudget + 64));
+        Run(view, apparent, header_height, tiles).children(node, rect, 0);
+    } else if (const std::uint64_t size = node.size(apparent); size != 0) {
+        tiles.push_back(Tile{view, tile_name(node), rect, size, 0, false, false});
     }
     return tiles;
 }
 
-void children(const scan::Node& folder, const Trail& trail, Rect rect, unsigned depth, bool apparent,
+void children(scan::Node folder, const Trail& trail, Rect rect, unsigned depth, bool apparent,
               float header_height, std::vector<Tile>& tiles) {
     Run(trail, apparent, header_height, tiles).children(folder, rect, depth);
 }
 
-void partition(const scan::Node& folder, const Trail& trail, std::span<const Item> items, Rect rect,
-               unsigned depth, bool apparent, float header_height, std::vector<Tile>& tiles) {
+void partition(scan::Node folder, const Trail& trail, std::span<const Item> items, Rect rect, unsigned depth,
+               bool apparent, float header_height, std::vector<Tile>& tiles) {
     // Items that name no child, or have no size, can get no tile; a zero-size item would also
     // keep the greedy split from shrinking its group.
     const std::size_t count = folder.children().size();
@@ -192,7 +191,7 @@ void partition(const scan::Node& folder, const Trail& trail, std::span<const Ite
     Run(trail, apparent, header_height, tiles).partition_items(folder, usable, rect, depth);
 }
 
-std::vector<std::size_t> ordered_children(const scan::Node& folder, bool apparent) {
+std::vector<std::size_t> ordered_children(scan::Node folder, bool apparent) {
     const auto kids = folder.children();
     detail::ItemBuffers buffers;
     std::vector<Item>& items = buffers.items;

@@ -45,9 +45,10 @@ struct ScanError {
 };
 
 struct ScanReport {
-    Node root;
+    Tree tree;                      // owns every entry
     std::vector<ScanIssue> issues;  // sorted by path order, then message
     std::uint64_t entries = 0;
+    Node root() const { return tree.root(); }
 };
 
 struct ScanOptions {
@@ -64,7 +65,8 @@ public:
     bool is_cancelled() const { return cells_->cancelled.load(std::memory_order_relaxed); }
     void cancel() const { cells_->cancelled.store(true, std::memory_order_relaxed); }
     std::uint64_t entries_scanned() const { return cells_->entries.load(std::memory_order_relaxed); }
-    void count_entry() const { cells_->entries.fetch_add(1, std::memory_order_relaxed); }
+    void count_entry() const { count_entries(1); }
+    void count_entries(std::uint64_t n) const { cells_->entries.fetch_add(n, std::memory_order_relaxed); }
 
 private:
     struct Cells {
@@ -80,7 +82,7 @@ using ScanResult = std::variant<ScanReport, ScanError>;
 ScanResult scan_tree(const std::string& root, const ScanOptions& options, const ScanControl& control);
 
 // Scans with its own control, the default worker count and stop_at_mounts false; returns the
-// report's root, or the unavailable node for `root` on any ScanError. Never fails.
-Node build_tree(const std::string& root, bool skip_ignored, bool mark_ignored);
+// report's tree, or the unavailable one-entry tree for `root` on any ScanError. Never fails.
+Tree build_tree(const std::string& root, bool skip_ignored, bool mark_ignored);
 
 }  // namespace plotmere::scan

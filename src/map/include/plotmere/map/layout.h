@@ -58,24 +58,23 @@ using Item = std::pair<std::size_t, std::uint64_t>;
 // when an index of `view` is out of range. When the node reached is not a folder, returns one
 // tile covering `rect` (none when its size is 0). Tiles come depth first: a folder's tile
 // directly precedes the tiles nested in it.
-std::vector<Tile> layout(const scan::Node& root, const Trail& view, Rect rect, bool apparent,
-                         float header_height);
+std::vector<Tile> layout(scan::Node root, const Trail& view, Rect rect, bool apparent, float header_height);
 
 // Lays out the non-zero children of `folder` (whose trail is `trail`) into `rect` at `depth`,
 // appending to `tiles`. Does nothing beyond the maximum depth or in a rectangle with a side of
 // 1 or less.
-void children(const scan::Node& folder, const Trail& trail, Rect rect, unsigned depth, bool apparent,
+void children(scan::Node folder, const Trail& trail, Rect rect, unsigned depth, bool apparent,
               float header_height, std::vector<Tile>& tiles);
 
 // Divides `rect` among `items` (children of `folder`, already in size order; each index must
 // be a valid child index), appending to `tiles`. The tile budget counts every tile in `tiles`,
 // including those present before the call.
-void partition(const scan::Node& folder, const Trail& trail, std::span<const Item> items, Rect rect,
-               unsigned depth, bool apparent, float header_height, std::vector<Tile>& tiles);
+void partition(scan::Node folder, const Trail& trail, std::span<const Item> items, Rect rect, unsigned depth,
+               bool apparent, float header_height, std::vector<Tile>& tiles);
 
 // Every child index of `folder`, zero-size ones included: larger size first, equal sizes in
 // ascending index order.
-std::vector<std::size_t> ordered_children(const scan::Node& folder, bool apparent);
+std::vector<std::size_t> ordered_children(scan::Node folder, bool apparent);
 
 // "0 B" … "1023 B", then the size with exactly one decimal (correctly rounded, ties to even)
 // and "KiB", "MiB", "GiB", "TiB" or "PiB". The unit is chosen before rounding, so 1048575

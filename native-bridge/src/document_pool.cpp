@@ -1,0 +1,131 @@
+#include "document_pool.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace plotmere::bridge::document_pool {
+namespace {
+
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+// Kept blocks: enough for the document being decoded and the next one.
+constexpr std::size_t kKeptBlocks = 2;
+constexpr std::size_t kLargestKept = 64 * 1024 * 1024;
+
+struct Block {
+    char* data;
+    std::size_t capacity;
+};
+
+class Pool {
+public:
+    char* take(std::size_t capacity, std::size_t& granted) {
+        {
+            const std::lock_guard lock(mutex_);
+            // The smallest kept block that is large enough.
+            auto best = kept_.end();
+            for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+                if (it->capacity >= capacity && (best == kept_.end() || it->capacity < best->capacity)) {
+                    best = it;
+                }
+            }
+            if (best != kept_.end()) {
+                const Block block = *best;
+                kept_.erase(best);
+                granted = block.capacity;
+                return block.data;
+            }
+        }
+        return fresh(capacity, granted);
+    }
+
+    void lend(char* data, std::size_t capacity) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(lent_, [data](const Block& block) { return block.data == data; });
+        if (capacity >= kSmallest) {
+            lent_.push_back({data, capacity});
+        }
+    }
+
+    bool give_back(char* data) {
+        Block freed{nullptr, 0};
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = std::find_if(lent_.begin(), lent_.end(),
+                                            [data](const Block& block) { return block.data == data; });
+            if (found == lent_.end()) {
+                return false;
+            }
+            const Block block = *found;
+            lent_.erase(found);
+            if (block.capacity <= kLargestKept) {
+                kept_.push_back(block);
+                if (kept_.size() <= kKeptBlocks) {
+                    return true;
+                }
+                // Keep the largest ones: a large folder's frames are the ones worth keeping.
+                const auto smallest =
+                    std::min_element(kept_.begin(), kept_.end(),
+                                     [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
+                freed = *smallest;
+                kept_.erase(smallest);
+            } else {
+                freed = block;
+            }
+        }
+        std::free(freed.data);
+        return true;
+    }
+
+private:
+    // From a huge page's size on, blocks are whole huge pages aligned to them and advised as
+    // such; aligned_alloc memory is released with free() like any other.
+    static char* fresh(std::size_t capacity, std::size_t& granted) {
+        if (capacity < kHugePage) {
+            void* data = std::malloc(capacity);
+            if (data == nullptr) {
+                throw std::bad_alloc();
+            }
+            granted = capacity;
+            return static_cast<char*>(data);
+        }
+        const std::size_t size = (capacity + kHugePage - 1) & ~(kHugePage - 1);
+        void* data = std::aligned_alloc(kHugePage, size);
+        if (data == nullptr) {
+            throw std::bad_alloc();
+        }
+        ::madvise(data, size, MADV_HUGEPAGE);
+        granted = size;
+        return static_cast<char*>(data);
+    }
+
+    std::mutex mutex_;
+    std::vector<Block> lent_;  // handed to callers, not yet given back
+    std::vector<Block> kept_;  // given back, ready for the next document
+};
+
+// Never destroyed: pm_string_free may run while the process's exit handlers do.
+Pool& pool() {
+    static Pool* const instance = new Pool;
+    return *instance;
+}
+
+}  // namespace
+
+char* take(std::size_t capacity, std::size_t& granted) {
+    return pool().take(capacity, granted);
+}
+
+void lend(char* block, std::size_t capacity) {
+    pool().lend(block, capacity);
+}
+
+bool give_back(char* block) {
+    return pool().give_back(block);
+}
+
+}  // namespace plotmere::bridge::document_pool

@@ -1,0 +1,156 @@
+// plotmere-scan: scans a folder and writes the scan file, for servers without a display.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "plotmere/scan/saturating.h"
+#include "plotmere/scan/scan.h"
+#include "plotmere/scanfile/export_writer.h"
+#include "scan_command.h"
+
+namespace {
+
+using plotmere::scan::ScanControl;
+
+// The control an interrupt cancels: cancelling is one relaxed atomic store, safe in a handler.
+ScanControl* g_interrupt = nullptr;
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void on_interrupt(int) {
+    g_interrupted.store(true, std::memory_order_relaxed);
+    if (g_interrupt != nullptr) {
+        g_interrupt->cancel();
+    }
+}
+
+// Rewrites one line of standard error four times a second while `work` runs.
+class ProgressLine {
+public:
+    ProgressLine(const char* verb, const ScanControl& control) : verb_(verb), control_(control) {
+        if (::isatty(STDERR_FILENO)) {
+            thread_ = std::thread([this] { run(); });
+        }
+    }
+    ~ProgressLine() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+            std::fputs("\r\033[K", stderr);
+        }
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) {
+            std::fprintf(stderr, "\r\033[K%s\u2026 %llu entries", verb_,
+                         static_cast<unsigned long long>(control_.entries_scanned()));
+        }
+    }
+    const char* verb_;
+    const ScanControl& control_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace plotmere;
+    const server::ParsedCommand parsed =
+        server::parse_scan_command(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.command) {
+        std::fprintf(stderr, "plotmere-scan: %s\nTry 'plotmere-scan --help'.\n", parsed.error.c_str());
+        return 2;
+    }
+    const server::ScanCommand& command = *parsed.command;
+    if (command.help) {
+        std::fputs(server::scan_help_text().c_str(), stdout);
+        return 0;
+    }
+    if (command.version) {
+        std::printf("plotmere-scan %s\n", PLOTMERE_VERSION);
+        return 0;
+    }
+    if (command.output && *command.output == "-" && ::isatty(STDOUT_FILENO)) {
+        std::fputs("plotmere-scan: not writing a scan file to a terminal; redirect standard output\n",
+                   stderr);
+        return 2;
+    }
+
+    ScanControl scan_control;
+    g_interrupt = &scan_control;
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as one
+
+    const auto started = std::chrono::steady_clock::now();
+    scan::ScanOptions options;
+    options.threads = command.threads;
+    options.stop_at_mounts = !command.cross_file_systems;
+    scan::ScanResult result = [&] {
+        ProgressLine progress("Scanning", scan_control);
+        return scan::scan_tree(command.root, options, scan_control);
+    }();
+    if (g_interrupted.load()) {
+        std::fputs("plotmere-scan: interrupted\n", stderr);
+        return 130;
+    }
+    if (auto* error = std::get_if<scan::ScanError>(&result)) {
+        std::fprintf(stderr, "plotmere-scan: %s\n", error->text().c_str());
+        return 1;
+    }
+    const scan::ScanReport& report = std::get<scan::ScanReport>(result);
+
+    if (command.output) {
+        ScanControl write_control;
+        g_interrupt = &write_control;
+        if (g_interrupted.load()) {
+            write_control.cancel();
+        }
+        scanfile::ExportOptions export_options;
+        export_options.progver = PLOTMERE_VERSION;
+        export_options.timestamp = static_cast<std::int64_t>(std::time(nullptr));
+        export_options.zstd = command.zstd || scanfile::has_zstd_suffix(*command.output);
+        std::optional<std::string> error;
+        {
+            ProgressLine progress("Writing", write_control);
+            error = *command.output == "-"
+                        ? scanfile::write_export(STDOUT_FILENO, report.root(), export_options, write_control)
+                        : scanfile::write_export_file(*command.output, report.root(), export_options,
+                                                      write_control);
+        }
+        if (g_interrupted.load()) {
+            std::fputs("plotmere-scan: interrupted\n", stderr);
+            return 130;
+        }
+        if (error) {
+            std::fprintf(stderr, "plotmere-scan: cannot write %s: %s\n",
+                         *command.output == "-" ? "to standard output" : command.output->c_str(),
+                         error->c_str());
+            return 1;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "entries=%llu apparent_bytes=%llu allocated_bytes=%llu issues=%zu seconds=%.2f\n",
+                 static_cast<unsigned long long>(report.entries),
+                 static_cast<unsigned long long>(report.root().total_bytes()),
+                 static_cast<unsigned long long>(scan::blocks_to_bytes(report.root().total_blocks())),
+                 report.issues.size(), seconds);
+    return 0;
+}

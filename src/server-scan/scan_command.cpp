@@ -1,0 +1,86 @@
+#include "scan_command.h"
+
+#include <charconv>
+
+namespace plotmere::server {
+
+ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
+    ScanCommand command;
+    bool options_end = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!options_end && argument.size() > 1 && argument[0] == '-') {
+            if (argument == "--") {
+                options_end = true;
+            } else if (argument == "-h" || argument == "--help") {
+                command.help = true;
+            } else if (argument == "--version") {
+                command.version = true;
+            } else if (argument == "-o" || argument == "--output") {
+                if (i + 1 == arguments.size()) {
+                    return {std::nullopt, argument + " needs a file name (or - for standard output)"};
+                }
+                command.output = arguments[++i];
+            } else if (argument == "--threads" || argument == "-t") {
+                unsigned threads = 0;
+                const std::string& value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+                const auto parsed = std::from_chars(value.data(), value.data() + value.size(), threads);
+                if (value.empty() || parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() ||
+                    threads == 0 || threads > 1024) {
+                    return {std::nullopt, "--threads needs a number from 1 to 1024"};
+                }
+                command.threads = threads;
+            } else if (argument == "--cross-file-systems") {
+                command.cross_file_systems = true;
+            } else if (argument == "--apparent") {
+                command.apparent = true;
+            } else if (argument == "--zstd") {
+                command.zstd = true;
+            } else {
+                return {std::nullopt, "unknown option " + argument};
+            }
+            continue;
+        }
+        if (!command.root.empty()) {
+            return {std::nullopt, "more than one PATH given"};
+        }
+        command.root = argument;
+    }
+    if (command.root.empty() && !command.help && !command.version) {
+        return {std::nullopt, "no PATH given"};
+    }
+    return {command, {}};
+}
+
+std::string scan_help_text() {
+    return "Usage: plotmere-scan PATH [-o FILE|-] [--threads N] [--cross-file-systems] [--apparent] "
+           "[--zstd]\n"
+           "\n"
+           "Scans the folder PATH with Plotmere's scanner and writes the result as a scan file\n"
+           "(the JSON export format that ncdu and gdu also read and write), to open in Plotmere\n"
+           "with File > Open Scan File.\n"
+           "\n"
+           "  -o FILE               write the scan file to FILE (through a temporary file that\n"
+           "                        replaces FILE only once complete); - writes to standard output\n"
+           "                        Without -o only the summary line is printed.\n"
+           "  --zstd                compress with zstd (also chosen by a FILE ending in .zst)\n"
+           "  --threads N           scan with N threads (default: one per processor)\n"
+           "  --cross-file-systems  also measure folders on other file systems (mounts); by\n"
+           "                        default they are listed but neither measured nor entered\n"
+           "  --apparent            accepted for command lines written for other scanners: the\n"
+           "                        file always carries both the byte length and the allocated\n"
+           "                        size of every entry, and the viewer chooses the measure, so\n"
+           "                        the file and the summary are the same with or without it\n"
+           "  -h, --help            this text\n"
+           "      --version         the version\n"
+           "\n"
+           "While scanning, a progress line goes to standard error when it is a terminal. At the\n"
+           "end a summary line goes to standard error:\n"
+           "  entries=N apparent_bytes=N allocated_bytes=N issues=N seconds=S\n"
+           "Exit status: 0 on success (issues such as unreadable folders included), 1 when the\n"
+           "scan or the file failed, 2 for a wrong command line, 130 when interrupted.\n"
+           "\n"
+           "Example: ssh server plotmere-scan / -o - > server.json\n";
+}
+
+}  // namespace plotmere::server

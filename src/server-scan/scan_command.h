@@ -1,0 +1,30 @@
+#pragma once
+// The server scanner's command line: what it asks for, and its help text.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plotmere::server {
+
+struct ScanCommand {
+    std::string root;
+    std::optional<std::string> output;  // a file, or "-" for standard output; none: no export
+    std::optional<unsigned> threads;
+    bool cross_file_systems = false;
+    bool apparent = false;
+    bool zstd = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The command, or the text of what is wrong with the arguments.
+struct ParsedCommand {
+    std::optional<ScanCommand> command;
+    std::string error;
+};
+ParsedCommand parse_scan_command(const std::vector<std::string>& arguments);
+
+std::string scan_help_text();
+
+}  // namespace plotmere::server
