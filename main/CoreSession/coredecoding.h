@@ -17,6 +17,7 @@
 
 #include "CoreSession/corerecords.h"
 #include "CoreSession/expected.h"
+#include "CoreSession/scanfilerecords.h"
 
 // Why a document could not be read. `description()` is the sentence the user sees after the
 // caller's prefix ("Could not read the map: ...").
@@ -67,6 +68,10 @@ CoreDecoded<T> decodeCore(char* text, CoreStringRelease release) {
 extern template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
 extern template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
 extern template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
+    std::string_view);
+// Scan files: the job document, and the snapshot's source (null gives an empty optional).
+extern template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
+extern template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
     std::string_view);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed

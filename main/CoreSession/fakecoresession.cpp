@@ -1,5 +1,7 @@
 #include "CoreSession/fakecoresession.h"
 
+#include <unistd.h>
+
 void FakeCoreSession::setStatus(CoreDecoded<CoreStatus> status) {
     onStatus = [status = std::move(status)] { return status; };
 }
@@ -51,4 +53,36 @@ bool FakeCoreSession::focus(const QByteArray& path) {
 CoreDecoded<std::optional<ActionTarget>> FakeCoreSession::actionTarget(const QList<qint64>& trail) {
     calls_.push_back({CallKind::actionTarget, {}, {}, trail, {}});
     return onActionTarget(trail);
+}
+
+// --- scan files ---
+
+bool FakeCoreSession::openFile(const QByteArray& path) {
+    calls_.push_back({CallKind::openFile, path, {}, {}, {}});
+    return onOpenFile(path);
+}
+
+bool FakeCoreSession::openStream(int fd, const QString& name) {
+    calls_.push_back({CallKind::openStream, name.toUtf8(), {}, {}, {}});
+    const bool accepted = onOpenStream(fd, name);
+    // The session owns the descriptor, as the core does.
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return accepted;
+}
+
+bool FakeCoreSession::exportSnapshot(const QByteArray& path, bool zstd) {
+    calls_.push_back({CallKind::exportSnapshot, path, {}, {}, {}, zstd});
+    return onExport(path, zstd);
+}
+
+CoreDecoded<CoreJob> FakeCoreSession::job() {
+    calls_.push_back({CallKind::job, {}, {}, {}, {}});
+    return onJob();
+}
+
+CoreDecoded<std::optional<SnapshotSource>> FakeCoreSession::snapshotSource() {
+    calls_.push_back({CallKind::snapshotSource, {}, {}, {}, {}});
+    return onSnapshotSource();
 }

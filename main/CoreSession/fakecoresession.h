@@ -18,13 +18,28 @@
 
 class FakeCoreSession final : public CoreSession {
 public:
-    enum class CallKind { start, cancel, status, frame, navigate, focus, actionTarget };
+    enum class CallKind {
+        start,
+        cancel,
+        status,
+        frame,
+        navigate,
+        focus,
+        actionTarget,
+        // scan files
+        openFile,
+        openStream,
+        exportSnapshot,
+        job,
+        snapshotSource,
+    };
     struct Call {
         CallKind kind = CallKind::status;
-        QByteArray path;                         // start, focus
-        CoreNavigation navigation{};             // navigate
-        std::optional<QList<qint64>> trail;      // navigate (when given), actionTarget
+        QByteArray path;                     // start, focus, openFile, openStream (its name), exportSnapshot
+        CoreNavigation navigation{};         // navigate
+        std::optional<QList<qint64>> trail;  // navigate (when given), actionTarget
         std::optional<FrameRequest> frameAsked;  // frame
+        bool zstd = false;                       // exportSnapshot
 
         friend bool operator==(const Call&, const Call&) = default;
     };
@@ -40,6 +55,17 @@ public:
     std::function<bool(const QByteArray& path)> onFocus = [](const QByteArray&) { return false; };
     std::function<CoreDecoded<std::optional<ActionTarget>>(const QList<qint64>&)> onActionTarget =
         [](const QList<qint64>&) { return CoreDecoded<std::optional<ActionTarget>>(std::nullopt); };
+
+    // Scan files. A stream's descriptor is closed by the fake once onOpenStream has answered.
+    std::function<bool(const QByteArray& path)> onOpenFile = [](const QByteArray&) { return true; };
+    std::function<bool(int fd, const QString& name)> onOpenStream = [](int, const QString&) { return true; };
+    std::function<bool(const QByteArray& path, bool zstd)> onExport = [](const QByteArray&, bool) {
+        return true;
+    };
+    std::function<CoreDecoded<CoreJob>()> onJob = [] { return CoreDecoded<CoreJob>(CoreJob{}); };
+    std::function<CoreDecoded<std::optional<SnapshotSource>>()> onSnapshotSource = [] {
+        return CoreDecoded<std::optional<SnapshotSource>>(std::nullopt);
+    };
 
     // Answers every status read with `status`, and every frame request with `frame`.
     void setStatus(CoreDecoded<CoreStatus> status);
@@ -58,6 +84,11 @@ public:
     bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override;
     bool focus(const QByteArray& path) override;
     CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override;
+    bool openFile(const QByteArray& path) override;
+    bool openStream(int fd, const QString& name) override;
+    bool exportSnapshot(const QByteArray& path, bool zstd) override;
+    CoreDecoded<CoreJob> job() override;
+    CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override;
 
 private:
     std::vector<Call> calls_;
