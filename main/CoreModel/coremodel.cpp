@@ -87,6 +87,7 @@ CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<Prefe
     visuals_ = NativeVisuals::load(*defaults_);
     headerHeight_ = headerHeightFor(textSize_);
 
+    connectRemoteScan();
     pollTimer_.setInterval(100);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
@@ -111,7 +112,7 @@ void CoreModel::migrateEarlierPreferences() {
     }
 }
 
-QString CoreModel::scanningMessage(std::uint64_t entries) {
+QString CoreModel::groupedCount(std::uint64_t entries) {
     // Digits are always grouped: the C and POSIX locales of a fresh machine have no grouping,
     // and "12345 entries" reads worse than "12,345 entries", so English grouping stands in.
     QLocale locale;
@@ -119,7 +120,11 @@ QString CoreModel::scanningMessage(std::uint64_t entries) {
         locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
     }
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return QStringLiteral("Scanning… ") + locale.toString(qulonglong(entries)) + QStringLiteral(" entries");
+    return locale.toString(qulonglong(entries));
+}
+
+QString CoreModel::scanningMessage(std::uint64_t entries) {
+    return QStringLiteral("Scanning… ") + groupedCount(entries) + QStringLiteral(" entries");
 }
 
 double CoreModel::headerHeightFor(double textSize) {
@@ -291,6 +296,8 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     folderAccess_->begin(folder);
     const QByteArray root = LocalPath::bytesOf(folder);
     if (session_->start(root)) {
+        job_ = Job::scan;
+        remoteJob_ = false;
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
         pollTimer_.start();
@@ -304,6 +311,17 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
 }
 
 void CoreModel::cancel() {
+    if (remote_->running() || (remoteJob_ && running_)) {
+        const bool waiting = !remote_->handedOver();
+        remote_->cancel();
+        if (waiting) {
+            // Nothing reached the core yet: the map never changed.
+            remoteJob_ = false;
+            setRunning(false);
+            setMessage(QStringLiteral("Cancelled · previous map retained"));
+            return;
+        }
+    }
     session_->cancel();
 }
 
@@ -317,18 +335,22 @@ void CoreModel::poll() {
         return;
     }
     setRunning(status->running);
-    const QString line = status->running ? scanningMessage(status->entries) : status->message;
+    const QString line = status->running ? progressMessage(*status) : status->message;
     setMessage(line);
     if (status->revision != revision_) {
         revision_ = status->revision;
         if (restoreViewPath_) {
             session_->focus(QFile::encodeName(*restoreViewPath_));
         }
+        reloadSource();
         reloadFrame();
     }
     if (!status->running) {
         if (refreshNote_) {
             setMessage(*refreshNote_ + separator + line);
+        } else if (job_ != Job::scan) {
+            setMessage(finishedMessage(line));
+            remoteJobEnded();
         }
         refreshNote_.reset();
         restoreViewPath_.reset();

@@ -1,5 +1,6 @@
 #pragma once
-// The application's menu commands: File ("Choose Folder…", "Scan Folder", Settings, Quit) and
+// The application's menu commands: File ("Choose Folder…", "Scan Folder", "Open Scan File…",
+// "Export Scan…", "Scan over SSH…", Settings, Quit) and
 // Navigate ("Up", "Full Map"). They act on the application's one model whatever window is in
 // front, and their enabled states follow the model.
 
@@ -24,6 +25,10 @@ public:
     QAction* quit() const { return quit_; }
     QAction* up() const { return up_; }
     QAction* fullMap() const { return fullMap_; }
+    // Scan files.
+    QAction* openScanFile() const { return openScanFile_; }
+    QAction* exportScan() const { return exportScan_; }
+    QAction* scanOverSsh() const { return scanOverSsh_; }
 
     // Recomputes the enabled states from the model.
     void refresh();
@@ -32,6 +37,10 @@ Q_SIGNALS:
     // Choose Folder…: the window's Browse….
     void chooseFolderRequested();
     void settingsRequested();
+    // Open Scan File… and Export Scan…: the window asks for the file.
+    void openScanFileRequested();
+    void exportScanRequested();
+    void scanOverSshRequested();
     void quitRequested();
 
 private:
@@ -42,4 +51,7 @@ private:
     QAction* quit_;
     QAction* up_;
     QAction* fullMap_;
+    QAction* openScanFile_;
+    QAction* exportScan_;
+    QAction* scanOverSsh_;
 };
