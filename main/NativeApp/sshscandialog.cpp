@@ -12,6 +12,8 @@
 
 SshScanDialog::SshScanDialog(CoreModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("Scan over SSH"));
+    // Wide enough for a host with a user and a domain, and for a path, without scrolling.
+    setMinimumWidth(460);
     host_ = new QLineEdit(this);
     host_->setPlaceholderText(QStringLiteral("server or user@server"));
     host_->setAccessibleName(QStringLiteral("Host"));
