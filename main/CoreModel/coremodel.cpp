@@ -311,17 +311,16 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
 }
 
 void CoreModel::cancel() {
-    if (remote_->running() || (remoteJob_ && running_)) {
-        const bool waiting = !remote_->handedOver();
+    if (remoteJob_ && running_ && !remote_->handedOver()) {
+        // Nothing reached the core yet: the map never changed.
         remote_->cancel();
-        if (waiting) {
-            // Nothing reached the core yet: the map never changed.
-            remoteJob_ = false;
-            setRunning(false);
-            setMessage(QStringLiteral("Cancelled · previous map retained"));
-            return;
-        }
+        remoteJob_ = false;
+        setRunning(false);
+        setMessage(QStringLiteral("Cancelled · previous map retained"));
+        return;
     }
+    // A stream being read is cancelled in the core first; ssh goes once the core has stopped
+    // (killing it first would end the stream, and the core would call the file truncated).
     session_->cancel();
 }
 

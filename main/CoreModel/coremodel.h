@@ -107,16 +107,13 @@ public:
     // Opens the scan file at `path` (bytes) on the core's worker; it replaces the map when it
     // loads, and a file that cannot be read leaves the map as it was. Does nothing while busy.
     void openScanFile(const QByteArray& path);
-    // Reads a scan file from the descriptor `fd` (owned from the call on), named `name` in the
-    // status line and the window. Does nothing (but close it) while busy.
-    void openScanStream(int fd, const QString& name);
     // Writes the map's snapshot to `path` (bytes); zstd for a ".zst" name. Does nothing while
     // busy or without a map.
     void exportScan(const QByteArray& path);
 
     // --- Scan over SSH (remotescanjob.cpp) ---
     // Scans `path` on `host` with the host's scanner through the system ssh and opens the scan
-    // file it writes, as openScanStream does. Refused with a status line for a host or path that
+    // file it writes as a stream. Refused with a status line for a host or path that
     // cannot be used; does nothing while busy. Cancel kills ssh.
     void scanOverSsh(const QString& host, const QString& path);
     RemoteScan& remoteScan() { return *remote_; }

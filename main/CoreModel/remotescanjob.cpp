@@ -69,6 +69,9 @@ void CoreModel::remoteJobEnded() {
         return;
     }
     const auto job = session_->job();
+    if (job && job->outcome == CoreJob::Outcome::cancelled) {
+        remote_->cancel();
+    }
     remoteJobFailed_ = job && job->outcome == CoreJob::Outcome::failed;
     if (remoteJobFailed_) {
         if (const auto reason = remote_->failure()) {

@@ -1,8 +1,6 @@
 // The model's scan file jobs: opening a scan file or a stream and exporting the map. They run on
 // the core's worker like a scan and are followed by the same poll, status line and cancel.
 
-#include <unistd.h>
-
 #include "CoreModel/coremodel.h"
 
 namespace {
@@ -17,15 +15,6 @@ void CoreModel::openScanFile(const QByteArray& path) {
     }
     trash_->cancelTrash();
     startFileJob(Job::open, session_->openFile(path), QStringLiteral("Could not open the scan file."));
-}
-
-void CoreModel::openScanStream(int fd, const QString& name) {
-    if (busy()) {
-        ::close(fd);
-        return;
-    }
-    trash_->cancelTrash();
-    startFileJob(Job::open, session_->openStream(fd, name), QStringLiteral("Could not open the scan file."));
 }
 
 void CoreModel::exportScan(const QByteArray& path) {

@@ -167,9 +167,9 @@ TEST_F(ScanOverSsh, cancelKillsSshWhileTheHostScansAndWhileTheFileStreams) {
     model->scanOverSsh(QStringLiteral("testhost"), QStringLiteral("/srv"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return model->following(); }, 60000)) << "the stream never arrived";
     model->cancel();
-    EXPECT_FALSE(model->remoteScan().running());
     ASSERT_TRUE(settles());
     EXPECT_EQ(model->message(), QStringLiteral("Cancelled") + retained);
+    EXPECT_FALSE(model->remoteScan().running());
     EXPECT_EQ(model->snapshotRevision(), 1u);
 }
 
