@@ -13,6 +13,8 @@ packages=(
     # tests
     libgtest-dev xvfb xdotool imagemagick at-spi2-core gir1.2-atspi-2.0
     python3-gi python3-dbus trash-cli dbus
+    # Scan over SSH: a throw-away sshd on the loopback address
+    openssh-server openssh-client
     # scanner comparison kit (benchmarks only)
     gdu ncdu
 )

@@ -91,6 +91,7 @@ CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<Prefe
                          : TileColouring::depth;
     headerHeight_ = headerHeightFor(textSize_);
 
+    connectRemoteScan();
     pollTimer_.setInterval(100);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
@@ -387,6 +388,8 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     folderAccess_->begin(folder);
     const QByteArray root = LocalPath::bytesOf(folder);
     if (session_->start(root)) {
+        job_ = Job::scan;
+        remoteJob_ = false;
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
         pollTimer_.start();
@@ -400,6 +403,16 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
 }
 
 void CoreModel::cancel() {
+    if (remoteJob_ && running_ && !remote_->handedOver()) {
+        // Nothing reached the core yet: the map never changed.
+        remote_->cancel();
+        remoteJob_ = false;
+        setRunning(false);
+        setMessage(QStringLiteral("Cancelled · previous map retained"));
+        return;
+    }
+    // A stream being read is cancelled in the core first; ssh goes once the core has stopped
+    // (killing it first would end the stream, and the core would call the file truncated).
     session_->cancel();
 }
 
@@ -413,7 +426,7 @@ void CoreModel::poll() {
         return;
     }
     setRunning(status->running);
-    const QString line = status->running ? scanningMessage(status->entries) : status->message;
+    const QString line = status->running ? progressMessage(*status) : status->message;
     setMessage(line);
     const bool newSnapshot = status->revision != revision_;
     if (newSnapshot) {
@@ -421,6 +434,7 @@ void CoreModel::poll() {
         if (restoreViewPath_) {
             session_->focus(QFile::encodeName(*restoreViewPath_));
         }
+        reloadSource();
         if (!searchPattern_.isEmpty()) {
             // A new snapshot ends the core's search: the same pattern is asked again of it.
             refreshSearch();
@@ -428,8 +442,14 @@ void CoreModel::poll() {
         reloadFrame();
     }
     if (!status->running) {
-        const QString outcome = refreshNote_ ? QString(*refreshNote_ + separator + line) : line;
+        const bool fileJob = !refreshNote_ && job_ != Job::scan;
+        const QString outcome = refreshNote_ ? QString(*refreshNote_ + separator + line)
+                                : fileJob    ? finishedMessage(line)
+                                             : line;
         setMessage(outcome);
+        if (fileJob) {
+            remoteJobEnded();
+        }
         if (newSnapshot && searchResult_) {
             // The scan's outcome comes back when the search ends; until then the line counts
             // the matches in the new snapshot.

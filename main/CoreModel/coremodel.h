@@ -19,10 +19,12 @@
 #include "Appearance/nativepalette.h"
 #include "Appearance/nativevisuals.h"
 #include "CoreSession/coresession.h"
+#include "CoreSession/scanfilerecords.h"
 #include "EntryActions/actionresult.h"
 #include "EntryActions/entryaction.h"
 #include "EntryActions/trashflow.h"
 #include "FolderAccess/folderaccess.h"
+#include "RemoteScan/remotescan.h"
 
 class PreferenceStore;
 
@@ -118,6 +120,26 @@ public:
     TrashFlow& trashFlow() { return *trash_; }
     const TrashFlow& trashFlow() const { return *trash_; }
 
+    // --- scan files (scanfilejobs.cpp) ---
+    // Where the map's snapshot came from (a scan, a scan file or a stream); none before the
+    // first snapshot. Changes with the snapshot (sourceChanged).
+    const std::optional<SnapshotSource>& source() const { return source_; }
+    // Whether the map shows a snapshot to export.
+    bool hasMap() const { return revision_ > 0; }
+    // Opens the scan file at `path` (bytes) on the core's worker; it replaces the map when it
+    // loads, and a file that cannot be read leaves the map as it was. Does nothing while busy.
+    void openScanFile(const QByteArray& path);
+    // Writes the map's snapshot to `path` (bytes); zstd for a ".zst" name. Does nothing while
+    // busy or without a map.
+    void exportScan(const QByteArray& path);
+
+    // --- Scan over SSH (remotescanjob.cpp) ---
+    // Scans `path` on `host` with the host's scanner through the system ssh and opens the scan
+    // file it writes as a stream. Refused with a status line for a host or path that
+    // cannot be used; does nothing while busy. Cancel kills ssh.
+    void scanOverSsh(const QString& host, const QString& path);
+    RemoteScan& remoteScan() { return *remote_; }
+
     // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
     // the English way where the locale has none) + " entries".
     static QString scanningMessage(std::uint64_t entries);
@@ -187,6 +209,7 @@ Q_SIGNALS:
     void listShownChanged();
     void tileColouringChanged();
     void searchChanged();  // the pattern or its answer changed
+    void sourceChanged();
 
 private:
     friend struct CoreModelTestAccess;  // the tests reach startScan through it
@@ -204,6 +227,19 @@ private:
     void migrateEarlierPreferences();
     // Asks the core again for the active search (after a new snapshot or measure).
     void refreshSearch();
+
+    // Scan files: the job the worker runs for the model, the line shown while it runs, and the
+    // source read again with every new snapshot.
+    enum class Job { scan, open, exportFile };
+    QString progressMessage(const CoreStatus& status) const;
+    QString finishedMessage(const QString& line) const;
+    void startFileJob(Job job, bool accepted, const QString& message);
+    void reloadSource();
+    void connectRemoteScan();
+    void remoteStreamReady(int fd);
+    void remoteFailed(const QString& reason);
+    QString remoteFailureMessage(const QString& reason) const;
+    void remoteJobEnded();
 
     std::unique_ptr<CoreSession> session_;
     std::shared_ptr<PreferenceStore> defaults_;
@@ -230,6 +266,11 @@ private:
     std::unique_ptr<FolderAccess> folderAccess_;
     std::optional<QString> restoreViewPath_;
     std::optional<QString> refreshNote_;
+    Job job_ = Job::scan;
+    std::optional<SnapshotSource> source_;
+    std::unique_ptr<RemoteScan> remote_;
+    bool remoteJob_ = false;        // the running or last open reads ssh's stream
+    bool remoteJobFailed_ = false;  // and it failed
     // Declared after the folder access it works in, so it goes first.
     std::unique_ptr<TrashFlow> trash_;
 };

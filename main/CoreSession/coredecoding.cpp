@@ -537,6 +537,94 @@ struct RecordReader<std::optional<ActionTarget>> {
     static constexpr auto read = readOptionalTarget;
 };
 
+// --- scan files: the job document and the snapshot's source ---
+
+// One of `words` by its JSON text; `out` is the value at the same place of `values`.
+template <typename E, std::size_t N>
+bool readWord(element value, E& out, Failure& failure, const std::array<std::string_view, N>& words,
+              const std::array<E, N>& values) {
+    if (value.type() != element_type::STRING) {
+        return wrongType(failure);
+    }
+    const std::string_view text = value.get_string().value_unsafe();
+    for (std::size_t i = 0; i < N; ++i) {
+        if (words[i] == text) {
+            out = values[i];
+            return true;
+        }
+    }
+    return wrongType(failure);
+}
+
+bool readJob(element value, CoreJob& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"job", "running", "outcome", "target"};
+    Members members(names);
+    if (!members.collect(value, failure)) {
+        return false;
+    }
+    element kind;
+    if (members.optional(0, kind) &&
+        !readWord<CoreJob::Kind, 3>(kind, out.kind, failure, {"scan", "open", "export"},
+                                    {CoreJob::Kind::scan, CoreJob::Kind::open, CoreJob::Kind::exportFile})) {
+        failure.inside("job");
+        return false;
+    }
+    element outcome;
+    if (members.optional(2, outcome) &&
+        !readWord<CoreJob::Outcome, 3>(
+            outcome, out.outcome, failure, {"succeeded", "failed", "cancelled"},
+            {CoreJob::Outcome::succeeded, CoreJob::Outcome::failed, CoreJob::Outcome::cancelled})) {
+        failure.inside("outcome");
+        return false;
+    }
+    return field(members, 1, out.running, failure, readBool) &&
+           field(members, 3, out.target, failure, readText);
+}
+
+bool readSource(element value, std::optional<SnapshotSource>& out, Failure& failure) {
+    if (value.type() == element_type::NULL_VALUE) {
+        out.reset();
+        return true;
+    }
+    static constexpr std::array<std::string_view, 5> names{"kind", "name", "timestamp", "program",
+                                                           "rootPath"};
+    Members members(names);
+    SnapshotSource source;
+    const auto readKind = [](element v, SnapshotSource::Kind& kind, Failure& f) {
+        return readWord<SnapshotSource::Kind, 3>(
+            v, kind, f, {"scan", "file", "stream"},
+            {SnapshotSource::Kind::scan, SnapshotSource::Kind::file, SnapshotSource::Kind::stream});
+    };
+    if (!members.collect(value, failure) || !field(members, 0, source.kind, failure, readKind) ||
+        !field(members, 1, source.name, failure, readText)) {
+        return false;
+    }
+    element timestamp;
+    if (members.optional(2, timestamp)) {
+        std::uint64_t seconds = 0;
+        if (!readU64(timestamp, seconds, failure)) {
+            failure.inside("timestamp");
+            return false;
+        }
+        source.timestamp = seconds;
+    }
+    if (!field(members, 3, source.program, failure, readText) ||
+        !field(members, 4, source.rootPath, failure, readText)) {
+        return false;
+    }
+    out = std::move(source);
+    return true;
+}
+
+template <>
+struct RecordReader<CoreJob> {
+    static constexpr auto read = readJob;
+};
+template <>
+struct RecordReader<std::optional<SnapshotSource>> {
+    static constexpr auto read = readSource;
+};
+
 CoreDecodeError toError(const Failure& failure) {
     return CoreDecodeError{failure.kind, QString::fromStdString(failure.where)};
 }
@@ -599,3 +687,6 @@ template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<A
     std::string_view);
 template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
 template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);
+template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
+template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
+    std::string_view);

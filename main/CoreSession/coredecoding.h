@@ -19,6 +19,7 @@
 
 #include "CoreSession/corerecords.h"
 #include "CoreSession/expected.h"
+#include "CoreSession/scanfilerecords.h"
 
 // Why a document could not be read. `description()` is the sentence the user sees after the
 // caller's prefix ("Could not read the map: ...").
@@ -72,6 +73,10 @@ extern template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::opt
     std::string_view);
 extern template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
 extern template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);
+// Scan files: the job document, and the snapshot's source (null gives an empty optional).
+extern template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
+extern template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
+    std::string_view);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

@@ -97,6 +97,24 @@ public:
         return pm_show_entry(session_, revision, json.constData());
     }
 
+    bool openFile(const QByteArray& path) override { return pm_open_file(session_, path.constData()); }
+
+    bool openStream(int fd, const QString& name) override {
+        return pm_open_fd(session_, fd, name.toUtf8().constData());
+    }
+
+    bool exportSnapshot(const QByteArray& path, bool zstd) override {
+        return pm_export_start(session_, path.constData(), zstd ? PM_EXPORT_ZSTD : 0u);
+    }
+
+    CoreDecoded<CoreJob> job() override {
+        return decodeCore<CoreJob>(pm_job_json(session_), &pm_string_free);
+    }
+
+    CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override {
+        return decodeCore<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_), &pm_string_free);
+    }
+
 private:
     pm_session* session_;
 };

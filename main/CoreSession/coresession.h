@@ -101,6 +101,19 @@ public:
     // Views the folder holding the entry at `trail` of snapshot `revision` and selects the
     // entry; false, with nothing changed, for another snapshot or a trail that does not resolve.
     virtual bool showEntry(std::uint64_t revision, const QList<qint64>& trail) = 0;
+    // --- scan files: jobs on the scan's worker, with the scan's status and cancel ---
+    // Opens the export file at `path` (bytes) as the next snapshot. False when a job runs.
+    virtual bool openFile(const QByteArray& path) = 0;
+    // Reads an export from the descriptor `fd` until its end, `name` naming it in messages. The
+    // session owns `fd` from the call on, also when it refuses (false: a job runs).
+    virtual bool openStream(int fd, const QString& name) = 0;
+    // Writes the snapshot to `path` (bytes), zstd-compressed when `zstd` or when the path ends
+    // in ".zst". False when a job runs or there is no snapshot.
+    virtual bool exportSnapshot(const QByteArray& path, bool zstd) = 0;
+    // The current or last job and how it ended.
+    virtual CoreDecoded<CoreJob> job() = 0;
+    // Where the newest snapshot came from; none before the first.
+    virtual CoreDecoded<std::optional<SnapshotSource>> snapshotSource() = 0;
 };
 
 // A new session of the core library, owning it until destroyed (which cancels a running scan).

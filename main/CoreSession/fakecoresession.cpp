@@ -1,5 +1,7 @@
 #include "CoreSession/fakecoresession.h"
 
+#include <unistd.h>
+
 void FakeCoreSession::setStatus(CoreDecoded<CoreStatus> status) {
     onStatus = [status = std::move(status)] { return status; };
 }
@@ -69,4 +71,36 @@ CoreDecoded<CoreLargestFiles> FakeCoreSession::largestFiles(std::uint64_t revisi
 bool FakeCoreSession::showEntry(std::uint64_t revision, const QList<qint64>& trail) {
     calls_.push_back({CallKind::showEntry, {}, {}, trail, {}, {}, revision, {}});
     return onShowEntry(revision, trail);
+}
+
+// --- scan files ---
+
+bool FakeCoreSession::openFile(const QByteArray& path) {
+    calls_.push_back({CallKind::openFile, path, {}, {}, {}, {}, {}, {}});
+    return onOpenFile(path);
+}
+
+bool FakeCoreSession::openStream(int fd, const QString& name) {
+    calls_.push_back({CallKind::openStream, name.toUtf8(), {}, {}, {}, {}, {}, {}});
+    const bool accepted = onOpenStream(fd, name);
+    // The session owns the descriptor, as the core does.
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return accepted;
+}
+
+bool FakeCoreSession::exportSnapshot(const QByteArray& path, bool zstd) {
+    calls_.push_back({CallKind::exportSnapshot, path, {}, {}, {}, {}, 0, {}, zstd});
+    return onExport(path, zstd);
+}
+
+CoreDecoded<CoreJob> FakeCoreSession::job() {
+    calls_.push_back({CallKind::job, {}, {}, {}, {}, {}, {}, {}});
+    return onJob();
+}
+
+CoreDecoded<std::optional<SnapshotSource>> FakeCoreSession::snapshotSource() {
+    calls_.push_back({CallKind::snapshotSource, {}, {}, {}, {}, {}, {}, {}});
+    return onSnapshotSource();
 }

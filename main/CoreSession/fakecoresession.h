@@ -28,17 +28,24 @@ public:
         actionTarget,
         search,
         largestFiles,
-        showEntry
+        showEntry,
+        // scan files
+        openFile,
+        openStream,
+        exportSnapshot,
+        job,
+        snapshotSource,
     };
     struct Call {
         CallKind kind = CallKind::status;
-        QByteArray path;                         // start, focus
-        CoreNavigation navigation{};             // navigate
-        std::optional<QList<qint64>> trail;      // navigate (when given), actionTarget
+        QByteArray path;                     // start, focus, openFile, openStream (its name), exportSnapshot
+        CoreNavigation navigation{};         // navigate
+        std::optional<QList<qint64>> trail;  // navigate (when given), actionTarget
         std::optional<FrameRequest> frameAsked;  // frame
         QString pattern;                         // search
         std::uint64_t revision = 0;              // largestFiles, showEntry
         std::optional<SizeMeasure> measure;      // search, largestFiles
+        bool zstd = false;                       // exportSnapshot
 
         friend bool operator==(const Call&, const Call&) = default;
     };
@@ -69,6 +76,16 @@ public:
         };
     std::function<bool(std::uint64_t, const QList<qint64>&)> onShowEntry =
         [](std::uint64_t, const QList<qint64>&) { return false; };
+    // Scan files. A stream's descriptor is closed by the fake once onOpenStream has answered.
+    std::function<bool(const QByteArray& path)> onOpenFile = [](const QByteArray&) { return true; };
+    std::function<bool(int fd, const QString& name)> onOpenStream = [](int, const QString&) { return true; };
+    std::function<bool(const QByteArray& path, bool zstd)> onExport = [](const QByteArray&, bool) {
+        return true;
+    };
+    std::function<CoreDecoded<CoreJob>()> onJob = [] { return CoreDecoded<CoreJob>(CoreJob{}); };
+    std::function<CoreDecoded<std::optional<SnapshotSource>>()> onSnapshotSource = [] {
+        return CoreDecoded<std::optional<SnapshotSource>>(std::nullopt);
+    };
 
     // Answers every status read with `status`, and every frame request with `frame`.
     void setStatus(CoreDecoded<CoreStatus> status);
@@ -91,6 +108,11 @@ public:
     CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
                                                SizeMeasure measure, std::uint32_t limit) override;
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override;
+    bool openFile(const QByteArray& path) override;
+    bool openStream(int fd, const QString& name) override;
+    bool exportSnapshot(const QByteArray& path, bool zstd) override;
+    CoreDecoded<CoreJob> job() override;
+    CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override;
 
 private:
     std::vector<Call> calls_;

@@ -1,7 +1,10 @@
 #include "EntryPoint/entrypoint.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 
+#include "CoreModel/coremodel.h"
 #include "EntryPoint/firstpaintprobe.h"
 #include "NativeApp/nativevellapp.h"
 #include "SelfTest/headlessmodes.h"
@@ -22,5 +25,26 @@ int EntryPoint::runWindowedApplication(int argc, char** argv) {
     const FirstPaintProbe probe;
     NativeVellApp::configureApplication();
     NativeVellApp app;
+    // `plotmere FILE` opens a scan file; the toolkit has taken its own options out of argv.
+    if (const auto file = scanFileArgument(argc, argv)) {
+        app.model().openScanFile(*file);
+    }
     return app.run();
+}
+
+std::optional<QByteArray> EntryPoint::scanFileArgument(int argc, const char* const* argv) {
+    // The bytes as given, so a name that is not UTF-8 still names its file. A folder is left
+    // alone (it is not a scan file), and so is anything that looks like an option; a file that
+    // is missing is still tried, so the status line says why it cannot be opened.
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] == '-') {
+            continue;
+        }
+        struct stat info {};
+        if (::stat(argument, &info) != 0 || !S_ISDIR(info.st_mode)) {
+            return QByteArray(argument);
+        }
+    }
+    return std::nullopt;
 }

@@ -28,6 +28,15 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     quit_->setMenuRole(QAction::QuitRole);
     up_ = command(this, QStringLiteral("Up"), QKeySequence(Qt::CTRL | Qt::Key_Up));
     fullMap_ = command(this, QStringLiteral("Full Map"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    openScanFile_ =
+        command(this, QStringLiteral("Open Scan File…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    exportScan_ =
+        command(this, QStringLiteral("Export Scan…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    // Like Browse…, opening does nothing while the model is busy, so the item stays enabled.
+    connect(openScanFile_, &QAction::triggered, this, &AppMenus::openScanFileRequested);
+    connect(exportScan_, &QAction::triggered, this, &AppMenus::exportScanRequested);
+    scanOverSsh_ = new QAction(QStringLiteral("Scan over SSH…"), this);
+    connect(scanOverSsh_, &QAction::triggered, this, &AppMenus::scanOverSshRequested);
 
     find_ = command(this, QStringLiteral("Find…"), QKeySequence(Qt::CTRL | Qt::Key_F));
     showList_ = command(this, QStringLiteral("Show List"), QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -75,6 +84,10 @@ void AppMenus::install(QMenuBar& bar) {
     file->addAction(chooseFolder_);
     file->addAction(scanFolder_);
     file->addSeparator();
+    file->addAction(openScanFile_);
+    file->addAction(exportScan_);
+    file->addAction(scanOverSsh_);
+    file->addSeparator();
     file->addAction(settings_);
     file->addSeparator();
     file->addAction(quit_);
@@ -96,4 +109,6 @@ void AppMenus::refresh() {
     up_->setEnabled(model_->frame().canUp);
     showList_->setChecked(model_->listShown());
     largestFiles_->setEnabled(!model_->frame().path.isEmpty());
+    exportScan_->setEnabled(!model_->busy() && model_->hasMap());
+    scanOverSsh_->setEnabled(!model_->busy());
 }

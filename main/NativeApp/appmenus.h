@@ -1,7 +1,8 @@
 #pragma once
-// The application's menu commands: File ("Choose Folder…", "Scan Folder", Settings, Quit), View
-// ("Find…", "Show List", "Largest Files") and Navigate ("Up", "Full Map"). They act on the application's one
-// model whatever window is in front, and their enabled states follow the model.
+// The application's menu commands: File ("Choose Folder…", "Scan Folder", "Open Scan File…",
+// "Export Scan…", "Scan over SSH…", Settings, Quit), View ("Find…", "Show List", "Largest Files")
+// and Navigate ("Up", "Full Map"). They act on the application's one model whatever window is in
+// front, and their enabled states follow the model.
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,10 @@ public:
     QAction* find() const { return find_; }
     QAction* showList() const { return showList_; }  // checkable, follows the model
     QAction* largestFiles() const { return largestFiles_; }
+    // Scan files.
+    QAction* openScanFile() const { return openScanFile_; }
+    QAction* exportScan() const { return exportScan_; }
+    QAction* scanOverSsh() const { return scanOverSsh_; }
 
     // Recomputes the enabled states from the model.
     void refresh();
@@ -35,6 +40,10 @@ Q_SIGNALS:
     // Choose Folder…: the window's Browse….
     void chooseFolderRequested();
     void settingsRequested();
+    // Open Scan File… and Export Scan…: the window asks for the file.
+    void openScanFileRequested();
+    void exportScanRequested();
+    void scanOverSshRequested();
     void quitRequested();
     void findRequested();
     void largestFilesRequested();
@@ -50,4 +59,7 @@ private:
     QAction* find_;
     QAction* showList_;
     QAction* largestFiles_;
+    QAction* openScanFile_;
+    QAction* exportScan_;
+    QAction* scanOverSsh_;
 };

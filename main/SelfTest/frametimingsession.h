@@ -39,6 +39,13 @@ public:
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
         return inner_->showEntry(revision, trail);
     }
+    bool openFile(const QByteArray& path) override { return inner_->openFile(path); }
+    bool openStream(int fd, const QString& name) override { return inner_->openStream(fd, name); }
+    bool exportSnapshot(const QByteArray& path, bool zstd) override {
+        return inner_->exportSnapshot(path, zstd);
+    }
+    CoreDecoded<CoreJob> job() override { return inner_->job(); }
+    CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override { return inner_->snapshotSource(); }
 
 private:
     std::unique_ptr<CoreSession> inner_;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -371,6 +372,61 @@ TEST(CoreDecoding, CamelCaseMemberRule) {
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(camelCaseMemberName(in), out) << in;
     }
+}
+
+// --- scan files: the job and the snapshot's source -----------------------------------------
+
+TEST(CoreDecoding, JobDocumentsDecodeWithTheirWords) {
+    const struct {
+        const char* json;
+        std::optional<CoreJob> job;  // none: the document fails
+    } cases[] = {
+        {R"({"job":null,"running":false,"outcome":null,"target":""})", CoreJob{}},
+        {R"({"job":"open","running":true,"outcome":null,"target":"/t/a.json"})",
+         CoreJob{CoreJob::Kind::open, true, CoreJob::Outcome::none, QStringLiteral("/t/a.json")}},
+        {R"({"job":"export","running":false,"outcome":"failed","target":"/t/b.json.zst"})",
+         CoreJob{CoreJob::Kind::exportFile, false, CoreJob::Outcome::failed,
+                 QStringLiteral("/t/b.json.zst")}},
+        {R"({"job":"scan","running":false,"outcome":"cancelled","target":""})",
+         CoreJob{CoreJob::Kind::scan, false, CoreJob::Outcome::cancelled, {}}},
+        {R"({"job":"download","running":false,"outcome":null,"target":""})", std::nullopt},
+        {R"({"job":"scan","running":false,"outcome":"maybe","target":""})", std::nullopt},
+        {R"({"job":"scan","outcome":null,"target":""})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto decoded = decode<CoreJob>(c.json);
+        ASSERT_EQ(bool(decoded), c.job.has_value());
+        if (c.job) {
+            EXPECT_EQ(decoded.value(), *c.job);
+        }
+    }
+}
+
+TEST(CoreDecoding, SnapshotSourceIsNullBeforeTheFirstSnapshotAndItsTimestampIsOptional) {
+    const auto none = decode<std::optional<SnapshotSource>>("null");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none.value());
+
+    const auto file = decode<std::optional<SnapshotSource>>(
+        R"({"kind":"file","name":"/h/server.json","timestamp":1765612800,"program":"ncdu 1.18","root_path":"/srv"})");
+    ASSERT_TRUE(file && file.value());
+    EXPECT_EQ(*file.value(), (SnapshotSource{SnapshotSource::Kind::file, QStringLiteral("/h/server.json"),
+                                             std::uint64_t(1765612800), QStringLiteral("ncdu 1.18"),
+                                             QStringLiteral("/srv")}));
+
+    const auto scan = decode<std::optional<SnapshotSource>>(
+        R"({"kind":"scan","name":"","timestamp":null,"program":"","root_path":"/home"})");
+    ASSERT_TRUE(scan && scan.value());
+    EXPECT_EQ(scan.value()->kind, SnapshotSource::Kind::scan);
+    EXPECT_FALSE(scan.value()->timestamp);
+
+    const auto negative = decode<std::optional<SnapshotSource>>(
+        R"({"kind":"file","name":"x","timestamp":-5,"program":"","root_path":"/"})");
+    ASSERT_FALSE(negative);
+    EXPECT_EQ(negative.error().where, QStringLiteral("timestamp"));
+    EXPECT_FALSE(
+        decode<std::optional<SnapshotSource>>(R"({"kind":"tape","name":"","program":"","root_path":"/"})"));
 }
 
 }  // namespace
