@@ -259,4 +259,31 @@ bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_jso
     }
 }
 
+// History and comparison: declared for the shell to build against; the core's side follows.
+bool pm_history_save_start(pm_session*, const char*, uint64_t, uint32_t, uint64_t) {
+    return false;
+}
+char* pm_history_save_json(pm_session*) {
+    return nullptr;
+}
+char* pm_history_list_json(const char*, const char*) {
+    return nullptr;
+}
+char* pm_history_usage_json(const char*) {
+    return nullptr;
+}
+char* pm_history_forget_json(const char*) {
+    return nullptr;
+}
+bool pm_compare_start(pm_session*, const char*) {
+    return false;
+}
+void pm_compare_stop(pm_session*) {}
+char* pm_comparison_json(pm_session*) {
+    return nullptr;
+}
+char* pm_changes_json(pm_session*, uint64_t, const char*, bool, uint32_t) {
+    return nullptr;
+}
+
 }  // extern "C"
