@@ -32,6 +32,14 @@ void JsonWriter::unsigned_integer(std::uint64_t value) {
     need_comma_ = true;
 }
 
+void JsonWriter::signed_integer(std::int64_t value) {
+    separate();
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out_.append(buffer, result.ptr);
+    need_comma_ = true;
+}
+
 void JsonWriter::number(float value) {
     if (!std::isfinite(value)) {
         null();

@@ -187,6 +187,13 @@ void Session::synchronize() {
         selection_.reset();
         search_.reset();
         legend_.reset();
+        comparison_.reset();  // a new snapshot ends the comparison
+        comparisons_seen_ = state_->comparisons;
+    } else if (comparisons_seen_ != state_->comparisons) {
+        comparisons_seen_ = state_->comparisons;
+        if (state_->comparison && state_->comparison->revision == snapshot_revision_) {
+            comparison_ = state_->comparison;
+        }
     }
 }
 
@@ -207,6 +214,9 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
     extras.options = options;
     extras.revision = snapshot_revision_;
     extras.apparent = apparent;
+    if (comparison_) {
+        extras.comparison = &comparison_->comparison;
+    }
     if (search_) {
         extras.marks = &search_->marks;
         extras.pattern = search_->pattern;
@@ -218,6 +228,7 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
         }
         extras.index = &snapshot_index->index;
         const std::optional<query::EntryId> folder = extras.index->find(view_);
+        extras.folder = folder;
         if ((options & kFrameLegend) != 0 && folder) {
             extras.legend = legend(*folder, apparent);
         }
