@@ -177,6 +177,7 @@ OutputBuffer Session::status_json() const {
 
 void Session::synchronize() {
     std::shared_ptr<const scan::ScanReport> released;
+    std::shared_ptr<const ComparisonState> released_comparison;
     const std::lock_guard lock(state_->mutex);
     if (snapshot_revision_ != state_->revision) {
         snapshot_revision_ = state_->revision;
@@ -189,6 +190,10 @@ void Session::synchronize() {
         legend_.reset();
         comparison_.reset();  // a new snapshot ends the comparison
         comparisons_seen_ = state_->comparisons;
+        if (state_->comparison && state_->comparison->revision != snapshot_revision_) {
+            // Holds the previous snapshot's tree: released with the old report below.
+            released_comparison = std::move(state_->comparison);
+        }
     } else if (comparisons_seen_ != state_->comparisons) {
         comparisons_seen_ = state_->comparisons;
         if (state_->comparison && state_->comparison->revision == snapshot_revision_) {

@@ -146,15 +146,15 @@ void prune(const std::string& dir, const std::string& kept_path, const std::stri
         if (folder.path != kept_folder) {
             continue;
         }
-        std::size_t kept = 0;
-        std::erase_if(folder.records, [&](const RecordFile& record) {
-            if (record.path == kept_path || kept < options.keep_per_root) {
-                kept += 1;
-                return false;
+        std::vector<RecordFile> kept;  // newest first, as read
+        for (RecordFile& record : folder.records) {
+            if (record.path == kept_path || kept.size() < options.keep_per_root) {
+                kept.push_back(std::move(record));
+            } else {
+                remove_file(record.path, issues);
             }
-            remove_file(record.path, issues);
-            return true;
-        });
+        }
+        folder.records = std::move(kept);
     }
     if (options.max_bytes == 0) {
         return;
