@@ -24,7 +24,8 @@ std::string lossy_utf8(std::string_view bytes) {
 
 }  // namespace detail
 
-void JsonWriter::unsigned_integer(std::uint64_t value) {
+template <class Integer>
+void JsonWriter::integer(Integer value) {
     separate();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -32,12 +33,12 @@ void JsonWriter::unsigned_integer(std::uint64_t value) {
     need_comma_ = true;
 }
 
+void JsonWriter::unsigned_integer(std::uint64_t value) {
+    integer(value);
+}
+
 void JsonWriter::signed_integer(std::int64_t value) {
-    separate();
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
-    need_comma_ = true;
+    integer(value);
 }
 
 void JsonWriter::number(float value) {

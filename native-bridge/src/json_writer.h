@@ -129,6 +129,8 @@ public:
     }
 
 private:
+    template <class Integer>
+    void integer(Integer value);
     void separate() {
         if (need_comma_) {
             out_.push_back(',');

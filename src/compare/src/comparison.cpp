@@ -120,6 +120,20 @@ private:
     std::vector<std::uint8_t>& matched_;
 };
 
+GoneEntry gone_entry(const scan::Node& node, query::EntryId anchor, std::uint32_t parent,
+                     std::uint32_t depth) {
+    GoneEntry entry;
+    entry.name.assign(node.name());
+    entry.allocated = node.size(false);
+    entry.apparent = node.size(true);
+    entry.folder = node.is_dir();
+    entry.anchor = anchor;
+    entry.parent = parent;
+    entry.depth = depth;
+    return entry;
+}
+
+// Each gone subtree, its top first, depth first below it, with the links to its parents.
 void expand_gone(const std::vector<GoneTop>& tops, const query::SnapshotIndex& index,
                  std::vector<GoneEntry>& out) {
     struct Pending {
@@ -127,38 +141,25 @@ void expand_gone(const std::vector<GoneTop>& tops, const query::SnapshotIndex& i
         std::uint32_t parent;
     };
     std::vector<Pending> stack;
-    for (const GoneTop& top : tops) {
-        const std::uint32_t top_index = static_cast<std::uint32_t>(out.size());
-        GoneEntry entry;
-        entry.name.assign(top.node.name());
-        entry.allocated = top.node.size(false);
-        entry.apparent = top.node.size(true);
-        entry.folder = top.node.is_dir();
-        entry.replaces_root = top.replaces_root;
-        entry.anchor = top.anchor;
-        entry.depth = top.replaces_root ? 0 : detail::depth_of(index, top.anchor) + 1;
-        out.push_back(std::move(entry));
-        const scan::Children kids = top.node.children();
+    const auto push_children = [&](const scan::Node& node, std::uint32_t at) {
+        const scan::Children kids = node.children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            stack.push_back(Pending{*it, top_index});
+            stack.push_back(Pending{*it, at});
         }
+    };
+    for (const GoneTop& top : tops) {
+        const auto top_index = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t depth = top.replaces_root ? 0 : detail::depth_of(index, top.anchor) + 1;
+        out.push_back(gone_entry(top.node, top.anchor, GoneEntry::kNoParent, depth));
+        out.back().replaces_root = top.replaces_root;
+        push_children(top.node, top_index);
         while (!stack.empty()) {
             const Pending pending = stack.back();
             stack.pop_back();
             const auto at = static_cast<std::uint32_t>(out.size());
-            GoneEntry child;
-            child.name.assign(pending.node.name());
-            child.allocated = pending.node.size(false);
-            child.apparent = pending.node.size(true);
-            child.folder = pending.node.is_dir();
-            child.anchor = top.anchor;
-            child.parent = pending.parent;
-            child.depth = out[pending.parent].depth + 1;
-            out.push_back(std::move(child));
-            const scan::Children grandchildren = pending.node.children();
-            for (auto it = grandchildren.rbegin(); it != grandchildren.rend(); ++it) {
-                stack.push_back(Pending{*it, at});
-            }
+            out.push_back(
+                gone_entry(pending.node, top.anchor, pending.parent, out[pending.parent].depth + 1));
+            push_children(pending.node, at);
         }
     }
 }

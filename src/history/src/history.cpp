@@ -14,21 +14,13 @@
 namespace plotmere::history {
 namespace {
 
+using detail::join;
 using detail::quoted;
 using detail::RecordFile;
 using detail::RootFolder;
 
 // The most records one root may gain in one second before a save gives up.
 constexpr std::uint32_t kMostPerSecond = 1000;
-
-std::string join(const std::string& folder, std::string_view name) {
-    std::string out = folder;
-    if (out.empty() || out.back() != '/') {
-        out += '/';
-    }
-    out += name;
-    return out;
-}
 
 // Makes `path` and any missing parent a private folder unless it is a folder already; the
 // error's text, or nothing.

@@ -27,15 +27,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-std::string join(const std::string& folder, std::string_view name) {
-    std::string out = folder;
-    if (out.empty() || out.back() != '/') {
-        out += '/';
-    }
-    out += name;
-    return out;
-}
-
 std::uint64_t fnv1a(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     for (const char c : bytes) {
@@ -176,6 +167,15 @@ void read_root_folder(const std::string& path, FolderContents& out) {
 
 bool newer(const RecordFile& a, const RecordFile& b) {
     return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.sequence > b.sequence;
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') {
+        out += '/';
+    }
+    out += name;
+    return out;
 }
 
 std::string quoted(std::string_view path) {

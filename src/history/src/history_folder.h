@@ -54,6 +54,9 @@ FolderContents read_folder(const std::string& dir, const std::vector<std::string
 // The name of a record: "scan-<timestamp>-<sequence>.zst".
 std::string record_name(std::int64_t timestamp, std::uint32_t sequence);
 
+// `folder` + "/" + `name` (one slash).
+std::string join(const std::string& folder, std::string_view name);
+
 // "'<path>'" with the path as UTF-8 text.
 std::string quoted(std::string_view path);
 
