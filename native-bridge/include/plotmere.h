@@ -133,9 +133,10 @@ PM_API bool pm_open_fd(pm_session* session, int fd, const char* name);
 #define PM_EXPORT_ZSTD 1u
 PM_API bool pm_export_start(pm_session* session, const char* path, uint32_t flags);
 
-/* {"job":"scan"|"open"|"export"|null,"running":bool,"outcome":"succeeded"|"failed"|
- * "cancelled"|null,"target":string}: the current or last job ("job" null before the first),
- * its outcome (null while it runs) and the file it works on ("" for a scan). */
+/* {"job":"scan"|"open"|"export"|"compare"|null,"running":bool,"outcome":"succeeded"|"failed"|
+ * "cancelled"|null,"target":string}: the current or last job ("job" null before the first;
+ * "compare" for pm_compare_start), its outcome (null while it runs) and the file it works on
+ * ("" for a scan). */
 PM_API char* pm_job_json(pm_session* session);
 
 /* Where the snapshot the frames show came from:
@@ -181,15 +182,19 @@ PM_API char* pm_snapshot_source_json(pm_session* session);
  *   "bytes":u64,"size":string}…]} with every kind in legend order; "folder_bytes" is what the
  *   folders themselves take, and it and the kinds' bytes add up to "bytes". Null before the
  *   first scan.
- * Entries of aggregate tiles stand for several entries: "items", "kind" and "bytes" null,
- * "match" and "contains_match" false. */
+ * - PM_FRAME_CHANGE: then "change" on every Entry, last: how the entry changed since the
+ *   baseline of the comparison in force (see pm_compare_start), a Change, or null without a
+ *   comparison; and "change" last on the frame: the viewed folder's Change, or null.
+ * Entries of aggregate tiles stand for several entries: "items", "kind", "bytes" and "change"
+ * null, "match" and "contains_match" false. */
 enum {
     PM_FRAME_ITEMS = 1u << 0,
     PM_FRAME_KINDS = 1u << 1,
     PM_FRAME_SEARCH = 1u << 2,
     PM_FRAME_LEGEND = 1u << 3,
     PM_FRAME_REVISION = 1u << 4,
-    PM_FRAME_BYTES = 1u << 5
+    PM_FRAME_BYTES = 1u << 5,
+    PM_FRAME_CHANGE = 1u << 6
 };
 
 /* pm_frame_json with the keys `options` (PM_FRAME_ bits) add; with 0 the very same text.
@@ -227,6 +232,102 @@ PM_API char* pm_search_json(pm_session* session, const char* pattern, bool appar
  * or a search result does. False, with nothing changed, when the revision is not the
  * snapshot's or the trail does not parse or resolve. */
 PM_API bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_json);
+
+/* ---- What changed since an earlier scan: history and comparison --------------------------
+ *
+ * History: a folder (the shell passes $XDG_DATA_HOME/plotmere/history) that keeps compressed
+ * records of past scans, one subfolder per scanned root. A record is an export file (zstd), so
+ * both measures are kept and it opens like any scan file. Records, subfolders or a whole
+ * history folder that cannot be read, are damaged or come from a newer version are left alone
+ * and named in "issues"; they never make a call fail. Each subfolder keeps its root's exact
+ * path in a file that every read checks, so roots whose names hash alike never mix; the folder
+ * is made private (0700) and records are private files (0600). A history folder whose format
+ * marker names a newer version is neither read nor written. */
+
+/* Saves the snapshot, when it is a scan of the disk made under `revision`, as a record in the
+ * history folder `dir` (made, mode 0700, when missing), on a thread of its own: this is not a
+ * job, so scans, opens and exports go on meanwhile. Then drops the oldest records of that root
+ * beyond `keep_per_root`, and the oldest records of any root while the whole folder takes more
+ * than `max_bytes`. A record is written through a temporary file renamed into place, so a save
+ * that fails leaves nothing behind. The record just written is never dropped, even when it
+ * alone exceeds `max_bytes` (0: no cap). The record's time is when the save starts. False, with
+ * nothing started, when the snapshot is not `revision` or not a scan of the disk, or a save is
+ * still running. */
+PM_API bool pm_history_save_start(pm_session* session, const char* dir, uint64_t revision,
+                                  uint32_t keep_per_root, uint64_t max_bytes);
+
+/* The last save: {"running":bool,"outcome":"saved"|"failed"|null,"message":string,
+ * "path":string}: "outcome" null while it runs; "message" "" when saved, else
+ * "Could not remember this scan: <reason>"; "path" the record written ("" when none). The text
+ * null before the first save. */
+PM_API char* pm_history_save_json(pm_session* session);
+
+/* The functions below read or change the disk and need no session: call them off the
+ * interface thread. They may be called from any thread. NULL only for a NULL argument. */
+
+/* The remembered scans of the root at `root` (its path, bytes), newest first:
+ * {"records":[{"path":string,"timestamp":i64,"root_path":string,"bytes":u64}…],
+ *  "issues":[string…]}: "timestamp" when the scan finished, in seconds since 1970; "bytes" the
+ * record's size on disk. Records that are damaged (not a zstd stream) are left out and named in
+ * "issues". */
+PM_API char* pm_history_list_json(const char* dir, const char* root);
+
+/* What the history folder holds: {"bytes":u64,"records":u64,"roots":u64,"issues":[string…]};
+ * all 0 when the folder does not exist. "bytes" counts every file the history made (records,
+ * root files, the marker), the figure the cap of pm_history_save_start is held to. */
+PM_API char* pm_history_usage_json(const char* dir);
+
+/* Removes every record and every subfolder the history made from `dir`, and nothing else:
+ * {"removed":u64,"issues":[string…]}, "removed" counting records. A subfolder that also holds
+ * files the history did not make keeps them, its root file and itself; `dir` itself stays. */
+PM_API char* pm_history_forget_json(const char* dir);
+
+/* Comparison. Entries of the snapshot and of the baseline (an export file: a remembered scan or
+ * any other) are matched by their path from the root, names compared byte for byte; both
+ * measures are compared, and every call below answers in the measure it is given. An entry
+ * whose type changed between file and folder (the root included) is a new entry now and a gone
+ * one then. A Change is
+ * {"status":"grown"|"shrunk"|"same"|"new","then":u64|null,"now":u64,"change":i64,
+ *  "text":string}: "then" null for a new entry; "change" now − then (now for a new entry);
+ * "text" "+3.2 GiB", "−512.0 MiB" (with U+2212), "new" or "no change". */
+
+/* Reads the export file at `path` on the worker as a job ("compare" in pm_job_json) and, once
+ * read, compares the snapshot with it. While it runs the status message reads
+ * "Reading <name>…"; afterwards "Comparing with <name>", "Cannot compare with '<path>':
+ * <reason>" (as for pm_open_file) or "Cancelled". The snapshot and its revision never change; a
+ * comparison that fails or is cancelled leaves the one in force before. A new snapshot ends
+ * the comparison. False when a job runs or there is no snapshot. <name> is the file's base
+ * name. */
+PM_API bool pm_compare_start(pm_session* session, const char* path);
+
+/* Ends the comparison in force; harmless without one. */
+PM_API void pm_compare_stop(pm_session* session);
+
+/* The comparison in force, or the text null:
+ * {"revision":u64,"baseline":{"name":string,"root_path":string,"timestamp":i64|null,
+ *  "program":string},"allocated":Summary,"apparent":Summary} with Summary
+ * {"then":u64,"now":u64,"change":i64,"text":string,"changed":u64,"new":u64,"gone":u64}:
+ * the roots' sizes then and now, the change and its text; "changed" counts every entry that
+ * grew, shrank, is new or is gone in that measure, "new" and "gone" those that are new or
+ * gone. "revision" is the snapshot compared; "name" the baseline file's path. */
+PM_API char* pm_comparison_json(pm_session* session);
+
+/* The `limit` largest changes at any depth below the entry at `trail_json` (not the entry
+ * itself), made under `revision`, in the measure `apparent` chooses, largest absolute change
+ * first (equal changes: shallower first, then by path):
+ * {"revision":u64,"folder":Entry,"changed":u64,"results":[ChangedEntry…]}, "changed" counting
+ * every change below. A ChangedEntry is
+ * {"status":"grown"|"shrunk"|"new"|"gone","trail":[…]|null,"name":string,"path":string,
+ *  "folder":bool,"then":u64|null,"now":u64|null,"change":i64,"text":string,
+ *  "then_size":string|null,"now_size":string|null}: "trail" null for a gone entry, whose
+ * "path" is where it would be under today's root. For a gone entry "change" is −then and
+ * "text" reads like "−512.0 MiB"; for a new one "change" is now and "text" "new". A folder
+ * that is gone or new is listed with every entry below it. Entries that did not change are not
+ * listed.
+ * NULL without a comparison, when the revision is not the snapshot's, the trail does not parse
+ * or resolve, or `limit` exceeds PM_MOST_LISTED. */
+PM_API char* pm_changes_json(pm_session* session, uint64_t revision, const char* trail_json, bool apparent,
+                             uint32_t limit);
 
 #ifdef __cplusplus
 }
