@@ -26,7 +26,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: a display server left with no clients resets itself, and its next client waits while
+# it sets up again (its keyboard map above all, some 30-50 ms here). A desktop's display server
+# never does that between two starts of a program, so it must not count as the program's start.
+Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
