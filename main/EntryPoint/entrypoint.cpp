@@ -6,6 +6,8 @@
 
 #include "CoreModel/coremodel.h"
 #include "EntryPoint/firstpaintprobe.h"
+#include "EntryPoint/fontdatabasewarmup.h"
+#include "NativeApp/nativeicons.h"
 #include "NativeApp/nativevellapp.h"
 #include "SelfTest/headlessmodes.h"
 
@@ -23,7 +25,11 @@ int EntryPoint::start(int argc, char** argv) {
 int EntryPoint::runWindowedApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     const FirstPaintProbe probe;
+    // Fonts fill in on a helper thread while this thread decodes the brand image and reads
+    // the icon theme, the two other large pieces of start-up that need no fonts.
+    const FontDatabaseWarmup fonts;
     NativeVellApp::configureApplication();
+    NativeIcons::lookUpThemed();
     NativeVellApp app;
     // `plotmere FILE` opens a scan file; the toolkit has taken its own options out of argv.
     if (const auto file = scanFileArgument(argc, argv)) {

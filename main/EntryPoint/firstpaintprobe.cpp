@@ -6,6 +6,16 @@
 #include <cstdio>
 #include <ctime>
 
+namespace {
+
+long long nanoseconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+}  // namespace
+
 FirstPaintProbe::FirstPaintProbe() {
     if (qEnvironmentVariableIsSet("PLOTMERE_FIRST_PAINT_PROBE")) {
         armed_ = true;
@@ -20,10 +30,10 @@ bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
         // A window's widgets are painted and flushed in one pass; the next turn of the event
         // loop comes after the flush.
         QTimer::singleShot(0, this, [quit = qgetenv("PLOTMERE_FIRST_PAINT_PROBE") == "quit"] {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::fprintf(stderr, "plotmere-first-paint realtime_ns=%lld\n",
-                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fprintf(stderr,
+                         "plotmere-first-paint realtime_ns=%lld thread_cpu_ns=%lld process_cpu_ns=%lld\n",
+                         nanoseconds(CLOCK_REALTIME), nanoseconds(CLOCK_THREAD_CPUTIME_ID),
+                         nanoseconds(CLOCK_PROCESS_CPUTIME_ID));
             std::fflush(stderr);
             if (quit) {
                 QCoreApplication::quit();

@@ -9,6 +9,12 @@
 
 namespace {
 
+constexpr const char* kUpName = "go-up";
+constexpr const char* kFullMapName = "view-fullscreen";
+constexpr const char* kSettingsName = "preferences-system";
+constexpr const char* kFolderName = "folder";
+constexpr const char* kBrowseName = "folder-open";
+
 // The theme's icon of that name, or the fallback, which is made only when the theme has none.
 template <typename Fallback>
 QIcon themed(const char* name, Fallback fallback) {
@@ -96,19 +102,25 @@ void drawUp(QPainter& painter, double side, const QColor& colour) {
 namespace NativeIcons {
 
 QIcon up(const QWidget* widget) {
-    return themed("go-up", [widget] { return drawn(widget, drawUp); });
+    return themed(kUpName, [widget] { return drawn(widget, drawUp); });
 }
 QIcon fullMap(const QWidget* widget) {
-    return themed("view-fullscreen", [widget] { return drawn(widget, drawExpand); });
+    return themed(kFullMapName, [widget] { return drawn(widget, drawExpand); });
 }
 QIcon settings(const QWidget* widget) {
-    return themed("preferences-system", [widget] { return drawn(widget, drawGear); });
+    return themed(kSettingsName, [widget] { return drawn(widget, drawGear); });
 }
 QIcon folder(const QWidget* widget) {
-    return themed("folder", [widget] { return standard(widget, QStyle::SP_DirIcon); });
+    return themed(kFolderName, [widget] { return standard(widget, QStyle::SP_DirIcon); });
 }
 QIcon browse(const QWidget* widget) {
-    return themed("folder-open", [widget] { return standard(widget, QStyle::SP_DirOpenIcon); });
+    return themed(kBrowseName, [widget] { return standard(widget, QStyle::SP_DirOpenIcon); });
+}
+
+void lookUpThemed() {
+    for (const char* name : {kUpName, kFullMapName, kSettingsName, kFolderName, kBrowseName}) {
+        (void)QIcon::hasThemeIcon(QString::fromLatin1(name));
+    }
 }
 
 }  // namespace NativeIcons

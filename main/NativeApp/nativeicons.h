@@ -14,4 +14,9 @@ QIcon settings(const QWidget* widget);  // the gear of Settings
 QIcon folder(const QWidget* widget);    // the folder bar's leading symbol
 QIcon browse(const QWidget* widget);    // choose a folder
 
+// Looks every icon above up in the theme once, ahead of the window: reading the theme is a good
+// part of a cold start, and done here it can overlap other start-up work. The icons themselves
+// are unchanged.
+void lookUpThemed();
+
 }  // namespace NativeIcons

@@ -61,7 +61,13 @@ void NativeToolbar::setColours(const NativePalette& colours) {
 }
 
 void NativeToolbar::updateIcons() {
-    // Drawn stand-ins take the current text colour, so they are redrawn with the palette.
+    // Drawn stand-ins take the current text colour, so they are redrawn when it changes, and
+    // only then: the window's first look would otherwise draw them all a second time.
+    const QColor text = palette().color(QPalette::WindowText);
+    if (text == iconText_) {
+        return;
+    }
+    iconText_ = text;
     up_->setIcon(NativeIcons::up(this));
     full_->setIcon(NativeIcons::fullMap(this));
     settings_->setIcon(NativeIcons::settings(this));

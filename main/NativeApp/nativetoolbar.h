@@ -3,6 +3,7 @@
 // size-metric switch and Settings at the trailing edge. It shows what it is given and reports
 // the user's commands; NativeContent connects it to the model.
 
+#include <QColor>
 #include <QToolBar>
 
 #include "Appearance/nativepalette.h"
@@ -36,4 +37,5 @@ private:
     BrandLabel* brand_;
     SizeMetricSwitch* sizeMetric_;
     NativeRGB chrome_ = NativeRGB::white();
+    QColor iconText_;  // the text colour the current icons were made for
 };

@@ -437,6 +437,14 @@ def scan_folder_named_in_bytes(app, folder_bytes):
 
 
 def choose_folder_with_browse(app, folder):
+    # With no window manager the toolkit takes a window as active when it is clicked, not when the
+    # display's focus moves to it; the Largest Files window may still be the active one (Escape
+    # does not close it), and Ctrl+O would go there. A click on the footer's folder line makes the
+    # main window active.
+    app.click(wait_for("the footer's folder line", lambda: find(
+        app.window, role="label", predicate=lambda n: " – " in (n.get_name() or "")), 10))
+    wait_for("the main window to be active",
+             lambda: app.window.get_state_set().contains(Atspi.StateType.ACTIVE), 10)
     app.keys("ctrl+o")
     dialog = wait_for("the folder chooser",
                       lambda: find(app.root, name="Choose a folder or volume", role="dialog"), 15)

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <vector>
 
 #include "EntryList/entrylistview.h"
 #include "EntryList/listedentriesmodel.h"
@@ -306,6 +307,36 @@ TEST_F(NativeContentTest, renderedWindowShowsEveryPartInEachLookAndSize) {
                 << "tile outside the map";
         }
     }
+}
+
+// The toolbar's drawn stand-ins (used when the icon theme has none) take the text colour: they
+// are made once for the first look and again whenever a look changes that colour.
+TEST_F(NativeContentTest, toolbarStandInIconsFollowTheTextColourOfEachLook) {
+    if (QIcon::hasThemeIcon(QStringLiteral("go-up"))) {
+        GTEST_SKIP() << "the icon theme has its own icon";
+    }
+    const auto ink = [this] {
+        const QImage image = toolbar().upAction()->icon().pixmap(24, 24).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 255) {
+                    return QColor(image.pixel(x, y));
+                }
+            }
+        }
+        return QColor();
+    };
+    std::vector<QColor> inks;
+    for (const NativeAppearance appearance :
+         {NativeAppearance::dark, NativeAppearance::light, NativeAppearance::dark}) {
+        NativeVisuals visuals = model->visuals();
+        visuals.appearance = appearance;
+        model->setVisuals(visuals);
+        inks.push_back(ink());
+        EXPECT_EQ(inks.back(), toolbar().palette().color(QPalette::WindowText))
+            << "after switching to " << (appearance == NativeAppearance::dark ? "dark" : "light");
+    }
+    EXPECT_NE(inks[0], inks[1]) << "the looks differ in text colour";
 }
 
 TEST_F(NativeContentTest, typingSearchesAndEscapeEndsTheSearchAndFocusesTheMap) {
