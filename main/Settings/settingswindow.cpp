@@ -555,10 +555,13 @@ QWidget* SettingsWindow::buildHistoryGroup(QWidget* page) {
     if (home.size() > 1 && folder.startsWith(home + QLatin1Char('/'))) {
         folder = QLatin1Char('~') + folder.mid(home.size());
     }
-    auto* kept = note(QStringLiteral("A compressed record of each scan (the names, sizes and structure of "
-                                     "everything in the folder) is kept in ") +
-                          folder + QStringLiteral(": the last 10 scans of each folder, at most 1 GiB."),
-                      TextStyle::callout, false, historyGroup);
+    auto* kept =
+        note(QStringLiteral("A compressed record of each scan (the names, sizes and structure of "
+                            "everything in the folder) is kept in ") +
+                 folder +
+                 QStringLiteral(": the last 10 scans of each folder, at most 1 GiB. Forget them here "
+                                "or delete the folder; turning this off keeps them until then."),
+             TextStyle::callout, false, historyGroup);
     kept->setObjectName(QStringLiteral("historyKeptNote"));
     historyColumn->addWidget(kept);
 
@@ -572,10 +575,6 @@ QWidget* SettingsWindow::buildHistoryGroup(QWidget* page) {
     historyUsage_->setObjectName(QStringLiteral("historyUsageLabel"));
     usageRow->addWidget(historyUsage_, 1);
     historyColumn->addLayout(usageRow);
-    historyColumn->addWidget(
-        note(QStringLiteral("Forgetting removes every past scan; deleting the folder does too. Turning the "
-                            "setting off keeps them until you forget them."),
-             TextStyle::caption, true, historyGroup));
     return historyGroup;
 }
 
