@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QLocale>
 #include <cmath>
+#include <utility>
 
 #include "Appearance/typescale.h"
 #include "EntryActions/fileactionerror.h"
 #include "EntryActions/filemanagerreveal.h"
 #include "EntryActions/nativefileactions.h"
 #include "EntryActions/pathclipboard.h"
+#include "FolderAccess/historyfolder.h"
 #include "FolderAccess/localpath.h"
 #include "Preferences/preferencestore.h"
 
@@ -92,6 +94,12 @@ CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<Prefe
     headerHeight_ = headerHeightFor(textSize_);
 
     connectRemoteScan();
+    history_ = std::make_unique<HistoryFlow>(
+        *session_, defaults_, defaults_->isStandard() ? makeHistoryStore(HistoryFolder::path()) : nullptr);
+    // A save that failed is added to the line the scan left: the scan itself stands.
+    connect(history_.get(), &HistoryFlow::statusMessage, this, [this](const QString& failure) {
+        setMessage(message_.isEmpty() ? failure : message_ + separator + failure);
+    });
     pollTimer_.setInterval(100);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
@@ -389,6 +397,7 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     const QByteArray root = LocalPath::bytesOf(folder);
     if (session_->start(root)) {
         job_ = Job::scan;
+        scannedRevision_.reset();
         remoteJob_ = false;
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
@@ -431,6 +440,9 @@ void CoreModel::poll() {
     const bool newSnapshot = status->revision != revision_;
     if (newSnapshot) {
         revision_ = status->revision;
+        if (job_ == Job::scan && !remoteJob_) {
+            scannedRevision_ = revision_;
+        }
         if (restoreViewPath_) {
             session_->focus(QFile::encodeName(*restoreViewPath_));
         }
@@ -460,6 +472,11 @@ void CoreModel::poll() {
         restoreViewPath_.reset();
         stopFollowing();
         folderAccess_->end();
+        // Only a scan of a local folder is remembered (a file, a stream or a scan over SSH is
+        // not), and only once it has ended well: a new snapshot is a successful scan.
+        if (const auto scanned = std::exchange(scannedRevision_, std::nullopt)) {
+            history_->scanSucceeded(*scanned);
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include "EntryActions/entryaction.h"
 #include "EntryActions/trashflow.h"
 #include "FolderAccess/folderaccess.h"
+#include "History/historyflow.h"
 #include "RemoteScan/remotescan.h"
 
 class PreferenceStore;
@@ -119,6 +120,12 @@ public:
     // The Move to Trash and the alert of entry actions, with their own change signals.
     TrashFlow& trashFlow() { return *trash_; }
     const TrashFlow& trashFlow() const { return *trash_; }
+
+    // Remembering past scans: the setting, the saves after scans, and the history folder. Past
+    // scans are kept only by a model on the standard settings store; a throw-away store (tests,
+    // the self-check and benchmark) keeps none unless one is given to the flow.
+    HistoryFlow& history() { return *history_; }
+    const HistoryFlow& history() const { return *history_; }
 
     // --- scan files (scanfilejobs.cpp) ---
     // Where the map's snapshot came from (a scan, a scan file or a stream); none before the
@@ -269,6 +276,10 @@ private:
     Job job_ = Job::scan;
     std::optional<SnapshotSource> source_;
     std::unique_ptr<RemoteScan> remote_;
+    // The snapshot the running scan produced, handed to the history when the scan ends.
+    std::optional<std::uint64_t> scannedRevision_;
+    // Declared after the session it saves through, so it goes first.
+    std::unique_ptr<HistoryFlow> history_;
     bool remoteJob_ = false;        // the running or last open reads ssh's stream
     bool remoteJobFailed_ = false;  // and it failed
     // Declared after the folder access it works in, so it goes first.

@@ -625,6 +625,68 @@ struct RecordReader<std::optional<SnapshotSource>> {
     static constexpr auto read = readSource;
 };
 
+// --- past scans: the last save, the history folder's usage and its forgetting ---
+
+bool readSave(element value, std::optional<CoreHistorySave>& out, Failure& failure) {
+    if (value.type() == element_type::NULL_VALUE) {
+        out.reset();
+        return true;
+    }
+    static constexpr std::array<std::string_view, 4> names{"running", "outcome", "message", "path"};
+    Members members(names);
+    CoreHistorySave save;
+    if (!members.collect(value, failure) || !field(members, 0, save.running, failure, readBool)) {
+        return false;
+    }
+    element outcome;
+    if (members.optional(1, outcome) &&
+        !readWord<CoreHistorySave::Outcome, 2>(
+            outcome, save.outcome, failure, {"saved", "failed"},
+            {CoreHistorySave::Outcome::saved, CoreHistorySave::Outcome::failed})) {
+        failure.inside("outcome");
+        return false;
+    }
+    if (!field(members, 2, save.message, failure, readText) ||
+        !field(members, 3, save.path, failure, readText)) {
+        return false;
+    }
+    out = std::move(save);
+    return true;
+}
+
+bool readIssues(element value, QStringList& out, Failure& failure) {
+    return readList(value, out, failure, readText);
+}
+
+bool readUsage(element value, CoreHistoryUsage& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"bytes", "records", "roots", "issues"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.bytes, failure, readU64) &&
+           field(members, 1, out.records, failure, readU64) &&
+           field(members, 2, out.roots, failure, readU64) &&
+           field(members, 3, out.issues, failure, readIssues);
+}
+
+bool readForgetting(element value, CoreHistoryForgetting& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 2> names{"removed", "issues"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.removed, failure, readU64) &&
+           field(members, 1, out.issues, failure, readIssues);
+}
+
+template <>
+struct RecordReader<std::optional<CoreHistorySave>> {
+    static constexpr auto read = readSave;
+};
+template <>
+struct RecordReader<CoreHistoryUsage> {
+    static constexpr auto read = readUsage;
+};
+template <>
+struct RecordReader<CoreHistoryForgetting> {
+    static constexpr auto read = readForgetting;
+};
+
 CoreDecodeError toError(const Failure& failure) {
     return CoreDecodeError{failure.kind, QString::fromStdString(failure.where)};
 }
@@ -690,3 +752,8 @@ template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::str
 template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
 template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
     std::string_view);
+// Past scans.
+template CoreDecoded<std::optional<CoreHistorySave>> decodeCoreText<std::optional<CoreHistorySave>>(
+    std::string_view);
+template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view);
+template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view);

@@ -19,6 +19,7 @@
 
 #include "CoreSession/corerecords.h"
 #include "CoreSession/expected.h"
+#include "CoreSession/historyrecords.h"
 #include "CoreSession/scanfilerecords.h"
 
 // Why a document could not be read. `description()` is the sentence the user sees after the
@@ -77,6 +78,13 @@ extern template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(s
 extern template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
 extern template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
     std::string_view);
+
+// Past scans: the last save (null gives an empty optional), the history folder's usage and what
+// forgetting it removed.
+extern template CoreDecoded<std::optional<CoreHistorySave>> decodeCoreText<std::optional<CoreHistorySave>>(
+    std::string_view);
+extern template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view);
+extern template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

@@ -115,6 +115,15 @@ public:
         return decodeCore<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_), &pm_string_free);
     }
 
+    bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
+                          std::uint64_t maxBytes) override {
+        return pm_history_save_start(session_, folder.constData(), revision, keepPerRoot, maxBytes);
+    }
+
+    CoreDecoded<std::optional<CoreHistorySave>> historySave() override {
+        return decodeCore<std::optional<CoreHistorySave>>(pm_history_save_json(session_), &pm_string_free);
+    }
+
 private:
     pm_session* session_;
 };

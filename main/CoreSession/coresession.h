@@ -114,6 +114,16 @@ public:
     virtual CoreDecoded<CoreJob> job() = 0;
     // Where the newest snapshot came from; none before the first.
     virtual CoreDecoded<std::optional<SnapshotSource>> snapshotSource() = 0;
+
+    // --- past scans: a save runs on a thread of the core's own, beside any job ---
+    // Saves the snapshot of `revision` as a record in the history folder `folder` (bytes), then
+    // keeps the newest `keepPerRoot` records of its root and at most `maxBytes` in all. False,
+    // with nothing started, when the snapshot is another or was not scanned from the disk, or a
+    // save is still running.
+    virtual bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
+                                  std::uint64_t maxBytes) = 0;
+    // The current or last save; none before the first.
+    virtual CoreDecoded<std::optional<CoreHistorySave>> historySave() = 0;
 };
 
 // A new session of the core library, owning it until destroyed (which cancels a running scan).

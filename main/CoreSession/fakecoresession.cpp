@@ -104,3 +104,19 @@ CoreDecoded<std::optional<SnapshotSource>> FakeCoreSession::snapshotSource() {
     calls_.push_back({CallKind::snapshotSource, {}, {}, {}, {}, {}, {}, {}});
     return onSnapshotSource();
 }
+
+// --- past scans ---
+
+bool FakeCoreSession::startHistorySave(const QByteArray& folder, std::uint64_t revision,
+                                       std::uint32_t keepPerRoot, std::uint64_t maxBytes) {
+    Call call{CallKind::startHistorySave, folder, {}, {}, {}, {}, revision, {}};
+    call.keepPerRoot = keepPerRoot;
+    call.maxBytes = maxBytes;
+    calls_.push_back(call);
+    return onStartHistorySave(folder, revision, keepPerRoot, maxBytes);
+}
+
+CoreDecoded<std::optional<CoreHistorySave>> FakeCoreSession::historySave() {
+    calls_.push_back({CallKind::historySave, {}, {}, {}, {}, {}, {}, {}});
+    return onHistorySave();
+}

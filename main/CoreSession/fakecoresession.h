@@ -35,6 +35,9 @@ public:
         exportSnapshot,
         job,
         snapshotSource,
+        // past scans
+        startHistorySave,
+        historySave,
     };
     struct Call {
         CallKind kind = CallKind::status;
@@ -46,6 +49,9 @@ public:
         std::uint64_t revision = 0;              // largestFiles, showEntry
         std::optional<SizeMeasure> measure;      // search, largestFiles
         bool zstd = false;                       // exportSnapshot
+        // startHistorySave: the folder is in `path`, the snapshot in `revision`
+        std::uint32_t keepPerRoot = 0;
+        std::uint64_t maxBytes = 0;
 
         friend bool operator==(const Call&, const Call&) = default;
     };
@@ -87,6 +93,15 @@ public:
         return CoreDecoded<std::optional<SnapshotSource>>(std::nullopt);
     };
 
+    // Past scans: a save is refused, and none has run.
+    std::function<bool(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
+                       std::uint64_t maxBytes)>
+        onStartHistorySave =
+            [](const QByteArray&, std::uint64_t, std::uint32_t, std::uint64_t) { return false; };
+    std::function<CoreDecoded<std::optional<CoreHistorySave>>()> onHistorySave = [] {
+        return CoreDecoded<std::optional<CoreHistorySave>>(std::nullopt);
+    };
+
     // Answers every status read with `status`, and every frame request with `frame`.
     void setStatus(CoreDecoded<CoreStatus> status);
     void setFrame(CoreDecoded<CoreFrame> frame);
@@ -113,6 +128,9 @@ public:
     bool exportSnapshot(const QByteArray& path, bool zstd) override;
     CoreDecoded<CoreJob> job() override;
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override;
+    bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
+                          std::uint64_t maxBytes) override;
+    CoreDecoded<std::optional<CoreHistorySave>> historySave() override;
 
 private:
     std::vector<Call> calls_;

@@ -46,6 +46,11 @@ public:
     }
     CoreDecoded<CoreJob> job() override { return inner_->job(); }
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override { return inner_->snapshotSource(); }
+    bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
+                          std::uint64_t maxBytes) override {
+        return inner_->startHistorySave(folder, revision, keepPerRoot, maxBytes);
+    }
+    CoreDecoded<std::optional<CoreHistorySave>> historySave() override { return inner_->historySave(); }
 
 private:
     std::unique_ptr<CoreSession> inner_;

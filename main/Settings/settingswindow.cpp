@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -22,6 +24,8 @@
 #include "Appearance/segmentedcontrol.h"
 #include "Appearance/typescale.h"
 #include "CoreModel/coremodel.h"
+#include "FolderAccess/historyfolder.h"
+#include "FolderAccess/localpath.h"
 #include "ReleaseDocuments/releasedocumentsheet.h"
 #include "WindowChrome/chromeanchor.h"
 #include "WindowChrome/vellmark.h"
@@ -170,7 +174,7 @@ int optionIndex(const std::array<std::pair<const char*, double>, 3>& options, do
 }  // namespace
 
 SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model) {
+    : QWidget(parent, Qt::Window), model_(model), showAlert_([](QMessageBox& box) { box.open(); }) {
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(width, height);
 
@@ -199,6 +203,12 @@ SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWid
                             &CoreModel::busyChanged}) {
             connect(model_, signal, this, &SettingsWindow::refresh);
         }
+        HistoryFlow* history = &model_->history();
+        for (auto signal : {&HistoryFlow::rememberingChanged, &HistoryFlow::savingChanged,
+                            &HistoryFlow::usageChanged, &HistoryFlow::forgettingChanged}) {
+            connect(history, signal, this, &SettingsWindow::refresh);
+        }
+        connect(history, &HistoryFlow::forgetFailed, this, &SettingsWindow::showForgetFailure);
     }
     refresh();
 }
@@ -491,6 +501,7 @@ QWidget* SettingsWindow::buildAboutTab() {
                             "by the system."),
              TextStyle::caption, true, accessGroup));
     column->addWidget(accessGroup);
+    column->addWidget(buildHistoryGroup(page));
 
     auto* documentsGroup = group({}, page);
     auto* documentsColumn = new QVBoxLayout(documentsGroup);
@@ -525,6 +536,108 @@ QWidget* SettingsWindow::buildAboutTab() {
     return scrollingPage(page);
 }
 
+QWidget* SettingsWindow::buildHistoryGroup(QWidget* page) {
+    auto* historyGroup = group(QStringLiteral("History"), page);
+    auto* historyColumn = new QVBoxLayout(historyGroup);
+    rememberScansBox_ = new QCheckBox(QStringLiteral("Remember past scans"), historyGroup);
+    rememberScansBox_->setObjectName(QStringLiteral("rememberScansToggle"));
+    connect(rememberScansBox_, &QCheckBox::toggled, this, [this](bool on) {
+        if (model_ != nullptr) {
+            model_->history().setRemembering(on);
+        }
+    });
+    historyColumn->addWidget(rememberScansBox_);
+
+    // Where they are kept, as the user's own path reads ("~/.local/share/plotmere/history").
+    const std::shared_ptr<HistoryStore> store = model_ != nullptr ? model_->history().store() : nullptr;
+    QString folder = LocalPath::display(store != nullptr ? store->folder() : HistoryFolder::path());
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && folder.startsWith(home + QLatin1Char('/'))) {
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    }
+    auto* kept =
+        note(QStringLiteral("A compressed record of each scan (the names, sizes and structure of "
+                            "everything in the folder) is kept in ") +
+                 folder +
+                 QStringLiteral(": the last 10 scans of each folder, at most 1 GiB. Forget them here "
+                                "or delete the folder; turning this off keeps them until then."),
+             TextStyle::callout, false, historyGroup);
+    kept->setObjectName(QStringLiteral("historyKeptNote"));
+    historyColumn->addWidget(kept);
+
+    auto* usageRow = new QHBoxLayout;
+    forgetHistoryButton_ = new QPushButton(QStringLiteral("Forget past scans"), historyGroup);
+    forgetHistoryButton_->setObjectName(QStringLiteral("forgetHistoryButton"));
+    forgetHistoryButton_->setAutoDefault(false);
+    connect(forgetHistoryButton_, &QPushButton::clicked, this, &SettingsWindow::confirmForgetHistory);
+    usageRow->addWidget(forgetHistoryButton_);
+    historyUsage_ = note({}, TextStyle::callout, true, historyGroup);
+    historyUsage_->setObjectName(QStringLiteral("historyUsageLabel"));
+    usageRow->addWidget(historyUsage_, 1);
+    historyColumn->addLayout(usageRow);
+    return historyGroup;
+}
+
+void SettingsWindow::confirmForgetHistory() {
+    if (model_ == nullptr || !model_->history().canForget()) {
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Forget past scans?"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Forget past scans?"));
+    box->setInformativeText(
+        QStringLiteral("Plotmere removes the remembered scans of every folder. Your files are not touched, "
+                       "and a new scan is remembered again while the setting is on."));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* forget = box->addButton(QStringLiteral("Forget past scans"), QMessageBox::DestructiveRole);
+    // Escape and Return both choose the safe answer.
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, forget](QAbstractButton* clicked) {
+        if (clicked == forget && model_ != nullptr) {
+            model_->history().forget();
+        }
+    });
+    presentAlert(box);
+}
+
+void SettingsWindow::showForgetFailure(const QString& message) {
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Critical);
+    box->setWindowTitle(QStringLiteral("Couldn’t forget past scans"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Couldn’t forget past scans"));
+    // Names of records are shown literally, never read as markup.
+    QString literal = message.toHtmlEscaped();
+    literal.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    box->setInformativeText(QLatin1String("<p>") + literal + QLatin1String("</p>"));
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setEscapeButton(ok);
+    box->setDefaultButton(ok);
+    presentAlert(box);
+}
+
+void SettingsWindow::presentAlert(QMessageBox* box) {
+    if (alert_ != nullptr) {
+        alert_->close();
+        alert_->deleteLater();
+    }
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
+    alert_ = box;
+    showAlert_(*box);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The space used is read afresh each time the window opens, off the interface thread.
+    if (model_ != nullptr) {
+        model_->history().refreshUsage();
+    }
+}
+
 void SettingsWindow::showDocument(ReleaseDocument document) {
     if (sheet_ != nullptr) {
         sheet_->close();
@@ -546,11 +659,13 @@ void SettingsWindow::refresh() {
     const NativeTheme theme = visuals.theme();
 
     // Programmatic updates must not write back into the model.
-    const QSignalBlocker blockers[] = {
-        QSignalBlocker(themeBox_),    QSignalBlocker(appearancePicker_), QSignalBlocker(coloursBox_),
-        QSignalBlocker(tintedBox_),   QSignalBlocker(highContrastBox_),  QSignalBlocker(borderBox_),
-        QSignalBlocker(boundaryBox_), QSignalBlocker(intensitySlider_),  QSignalBlocker(densityBox_),
-        QSignalBlocker(textSizeBox_), QSignalBlocker(gapBox_),           QSignalBlocker(tileColouringBox_)};
+    const QSignalBlocker blockers[] = {QSignalBlocker(themeBox_),        QSignalBlocker(appearancePicker_),
+                                       QSignalBlocker(coloursBox_),      QSignalBlocker(tintedBox_),
+                                       QSignalBlocker(highContrastBox_), QSignalBlocker(borderBox_),
+                                       QSignalBlocker(boundaryBox_),     QSignalBlocker(intensitySlider_),
+                                       QSignalBlocker(densityBox_),      QSignalBlocker(textSizeBox_),
+                                       QSignalBlocker(gapBox_),          QSignalBlocker(tileColouringBox_),
+                                       QSignalBlocker(rememberScansBox_)};
     themeBox_->setCurrentIndex(indexOf(theme));
     themeDescription_->setText(description(theme));
     appearancePicker_->setChosen(indexOf(visuals.appearance));
@@ -572,6 +687,19 @@ void SettingsWindow::refresh() {
         optionIndex(textSizeOptions(), model_ != nullptr ? model_->textSize() : 17));
     gapBox_->setCurrentIndex(optionIndex(gapOptions(), model_ != nullptr ? model_->gap() : 1));
     forgetButton_->setEnabled(model_ != nullptr && model_->rememberedFolder() && !model_->busy());
+    if (model_ != nullptr) {
+        const HistoryFlow& history = model_->history();
+        rememberScansBox_->setChecked(history.remembering());
+        historyUsage_->setText(history.usageText());
+        // Nothing to forget once the folder measured empty; a folder that could not be measured
+        // may still be forgotten.
+        const auto& usage = history.usage();
+        const bool empty = usage && usage->hasValue() && (*usage)->records == 0 && (*usage)->issues.isEmpty();
+        forgetHistoryButton_->setEnabled(history.canForget() && !empty);
+    } else {
+        rememberScansBox_->setChecked(false);
+        forgetHistoryButton_->setEnabled(false);
+    }
 
     if (anchor_ != nullptr) {
         anchor_->update(visuals, increasedContrast_);

@@ -1,14 +1,17 @@
 #pragma once
 // The Settings window: three tabs (Appearance, Layout, About) that edit the shared model's
-// appearance record, text size and gap, offer "Forget remembered folder", show version and
-// support information and open the release documents. There is no save button: every control
+// appearance record, text size and gap, offer "Forget remembered folder", remember past scans
+// (the setting, the space they use and "Forget past scans"), show version and support
+// information and open the release documents. There is no save button: every control
 // writes straight into the model, which saves at once, and the window follows the model's
 // change signals, so it also shows changes made elsewhere.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -65,17 +68,31 @@ public:
     static const std::array<std::pair<const char*, double>, 3>& textSizeOptions();
     static const std::array<std::pair<const char*, double>, 3>& gapOptions();
 
+    // How an alert of the window (the confirmation of "Forget past scans", a failure) is put on
+    // screen; by default window-modal without blocking. Tests substitute one that leaves it
+    // hidden and press its buttons themselves.
+    using ShowAlert = std::function<void(QMessageBox&)>;
+    void setShowAlert(ShowAlert show) { showAlert_ = std::move(show); }
+    // The alert shown, if any.
+    QMessageBox* alert() const { return alert_; }
+
     // Addresses behind the two About links.
     static QString supportPageUrl();
     static QString supportMailUrl();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildAppearanceTab();
     QWidget* buildLayoutTab();
     QWidget* buildAboutTab();
+    QWidget* buildHistoryGroup(QWidget* page);
+    // "Forget past scans": asks first, then forgets through the model's history.
+    void confirmForgetHistory();
+    void showForgetFailure(const QString& message);
+    void presentAlert(QMessageBox* box);
     // Copies the model's state into every control without writing anything back.
     void refresh();
     // Assigns a changed copy of the record to the model (one save).
@@ -104,4 +121,9 @@ private:
     QComboBox* textSizeBox_ = nullptr;
     QComboBox* gapBox_ = nullptr;
     QPushButton* forgetButton_ = nullptr;
+    QCheckBox* rememberScansBox_ = nullptr;
+    QLabel* historyUsage_ = nullptr;
+    QPushButton* forgetHistoryButton_ = nullptr;
+    ShowAlert showAlert_;
+    QPointer<QMessageBox> alert_;
 };

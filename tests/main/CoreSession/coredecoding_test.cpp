@@ -504,3 +504,39 @@ TEST(CoreRecords, KindIdsAndNames) {
 }
 
 }  // namespace
+
+// --- past scans ------------------------------------------------------------------------------
+
+namespace {
+
+TEST(CoreDecoding, HistoryDocuments) {
+    const auto none = decode<std::optional<CoreHistorySave>>("null");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none.value()) << "before the first save";
+    const auto running =
+        decode<std::optional<CoreHistorySave>>(R"({"running":true,"outcome":null,"message":"","path":""})");
+    ASSERT_TRUE(running && running.value());
+    EXPECT_EQ(*running.value(), (CoreHistorySave{true, CoreHistorySave::Outcome::none, {}, {}}));
+    const auto failed = decode<std::optional<CoreHistorySave>>(
+        R"({"running":false,"outcome":"failed","message":"Could not remember this scan: Read-only file system","path":""})");
+    ASSERT_TRUE(failed && failed.value());
+    EXPECT_EQ(failed.value()->outcome, CoreHistorySave::Outcome::failed);
+    EXPECT_EQ(failed.value()->message, QStringLiteral("Could not remember this scan: Read-only file system"));
+    EXPECT_FALSE(decode<std::optional<CoreHistorySave>>(
+        R"({"running":false,"outcome":"lost","message":"","path":""})"));
+
+    const auto usage = decode<CoreHistoryUsage>(
+        R"({"bytes":12897485,"records":4,"roots":2,"issues":["/h/x: newer version"]})");
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage.value(), (CoreHistoryUsage{12897485, 4, 2, {QStringLiteral("/h/x: newer version")}}));
+    const auto broken = decode<CoreHistoryUsage>(R"({"bytes":1,"records":1,"roots":1,"issues":[3]})");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().where, QStringLiteral("issues[0]"));
+
+    const auto forgetting = decode<CoreHistoryForgetting>(R"({"removed":4,"issues":[]})");
+    ASSERT_TRUE(forgetting);
+    EXPECT_EQ(forgetting.value(), (CoreHistoryForgetting{4, {}}));
+    EXPECT_FALSE(decode<CoreHistoryForgetting>(R"({"issues":[]})"));
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 
+#include "FolderAccess/historyfolder.h"
 #include "Preferences/preferencestore.h"
 #include "ReleaseDocuments/datafolder.h"
 #include "ReleaseDocuments/documenttext.h"
@@ -156,6 +157,23 @@ TEST(ShippedPrivacy, NamesTheSettingsFileTheApplicationWrites) {
     const QString named = QStringLiteral("~/.config") + written.mid(configHome.size());
     const QString text = readReleaseDocument(ReleaseDocument::privacy, sourceResources()).text();
     EXPECT_TRUE(text.contains(named)) << named.toStdString();
+}
+
+// It also names the folder where past scans really go, both as the variable gives it and as it
+// reads without one.
+TEST(ShippedPrivacy, NamesTheHistoryFolderPastScansGoTo) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray was = qgetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const QString folder = QFile::decodeName(HistoryFolder::path());
+    if (wasSet) {
+        qputenv("XDG_DATA_HOME", was);
+    }
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(folder.startsWith(home + QLatin1Char('/'))) << folder.toStdString();
+    const QString text = readReleaseDocument(ReleaseDocument::privacy, sourceResources()).text();
+    EXPECT_TRUE(text.contains(QLatin1Char('~') + folder.mid(home.size()))) << folder.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("$XDG_DATA_HOME/plotmere/history")));
 }
 
 // The project's own texts are stored as one line per paragraph (and per list item), so the

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -14,11 +15,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <vector>
 
 #include "Appearance/lookpalette.h"
 #include "Appearance/segmentedcontrol.h"
 #include "CoreModel/coremodel.h"
 #include "CoreSession/fakecoresession.h"
+#include "CoreSession/fakehistorystore.h"
 #include "Preferences/preferencestore.h"
 #include "ReleaseDocuments/documenttext.h"
 #include "ReleaseDocuments/releasedocumentsheet.h"
@@ -268,6 +272,84 @@ TEST_F(SettingsWindowTest, IncreasedContrastRecolorsAtOnce) {
     window.setIncreasedContrast(true);
     EXPECT_EQ(window.currentPalette().text, NativeRGB::black());
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(255, 255, 255));
+}
+
+// The History group on a scripted history folder: the space used is read when the window
+// opens, "Forget past scans" asks first, forgets only when confirmed, then reads the space
+// again; a forget that leaves something behind is shown in a failure alert.
+TEST_F(SettingsWindowTest, HistoryShowsTheSpaceUsedAndForgetsAfterConfirmation) {
+    auto history = std::make_shared<FakeHistoryStore>();
+    std::atomic<bool> forgotten = false;
+    history->onUsage = [&forgotten] {
+        return CoreDecoded<CoreHistoryUsage>(forgotten ? CoreHistoryUsage{}
+                                                       : CoreHistoryUsage{12897485, 4, 2, {}});
+    };
+    history->onForget = [&forgotten] {
+        forgotten = true;
+        return CoreDecoded<CoreHistoryForgetting>(CoreHistoryForgetting{4, {}});
+    };
+    model->history().setStore(history);
+    std::vector<QMessageBox*> shown;
+    window.setShowAlert([&shown](QMessageBox& box) { shown.push_back(&box); });
+    const auto pressInAlert = [&](const QString& text) {
+        for (QAbstractButton* button : window.alert()->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    };
+    auto* usage = control<QLabel>("historyUsageLabel");
+    auto* forget = control<QPushButton>("forgetHistoryButton");
+
+    window.setSelectedTab(QStringLiteral("about"));
+    window.show();
+    QTRY_COMPARE(usage->text(), QStringLiteral("Past scans use 12.3 MiB · 4 scans of 2 folders"));
+    ASSERT_TRUE(forget->isEnabled());
+
+    forget->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(window.alert()->text(), QStringLiteral("Forget past scans?"));
+    EXPECT_EQ(window.alert()->escapeButton(), window.alert()->defaultButton()) << "Escape and Return cancel";
+    pressInAlert(QStringLiteral("Cancel"));
+    EXPECT_FALSE(model->history().forgetting());
+    EXPECT_EQ(history->forgetCalls(), 0);
+
+    forget->click();
+    ASSERT_EQ(shown.size(), 2u);
+    pressInAlert(QStringLiteral("Forget past scans"));
+    QTRY_COMPARE(usage->text(), QStringLiteral("No past scans remembered"));
+    EXPECT_EQ(history->forgetCalls(), 1);
+    EXPECT_FALSE(forget->isEnabled()) << "nothing left to forget";
+    EXPECT_EQ(shown.size(), 2u) << "no failure";
+
+    // Something stays behind: the failure is shown, and the space is read again.
+    forgotten = false;
+    history->onForget = [] {
+        return CoreDecoded<CoreHistoryForgetting>(
+            CoreHistoryForgetting{0, {QStringLiteral("/h/1/a.json.zst: Permission denied")}});
+    };
+    model->history().refreshUsage();
+    QTRY_VERIFY(forget->isEnabled());
+    forget->click();
+    pressInAlert(QStringLiteral("Forget past scans"));
+    QTRY_COMPARE(shown.size(), 4u);
+    EXPECT_EQ(window.alert()->icon(), QMessageBox::Critical);
+    EXPECT_TRUE(
+        window.alert()->informativeText().contains(QStringLiteral("/h/1/a.json.zst: Permission denied")));
+    QTRY_VERIFY(!model->history().measuring());
+    EXPECT_EQ(usage->text(), QStringLiteral("Past scans use 12.3 MiB · 4 scans of 2 folders"));
+}
+
+TEST_F(SettingsWindowTest, RememberPastScansFollowsTheModel) {
+    auto* toggle = control<QCheckBox>("rememberScansToggle");
+    EXPECT_TRUE(toggle->isChecked()) << "on by default";
+    toggle->click();
+    EXPECT_FALSE(model->history().remembering());
+    EXPECT_EQ(store->value(QStringLiteral("native.rememberScans")).toBool(), false);
+    model->history().setRemembering(true);
+    EXPECT_TRUE(toggle->isChecked());
 }
 
 TEST_F(SettingsWindowTest, ControlsDoNothingOnceTheModelIsGone) {
