@@ -35,16 +35,22 @@ public:
         exportSnapshot,
         job,
         snapshotSource,
+        // comparison
+        compareStart,
+        compareStop,
+        comparison,
+        changes,
     };
     struct Call {
         CallKind kind = CallKind::status;
-        QByteArray path;                     // start, focus, openFile, openStream (its name), exportSnapshot
+        QByteArray path;                     // start, focus, openFile, openStream (its name), exportSnapshot,
+                                             // compareStart
         CoreNavigation navigation{};         // navigate
         std::optional<QList<qint64>> trail;  // navigate (when given), actionTarget
         std::optional<FrameRequest> frameAsked;  // frame
         QString pattern;                         // search
-        std::uint64_t revision = 0;              // largestFiles, showEntry
-        std::optional<SizeMeasure> measure;      // search, largestFiles
+        std::uint64_t revision = 0;              // largestFiles, showEntry, changes
+        std::optional<SizeMeasure> measure;      // search, largestFiles, changes
         bool zstd = false;                       // exportSnapshot
 
         friend bool operator==(const Call&, const Call&) = default;
@@ -87,6 +93,18 @@ public:
         return CoreDecoded<std::optional<SnapshotSource>>(std::nullopt);
     };
 
+    // Comparison: a start is accepted; no comparison is in force, so changes fail as refused.
+    std::function<bool(const QByteArray& path)> onCompareStart = [](const QByteArray&) { return true; };
+    std::function<void()> onCompareStop = [] {};
+    std::function<CoreDecoded<std::optional<CoreComparison>>()> onComparison = [] {
+        return CoreDecoded<std::optional<CoreComparison>>(std::nullopt);
+    };
+    std::function<CoreDecoded<CoreChanges>(std::uint64_t, const QList<qint64>&, SizeMeasure, std::uint32_t)>
+        onChanges = [](std::uint64_t, const QList<qint64>&, SizeMeasure, std::uint32_t) {
+            return CoreDecoded<CoreChanges>(
+                unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}}));
+        };
+
     // Answers every status read with `status`, and every frame request with `frame`.
     void setStatus(CoreDecoded<CoreStatus> status);
     void setFrame(CoreDecoded<CoreFrame> frame);
@@ -113,6 +131,11 @@ public:
     bool exportSnapshot(const QByteArray& path, bool zstd) override;
     CoreDecoded<CoreJob> job() override;
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override;
+    bool compareStart(const QByteArray& path) override;
+    void compareStop() override;
+    CoreDecoded<std::optional<CoreComparison>> comparison() override;
+    CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
+                                     std::uint32_t limit) override;
 
 private:
     std::vector<Call> calls_;

@@ -46,6 +46,13 @@ public:
     }
     CoreDecoded<CoreJob> job() override { return inner_->job(); }
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override { return inner_->snapshotSource(); }
+    bool compareStart(const QByteArray& path) override { return inner_->compareStart(path); }
+    void compareStop() override { inner_->compareStop(); }
+    CoreDecoded<std::optional<CoreComparison>> comparison() override { return inner_->comparison(); }
+    CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
+                                     std::uint32_t limit) override {
+        return inner_->changes(revision, trail, measure, limit);
+    }
 
 private:
     std::unique_ptr<CoreSession> inner_;
