@@ -133,9 +133,10 @@ PM_API bool pm_open_fd(pm_session* session, int fd, const char* name);
 #define PM_EXPORT_ZSTD 1u
 PM_API bool pm_export_start(pm_session* session, const char* path, uint32_t flags);
 
-/* {"job":"scan"|"open"|"export"|null,"running":bool,"outcome":"succeeded"|"failed"|
- * "cancelled"|null,"target":string}: the current or last job ("job" null before the first),
- * its outcome (null while it runs) and the file it works on ("" for a scan). */
+/* {"job":"scan"|"open"|"export"|"compare"|null,"running":bool,"outcome":"succeeded"|"failed"|
+ * "cancelled"|null,"target":string}: the current or last job ("job" null before the first;
+ * "compare" for pm_compare_start), its outcome (null while it runs) and the file it works on
+ * ("" for a scan). */
 PM_API char* pm_job_json(pm_session* session);
 
 /* Where the snapshot the frames show came from:
@@ -238,15 +239,20 @@ PM_API bool pm_show_entry(pm_session* session, uint64_t revision, const char* tr
  * records of past scans, one subfolder per scanned root. A record is an export file (zstd), so
  * both measures are kept and it opens like any scan file. Records, subfolders or a whole
  * history folder that cannot be read, are damaged or come from a newer version are left alone
- * and named in "issues"; they never make a call fail. */
+ * and named in "issues"; they never make a call fail. Each subfolder keeps its root's exact
+ * path in a file that every read checks, so roots whose names hash alike never mix; the folder
+ * is made private (0700) and records are private files (0600). A history folder whose format
+ * marker names a newer version is neither read nor written. */
 
 /* Saves the snapshot, when it is a scan of the disk made under `revision`, as a record in the
  * history folder `dir` (made, mode 0700, when missing), on a thread of its own: this is not a
  * job, so scans, opens and exports go on meanwhile. Then drops the oldest records of that root
  * beyond `keep_per_root`, and the oldest records of any root while the whole folder takes more
  * than `max_bytes`. A record is written through a temporary file renamed into place, so a save
- * that fails leaves nothing behind. False, with nothing started, when the snapshot is not
- * `revision` or not a scan of the disk, or a save is still running. */
+ * that fails leaves nothing behind. The record just written is never dropped, even when it
+ * alone exceeds `max_bytes` (0: no cap). The record's time is when the save starts. False, with
+ * nothing started, when the snapshot is not `revision` or not a scan of the disk, or a save is
+ * still running. */
 PM_API bool pm_history_save_start(pm_session* session, const char* dir, uint64_t revision,
                                   uint32_t keep_per_root, uint64_t max_bytes);
 
@@ -262,15 +268,18 @@ PM_API char* pm_history_save_json(pm_session* session);
 /* The remembered scans of the root at `root` (its path, bytes), newest first:
  * {"records":[{"path":string,"timestamp":i64,"root_path":string,"bytes":u64}…],
  *  "issues":[string…]}: "timestamp" when the scan finished, in seconds since 1970; "bytes" the
- * record's size on disk. */
+ * record's size on disk. Records that are damaged (not a zstd stream) are left out and named in
+ * "issues". */
 PM_API char* pm_history_list_json(const char* dir, const char* root);
 
 /* What the history folder holds: {"bytes":u64,"records":u64,"roots":u64,"issues":[string…]};
- * all 0 when the folder does not exist. */
+ * all 0 when the folder does not exist. "bytes" counts every file the history made (records,
+ * root files, the marker), the figure the cap of pm_history_save_start is held to. */
 PM_API char* pm_history_usage_json(const char* dir);
 
 /* Removes every record and every subfolder the history made from `dir`, and nothing else:
- * {"removed":u64,"issues":[string…]}, "removed" counting records. */
+ * {"removed":u64,"issues":[string…]}, "removed" counting records. A subfolder that also holds
+ * files the history did not make keeps them, its root file and itself; `dir` itself stays. */
 PM_API char* pm_history_forget_json(const char* dir);
 
 /* Comparison. Entries of the snapshot and of the baseline (an export file: a remembered scan or
@@ -287,7 +296,8 @@ PM_API char* pm_history_forget_json(const char* dir);
  * "Reading <name>…"; afterwards "Comparing with <name>", "Cannot compare with '<path>':
  * <reason>" (as for pm_open_file) or "Cancelled". The snapshot and its revision never change; a
  * comparison that fails or is cancelled leaves the one in force before. A new snapshot ends
- * the comparison. False when a job runs or there is no snapshot. */
+ * the comparison. False when a job runs or there is no snapshot. <name> is the file's base
+ * name. */
 PM_API bool pm_compare_start(pm_session* session, const char* path);
 
 /* Ends the comparison in force; harmless without one. */
@@ -310,7 +320,10 @@ PM_API char* pm_comparison_json(pm_session* session);
  * {"status":"grown"|"shrunk"|"new"|"gone","trail":[…]|null,"name":string,"path":string,
  *  "folder":bool,"then":u64|null,"now":u64|null,"change":i64,"text":string,
  *  "then_size":string|null,"now_size":string|null}: "trail" null for a gone entry, whose
- * "path" is where it would be under today's root. Entries that did not change are not listed.
+ * "path" is where it would be under today's root. For a gone entry "change" is −then and
+ * "text" reads like "−512.0 MiB"; for a new one "change" is now and "text" "new". A folder
+ * that is gone or new is listed with every entry below it. Entries that did not change are not
+ * listed.
  * NULL without a comparison, when the revision is not the snapshot's, the trail does not parse
  * or resolve, or `limit` exceeds PM_MOST_LISTED. */
 PM_API char* pm_changes_json(pm_session* session, uint64_t revision, const char* trail_json, bool apparent,

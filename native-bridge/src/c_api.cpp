@@ -11,6 +11,7 @@
 
 #include "document_pool.h"
 #include "frame_extras.h"
+#include "history_documents.h"
 #include "plotmere.h"
 #include "plotmere/scanfile/export_writer.h"
 #include "session.h"
@@ -25,7 +26,9 @@ static_assert(same_option(PM_FRAME_ITEMS, plotmere::bridge::kFrameItems) &&
               same_option(PM_FRAME_KINDS, plotmere::bridge::kFrameKinds) &&
               same_option(PM_FRAME_SEARCH, plotmere::bridge::kFrameSearch) &&
               same_option(PM_FRAME_LEGEND, plotmere::bridge::kFrameLegend) &&
-              same_option(PM_FRAME_REVISION, plotmere::bridge::kFrameRevision));
+              same_option(PM_FRAME_REVISION, plotmere::bridge::kFrameRevision) &&
+              same_option(PM_FRAME_BYTES, plotmere::bridge::kFrameBytes) &&
+              same_option(PM_FRAME_CHANGE, plotmere::bridge::kFrameChange));
 static_assert(PM_MOST_LISTED == plotmere::bridge::Session::kMostListed);
 
 struct pm_session {
@@ -259,31 +262,105 @@ bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_jso
     }
 }
 
-// History and comparison: declared for the shell to build against; the core's side follows.
-bool pm_history_save_start(pm_session*, const char*, uint64_t, uint32_t, uint64_t) {
-    return false;
+bool pm_history_save_start(pm_session* session, const char* dir, uint64_t revision, uint32_t keep_per_root,
+                           uint64_t max_bytes) {
+    if (session == nullptr || dir == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.history_save_start(dir, revision, keep_per_root, max_bytes);
+    } catch (...) {
+        return false;
+    }
 }
-char* pm_history_save_json(pm_session*) {
-    return nullptr;
+
+char* pm_history_save_json(pm_session* session) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.history_save_json());
+    } catch (...) {
+        return nullptr;
+    }
 }
-char* pm_history_list_json(const char*, const char*) {
-    return nullptr;
+
+char* pm_history_list_json(const char* dir, const char* root) {
+    if (dir == nullptr || root == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(plotmere::bridge::history_list_json(dir, root));
+    } catch (...) {
+        return nullptr;
+    }
 }
-char* pm_history_usage_json(const char*) {
-    return nullptr;
+
+char* pm_history_usage_json(const char* dir) {
+    if (dir == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(plotmere::bridge::history_usage_json(dir));
+    } catch (...) {
+        return nullptr;
+    }
 }
-char* pm_history_forget_json(const char*) {
-    return nullptr;
+
+char* pm_history_forget_json(const char* dir) {
+    if (dir == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(plotmere::bridge::history_forget_json(dir));
+    } catch (...) {
+        return nullptr;
+    }
 }
-bool pm_compare_start(pm_session*, const char*) {
-    return false;
+
+bool pm_compare_start(pm_session* session, const char* path) {
+    if (session == nullptr || path == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.compare_start(path);
+    } catch (...) {
+        return false;
+    }
 }
-void pm_compare_stop(pm_session*) {}
-char* pm_comparison_json(pm_session*) {
-    return nullptr;
+
+void pm_compare_stop(pm_session* session) {
+    if (session == nullptr) {
+        return;
+    }
+    try {
+        session->session.compare_stop();
+    } catch (...) {
+        // Only adopting a finished snapshot can allocate; the comparison stays as it was.
+    }
 }
-char* pm_changes_json(pm_session*, uint64_t, const char*, bool, uint32_t) {
-    return nullptr;
+
+char* pm_comparison_json(pm_session* session) {
+    if (session == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.comparison_json());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* pm_changes_json(pm_session* session, uint64_t revision, const char* trail_json, bool apparent,
+                      uint32_t limit) {
+    if (session == nullptr || trail_json == nullptr) {
+        return nullptr;
+    }
+    try {
+        return to_c_string(session->session.changes_json(revision, trail_json, apparent, limit));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 }  // extern "C"

@@ -222,6 +222,9 @@ OutputBuffer job_json(JobKind job, bool running, JobOutcome outcome, std::string
         case JobKind::Export:
             json.string("export");
             break;
+        case JobKind::Compare:
+            json.string("compare");
+            break;
     }
     json.key("running");
     json.boolean(running);

@@ -1,5 +1,6 @@
 #include "frame_extras.h"
 
+#include "compare_documents.h"
 #include "plotmere/map/layout.h"
 #include "plotmere/query/name_search.h"
 #include "plotmere/scan/saturating.h"
@@ -40,6 +41,18 @@ void FrameExtras::write_entry_keys(JsonWriter& json, std::optional<query::EntryI
             json.null();
         }
     }
+    if ((options & kFrameChange) != 0) {
+        json.key("change");
+        write_change(json, id);
+    }
+}
+
+void FrameExtras::write_change(JsonWriter& json, std::optional<query::EntryId> id) const {
+    if (id && index != nullptr && comparison != nullptr) {
+        write_change_object(json, comparison->change(*index, *id, apparent));
+    } else {
+        json.null();
+    }
 }
 
 void FrameExtras::write_frame_keys(JsonWriter& json) const {
@@ -58,6 +71,10 @@ void FrameExtras::write_frame_keys(JsonWriter& json) const {
     if ((options & kFrameLegend) != 0) {
         json.key("legend");
         write_legend(json);
+    }
+    if ((options & kFrameChange) != 0) {
+        json.key("change");
+        write_change(json, folder);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json_writer.h"
+#include "plotmere/compare/comparison.h"
 #include "plotmere/query/kind_totals.h"
 #include "plotmere/query/snapshot_index.h"
 
@@ -22,10 +23,12 @@ inline constexpr std::uint32_t kFrameSearch = 1u << 2;    // "match", "contains_
 inline constexpr std::uint32_t kFrameLegend = 1u << 3;    // "legend" on the frame
 inline constexpr std::uint32_t kFrameRevision = 1u << 4;  // "revision" on the frame
 inline constexpr std::uint32_t kFrameBytes = 1u << 5;     // "bytes" on every Entry
+inline constexpr std::uint32_t kFrameChange = 1u << 6;    // "change" on every Entry and on the frame
 inline constexpr std::uint32_t kKnownFrameOptions =
-    kFrameItems | kFrameKinds | kFrameSearch | kFrameLegend | kFrameRevision | kFrameBytes;
+    kFrameItems | kFrameKinds | kFrameSearch | kFrameLegend | kFrameRevision | kFrameBytes | kFrameChange;
 // The options whose keys ride on every Entry.
-inline constexpr std::uint32_t kEntryFrameOptions = kFrameItems | kFrameKinds | kFrameSearch | kFrameBytes;
+inline constexpr std::uint32_t kEntryFrameOptions =
+    kFrameItems | kFrameKinds | kFrameSearch | kFrameBytes | kFrameChange;
 
 struct FrameExtras {
     std::uint32_t options = 0;
@@ -33,24 +36,27 @@ struct FrameExtras {
     const std::vector<std::uint8_t>* marks = nullptr;  // the active search's marks, or null
     std::optional<std::string_view> pattern;           // the active search's pattern
     std::uint64_t revision = 0;
-    bool apparent = false;                    // the frame's measure, for "bytes"
-    std::optional<query::KindTotals> legend;  // of the viewed folder, under the frame's measure
+    bool apparent = false;                            // the frame's measure, for "bytes"
+    std::optional<query::KindTotals> legend;          // of the viewed folder, under the frame's measure
+    const compare::Comparison* comparison = nullptr;  // the comparison in force, or null
+    std::optional<query::EntryId> folder;             // the viewed folder, for its "change"
 
     bool has_entry_keys() const { return (options & kEntryFrameOptions) != 0; }
 
     // After an Entry's "complete": "items" (entries below a folder, null for anything else),
-    // "kind" (null for folders), "match", "contains_match" and "bytes" (the exact size in the
-    // frame's measure). `id` is none for an aggregate tile, whose keys are null, null, false,
-    // false and null.
+    // "kind" (null for folders), "match", "contains_match", "bytes" (the exact size in the
+    // frame's measure) and "change" (a Change, null without a comparison). `id` is none for an
+    // aggregate tile, whose keys are null, null, false, false, null and null.
     void write_entry_keys(JsonWriter& json, std::optional<query::EntryId> id) const;
 
     // After the frame's "tiles": "revision", "search" (the pattern or null) and "legend"
     // ({"bytes","size","folder_bytes","kinds":[{"kind","bytes","size"}…]}, every kind in legend
-    // order, or null without a snapshot).
+    // order, or null without a snapshot) and "change" (the viewed folder's Change, or null).
     void write_frame_keys(JsonWriter& json) const;
 
 private:
     void write_legend(JsonWriter& json) const;
+    void write_change(JsonWriter& json, std::optional<query::EntryId> id) const;
 };
 
 }  // namespace plotmere::bridge

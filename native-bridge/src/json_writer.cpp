@@ -24,12 +24,21 @@ std::string lossy_utf8(std::string_view bytes) {
 
 }  // namespace detail
 
-void JsonWriter::unsigned_integer(std::uint64_t value) {
+template <class Integer>
+void JsonWriter::integer(Integer value) {
     separate();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out_.append(buffer, result.ptr);
     need_comma_ = true;
+}
+
+void JsonWriter::unsigned_integer(std::uint64_t value) {
+    integer(value);
+}
+
+void JsonWriter::signed_integer(std::int64_t value) {
+    integer(value);
 }
 
 void JsonWriter::number(float value) {

@@ -100,6 +100,7 @@ public:
     void null() { literal("null"); }
     void boolean(bool value) { literal(value ? std::string_view("true") : std::string_view("false")); }
     void unsigned_integer(std::uint64_t value);
+    void signed_integer(std::int64_t value);
     // The shortest text that reads back to the same 32-bit float; null when not finite.
     void number(float value);
     // `text` must already be valid UTF-8; it is escaped but otherwise copied byte for byte.
@@ -128,6 +129,8 @@ public:
     }
 
 private:
+    template <class Integer>
+    void integer(Integer value);
     void separate() {
         if (need_comma_) {
             out_.push_back(',');

@@ -177,6 +177,7 @@ OutputBuffer Session::status_json() const {
 
 void Session::synchronize() {
     std::shared_ptr<const scan::ScanReport> released;
+    std::shared_ptr<const ComparisonState> released_comparison;
     const std::lock_guard lock(state_->mutex);
     if (snapshot_revision_ != state_->revision) {
         snapshot_revision_ = state_->revision;
@@ -187,6 +188,17 @@ void Session::synchronize() {
         selection_.reset();
         search_.reset();
         legend_.reset();
+        comparison_.reset();  // a new snapshot ends the comparison
+        comparisons_seen_ = state_->comparisons;
+        if (state_->comparison && state_->comparison->revision != snapshot_revision_) {
+            // Holds the previous snapshot's tree: released with the old report below.
+            released_comparison = std::move(state_->comparison);
+        }
+    } else if (comparisons_seen_ != state_->comparisons) {
+        comparisons_seen_ = state_->comparisons;
+        if (state_->comparison && state_->comparison->revision == snapshot_revision_) {
+            comparison_ = state_->comparison;
+        }
     }
 }
 
@@ -207,6 +219,9 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
     extras.options = options;
     extras.revision = snapshot_revision_;
     extras.apparent = apparent;
+    if (comparison_) {
+        extras.comparison = &comparison_->comparison;
+    }
     if (search_) {
         extras.marks = &search_->marks;
         extras.pattern = search_->pattern;
@@ -218,6 +233,7 @@ std::optional<OutputBuffer> Session::frame_json(bool apparent, float width, floa
         }
         extras.index = &snapshot_index->index;
         const std::optional<query::EntryId> folder = extras.index->find(view_);
+        extras.folder = folder;
         if ((options & kFrameLegend) != 0 && folder) {
             extras.legend = legend(*folder, apparent);
         }

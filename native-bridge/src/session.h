@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "history_save.h"
 #include "indexed_report.h"
 #include "output_buffer.h"
 #include "plotmere/map/layout.h"
@@ -86,6 +87,25 @@ public:
     // is missing or does not resolve.
     bool show_entry(std::uint64_t revision, const std::optional<map::Trail>& trail);
 
+    // Comparison with a baseline scan file (session_compare.cpp). Reading the file and comparing
+    // is a job of the worker like an open; refused while any job runs or without a snapshot.
+    bool compare_start(std::string_view path);
+    // Ends the comparison in force.
+    void compare_stop();
+    // The comparison in force, or the text null.
+    OutputBuffer comparison_json();
+    // The largest changes below the entry at the trail. Nothing without a comparison, when
+    // `limit` exceeds kMostListed, the revision is not the snapshot's, or the trail does not
+    // parse or resolve.
+    std::optional<OutputBuffer> changes_json(std::uint64_t revision, std::string_view trail_text,
+                                             bool apparent, std::uint32_t limit);
+
+    // Remembers the snapshot, when it is a scan of the disk made under `revision`, in the
+    // history folder `dir` on a thread of its own. False when it is not, or a save still runs.
+    bool history_save_start(std::string_view dir, std::uint64_t revision, std::uint32_t keep_per_root,
+                            std::uint64_t max_bytes);
+    OutputBuffer history_save_json() const { return saver_.status_json(); }
+
     // Adopts the state's newest report as the snapshot (clearing view and selection) when the
     // revision moved on since the last call.
     void synchronize();
@@ -130,6 +150,12 @@ private:
     std::optional<ActiveSearch> search_;
     // Frames of one folder come in runs (resizing, moving the selection): its legend is kept.
     std::optional<CachedLegend> legend_;
+
+    // The comparison in force (null without one) and how many the worker had made when it was
+    // taken, so a comparison is adopted once: stopping one is not undone by the next call.
+    std::shared_ptr<const ComparisonState> comparison_;
+    std::uint64_t comparisons_seen_ = 0;
+    HistorySaver saver_;
 };
 
 }  // namespace plotmere::bridge

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "comparison_state.h"
 #include "indexed_report.h"
 #include "plotmere/scan/scan.h"
 
@@ -25,7 +26,7 @@ struct SnapshotSource {
 };
 
 // The kind of work the worker does, and how the last of it ended.
-enum class JobKind : std::uint8_t { None, Scan, Open, Export };
+enum class JobKind : std::uint8_t { None, Scan, Open, Export, Compare };
 enum class JobOutcome : std::uint8_t { Running, Succeeded, Failed, Cancelled };
 
 struct SessionState {
@@ -39,6 +40,10 @@ struct SessionState {
     JobKind job = JobKind::None;                     // the current or last job
     JobOutcome outcome = JobOutcome::Running;        // how it ended (Running while it runs)
     std::string job_target;                          // the file an open or export job works on
+    // The last comparison a compare job made, and how many it made: a session takes it when the
+    // count moved on and it compares the session's snapshot.
+    std::shared_ptr<const ComparisonState> comparison;
+    std::uint64_t comparisons = 0;
 };
 
 }  // namespace plotmere::bridge

@@ -4,17 +4,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-#include <thread>
 #include <variant>
 
+#include "compare_command.h"
 #include "plotmere/scan/saturating.h"
 #include "plotmere/scan/scan.h"
 #include "plotmere/scanfile/export_writer.h"
+#include "progress_line.h"
 #include "scan_command.h"
 
 namespace {
@@ -32,41 +31,45 @@ extern "C" void on_interrupt(int) {
     }
 }
 
-// Rewrites one line of standard error four times a second while `work` runs.
-class ProgressLine {
-public:
-    ProgressLine(const char* verb, const ScanControl& control) : verb_(verb), control_(control) {
-        if (::isatty(STDERR_FILENO)) {
-            thread_ = std::thread([this] { run(); });
+// Loads OLD and NEW (each a folder to scan or a scan file) and prints their changes.
+int compare_main(const plotmere::server::ScanCommand& command) {
+    using namespace plotmere;
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    std::signal(SIGPIPE, SIG_IGN);
+    scan::ScanOptions options;
+    options.threads = command.threads;
+    options.stop_at_mounts = !command.cross_file_systems;
+    server::LoadedSide sides[2];
+    const std::string* paths[2] = {&command.compare->first, &command.compare->second};
+    for (int k = 0; k < 2; ++k) {
+        ScanControl control;
+        g_interrupt = &control;
+        if (g_interrupted.load()) {
+            control.cancel();
         }
-    }
-    ~ProgressLine() {
         {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
+            server::ProgressLine progress(server::is_folder(*paths[k]) ? "Scanning" : "Reading", control);
+            sides[k] = server::load_side(*paths[k], options, control);
         }
-        wake_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
-            std::fputs("\r\033[K", stderr);
+        g_interrupt = nullptr;
+        if (g_interrupted.load()) {
+            std::fputs("plotmere-scan: interrupted\n", stderr);
+            return 130;
         }
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) {
-            std::fprintf(stderr, "\r\033[K%s\u2026 %llu entries", verb_,
-                         static_cast<unsigned long long>(control_.entries_scanned()));
+        if (!sides[k].report) {
+            std::fprintf(stderr, "plotmere-scan: %s\n", sides[k].error.c_str());
+            return 1;
         }
     }
-    const char* verb_;
-    const ScanControl& control_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
+    const std::optional<std::string> error =
+        server::print_changes(*sides[0].report, *sides[1].report, command.apparent, command.top, stdout);
+    if (error) {
+        std::fprintf(stderr, "plotmere-scan: %s\n", error->c_str());
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
         std::printf("plotmere-scan %s\n", PLOTMERE_VERSION);
         return 0;
     }
+    if (command.compare) {
+        return compare_main(command);
+    }
     if (command.output && *command.output == "-" && ::isatty(STDOUT_FILENO)) {
         std::fputs("plotmere-scan: not writing a scan file to a terminal; redirect standard output\n",
                    stderr);
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     options.threads = command.threads;
     options.stop_at_mounts = !command.cross_file_systems;
     scan::ScanResult result = [&] {
-        ProgressLine progress("Scanning", scan_control);
+        server::ProgressLine progress("Scanning", scan_control);
         return scan::scan_tree(command.root, options, scan_control);
     }();
     if (g_interrupted.load()) {
@@ -129,7 +135,7 @@ int main(int argc, char** argv) {
         export_options.zstd = command.zstd || scanfile::has_zstd_suffix(*command.output);
         std::optional<std::string> error;
         {
-            ProgressLine progress("Writing", write_control);
+            server::ProgressLine progress("Writing", write_control);
             error = *command.output == "-"
                         ? scanfile::write_export(STDOUT_FILENO, report.root(), export_options, write_control)
                         : scanfile::write_export_file(*command.output, report.root(), export_options,

@@ -30,6 +30,20 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
                     return {std::nullopt, "--threads needs a number from 1 to 1024"};
                 }
                 command.threads = threads;
+            } else if (argument == "--compare") {
+                if (i + 2 >= arguments.size()) {
+                    return {std::nullopt, "--compare needs two scan files or folders: OLD NEW"};
+                }
+                command.compare.emplace(arguments[i + 1], arguments[i + 2]);
+                i += 2;
+            } else if (argument == "--top") {
+                std::size_t top = 0;
+                const std::string& value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+                const auto parsed = std::from_chars(value.data(), value.data() + value.size(), top);
+                if (value.empty() || parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) {
+                    return {std::nullopt, "--top needs a number"};
+                }
+                command.top = top;
             } else if (argument == "--cross-file-systems") {
                 command.cross_file_systems = true;
             } else if (argument == "--apparent") {
@@ -46,7 +60,17 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
         }
         command.root = argument;
     }
-    if (command.root.empty() && !command.help && !command.version) {
+    if (command.compare) {
+        if (!command.root.empty()) {
+            return {std::nullopt, "--compare takes no PATH"};
+        }
+        if (command.output) {
+            return {std::nullopt, "--compare writes no scan file: it prints the changes"};
+        }
+    } else if (command.top) {
+        return {std::nullopt, "--top goes with --compare"};
+    }
+    if (command.root.empty() && !command.compare && !command.help && !command.version) {
         return {std::nullopt, "no PATH given"};
     }
     return {command, {}};
@@ -55,6 +79,8 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
 std::string scan_help_text() {
     return "Usage: plotmere-scan PATH [-o FILE|-] [--threads N] [--cross-file-systems] [--apparent] "
            "[--zstd]\n"
+           "       plotmere-scan --compare OLD NEW [--top N] [--apparent] [--threads N] "
+           "[--cross-file-systems]\n"
            "\n"
            "Scans the folder PATH with Plotmere's scanner and writes the result as a scan file\n"
            "(the JSON export format that ncdu and gdu also read and write), to open in Plotmere\n"
@@ -80,7 +106,22 @@ std::string scan_help_text() {
            "Exit status: 0 on success (issues such as unreadable folders included), 1 when the\n"
            "scan or the file failed, 2 for a wrong command line, 130 when interrupted.\n"
            "\n"
-           "Example: ssh server plotmere-scan / -o - > server.json\n";
+           "Example: ssh server plotmere-scan / -o - > server.json\n"
+           "\n"
+           "--compare OLD NEW prints what changed from OLD to NEW. Each is a scan file (plain,\n"
+           "gzip or zstd, Plotmere's or ncdu's) or a folder, scanned now. One line per changed\n"
+           "entry goes to standard output:\n"
+           "  change_bytes<TAB>status<TAB>path\n"
+           "change_bytes is now minus then in bytes (negative when it shrank or is gone); status\n"
+           "is grown, shrunk, new or gone; path is the entry's path under NEW's root (a gone\n"
+           "entry's where it would be). Entries are matched by their path from the root, names\n"
+           "compared byte for byte; an entry that changed between file and folder is listed gone\n"
+           "and new. Folders and files at every depth are listed, the root too, largest absolute\n"
+           "change first (equal changes: shallower first, then by path).\n"
+           "  --top N               only the N largest changes\n"
+           "  --apparent            compare byte lengths instead of allocated sizes\n"
+           "\n"
+           "Example: plotmere-scan --compare last-week.json.zst /srv --top 20\n";
 }
 
 }  // namespace plotmere::server

@@ -1,6 +1,7 @@
 #pragma once
 // The server scanner's command line: what it asks for, and its help text.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct ScanCommand {
     bool zstd = false;
     bool help = false;
     bool version = false;
+    // --compare OLD NEW: print what changed from OLD to NEW instead of scanning PATH.
+    std::optional<std::pair<std::string, std::string>> compare;
+    std::optional<std::size_t> top;  // --top N: only the N largest changes
 };
 
 // The command, or the text of what is wrong with the arguments.

@@ -78,7 +78,7 @@ TEST(CoreFrameOptions, WithoutOptionsTheFrameIsThePlainOne) {
     EXPECT_EQ(framed(session.get(), 0, false), frame(session.get(), false));
 
     // Unknown options are refused like bad sizes.
-    EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 1u << 6), nullptr);
+    EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 1u << 7), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 0x80000000u), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(session.get(), true, -1, 50, 16, PM_FRAME_ITEMS), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(nullptr, true, 100, 50, 16, PM_FRAME_ITEMS), nullptr);

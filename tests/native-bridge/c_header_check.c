@@ -89,6 +89,16 @@ int main(void) {
     check(pm_largest_files_json(NULL, 1, "[]", true, 100) == NULL, "largest files without session");
     check(pm_search_json(NULL, "c", true, 100) == NULL, "search without session");
     check(!pm_show_entry(NULL, 1, "[]"), "show entry without session");
+    check(!pm_history_save_start(NULL, "/tmp", 1, 10, 0), "history save without session");
+    check(pm_history_save_json(NULL) == NULL, "history save status without session");
+    check(pm_history_list_json(NULL, "/") == NULL && pm_history_list_json("/tmp", NULL) == NULL,
+          "history list without folder or root");
+    check(pm_history_usage_json(NULL) == NULL, "history usage without folder");
+    check(pm_history_forget_json(NULL) == NULL, "history forget without folder");
+    check(!pm_compare_start(NULL, "x.json"), "compare without session");
+    pm_compare_stop(NULL);
+    check(pm_comparison_json(NULL) == NULL, "comparison without session");
+    check(pm_changes_json(NULL, 1, "[]", false, 10) == NULL, "changes without session");
 
     pm_session* session = pm_create();
     check(session != NULL, "create");
@@ -129,7 +139,7 @@ int main(void) {
     check(contains(sized, "\"complete\":true,\"bytes\":"), "frame entry sizes");
     pm_string_free(sized);
     check(pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f,
-                                     options | PM_FRAME_BYTES | (1u << 6)) == NULL,
+                                     options | PM_FRAME_BYTES | PM_FRAME_CHANGE | (1u << 7)) == NULL,
           "unknown option");
     char* largest = pm_largest_files_json(session, 1, "[]", false, PM_MOST_LISTED);
     check(contains(largest, "{\"revision\":1,\"folder\":{\"trail\":[],"), "largest files");
@@ -157,6 +167,35 @@ int main(void) {
     char* source = pm_snapshot_source_json(session);
     check(contains(source, "{\"kind\":\"file\",\"name\":"), "source");
     pm_string_free(source);
+
+    /* Compare the opened file with itself: a comparison in which nothing changed. */
+    check(pm_changes_json(session, 2, "[]", false, 10) == NULL, "changes without a comparison");
+    check(!pm_compare_start(session, NULL), "compare without path");
+    check(pm_compare_start(session, path), "compare");
+    status = wait_for_status(session);
+    check(contains(status, "\"message\":\"Comparing with scan.json\""), "compare finished");
+    pm_string_free(status);
+    char* compared = pm_comparison_json(session);
+    check(contains(compared, "{\"revision\":2,\"baseline\":{\"name\":") &&
+              contains(compared, "\"text\":\"no change\",\"changed\":0,\"new\":0,\"gone\":0}"),
+          "comparison");
+    pm_string_free(compared);
+    char* changed_frame = pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, PM_FRAME_CHANGE);
+    check(contains(changed_frame, "\"complete\":true,\"change\":{\"status\":\"same\",\"then\":"),
+          "frame change");
+    pm_string_free(changed_frame);
+    char* changes = pm_changes_json(session, 2, "[]", false, 10);
+    check(contains(changes, "\"changed\":0,\"results\":[]}"), "changes");
+    pm_string_free(changes);
+    check(pm_changes_json(session, 2, "[]", false, PM_MOST_LISTED + 1) == NULL, "changes beyond the limit");
+    pm_compare_stop(session);
+    compared = pm_comparison_json(session);
+    check(compared != NULL && strcmp(compared, "null") == 0, "comparison stopped");
+    pm_string_free(compared);
+    check(!pm_history_save_start(session, file, 2, 10, 0), "an opened file is not remembered");
+    char* usage = pm_history_usage_json("/nonexistent/plotmere-history");
+    check(contains(usage, "{\"bytes\":0,\"records\":0,\"roots\":0,\"issues\":[]}"), "history usage");
+    pm_string_free(usage);
     remove(path);
     remove(file);
 

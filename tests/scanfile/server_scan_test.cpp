@@ -1,5 +1,6 @@
 // plotmere-scan as a server runs it: the export to a file or to standard output, the summary
-// line, and the exit status of a wrong command line or a root that cannot be scanned.
+// line, and the exit status of a wrong command line or a root that cannot be scanned; and
+// --compare, checked against sizes measured with lstat before and after a change.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "measured_tree.h"
 #include "plotmere/scan/saturating.h"
 #include "scanfile_test_support.h"
 #include "temp_tree.h"
@@ -106,6 +108,115 @@ TEST(ServerScan, RefusesWrongCommandLinesAndReportsAFailedScan) {
     ASSERT_TRUE(run_command(kScanner + " --help", &help));
     EXPECT_NE(help.find("--apparent"), std::string::npos);
     EXPECT_NE(help.find("plotmere-scan / -o - > server.json"), std::string::npos);
+}
+
+// The lines of --compare as rows relative to `root`, in the order printed.
+std::vector<ChangeRow> compare_rows(const std::string& output, const std::string& root) {
+    std::vector<ChangeRow> rows;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end - start);
+        start = end == std::string::npos ? output.size() : end + 1;
+        const std::size_t tab = line.find('\t');
+        const std::size_t second = line.find('\t', tab + 1);
+        EXPECT_NE(second, std::string::npos) << line;
+        if (second == std::string::npos) {
+            break;
+        }
+        const std::string path = line.substr(second + 1);
+        rows.emplace_back(path == root ? std::string() : path.substr(root.size() + 1),
+                          line.substr(tab + 1, second - tab - 1), std::stoll(line.substr(0, tab)));
+    }
+    return rows;
+}
+
+TEST(ServerScan, CompareListsEveryChangeAsMeasuredLargestFirst) {
+    TempTree tree;
+    tree.mkdir("keep");
+    tree.file("keep/grows", 10000);
+    tree.file("keep/shrinks", 70000);
+    tree.mkdir("gone");
+    tree.file("gone/g", 20000);
+    tree.file("kind", 3000);
+    tree.mkdir("links");
+    tree.file("links/a", 40000);
+    tree.hardlink("links/a", "links/b");
+    TempTree out;
+    const std::string errors = out.path("errors.txt");
+    const std::string old_file = out.path("old.json.zst");
+    ASSERT_EQ(run(quoted(tree.root()) + " -o " + quoted(old_file), errors), 0);
+    const MeasuredTree before = measure_tree(tree.root());
+    // The same baseline as ncdu writes it, where ncdu is installed.
+    const std::string ncdu_file = out.path("old-ncdu.json");
+    const bool ncdu =
+        run_command("command -v ncdu >/dev/null") &&
+        run_command("ncdu -o " + quoted(ncdu_file) + " -x " + quoted(tree.root()) + " >/dev/null 2>&1");
+
+    tree.file("keep/grows", 250000);
+    writeBytes(tree.path("keep/shrinks"), "tiny");
+    ASSERT_TRUE(run_command("rm -r " + quoted(tree.path("gone")) + " " + quoted(tree.path("kind"))));
+    tree.mkdir("kind");
+    tree.file("kind/inside", 8000);
+    ::unlink(tree.path("links/b").c_str());
+    tree.mkdir("new");
+    tree.file("new/n", 6000);
+    const MeasuredTree after = measure_tree(tree.root());
+    const std::string new_file = out.path("new.json");
+    ASSERT_EQ(run(quoted(tree.root()) + " -o " + quoted(new_file), errors), 0);
+
+    // NEW as a folder scanned now and as a scan file give the same lines.
+    for (const bool apparent : {false, true}) {
+        SCOPED_TRACE(apparent ? "apparent" : "allocated");
+        const std::string measure = apparent ? " --apparent" : "";
+        std::string printed;
+        ASSERT_TRUE(run_command(kScanner + " --compare " + quoted(old_file) + " " + quoted(tree.root()) +
+                                    measure + " --threads 2 2>" + quoted(errors),
+                                &printed));
+        EXPECT_EQ(read_file(errors), "");
+        const std::vector<ChangeRow> rows = compare_rows(printed, tree.root());
+        EXPECT_EQ(comparable(rows, before, after, apparent), expected_changes(before, after, apparent))
+            << printed;
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            const auto key = [](const ChangeRow& row) {
+                const std::int64_t change = std::get<2>(row);
+                const std::string& path = std::get<0>(row);
+                return std::make_tuple(-(change < 0 ? -change : change),
+                                       path.empty() ? -1 : std::count(path.begin(), path.end(), '/'), path,
+                                       std::get<1>(row) != "gone");
+            };
+            EXPECT_LT(key(rows[k - 1]), key(rows[k])) << printed;
+        }
+        if (ncdu) {
+            std::string from_ncdu;
+            ASSERT_TRUE(run_command(kScanner + " --compare " + quoted(ncdu_file) + " " + quoted(tree.root()) +
+                                        measure + " 2>/dev/null",
+                                    &from_ncdu));
+            EXPECT_EQ(comparable(compare_rows(from_ncdu, tree.root()), before, after, apparent),
+                      expected_changes(before, after, apparent))
+                << from_ncdu;
+        }
+        std::string from_file;
+        ASSERT_TRUE(run_command(kScanner + " --compare " + quoted(old_file) + " " + quoted(new_file) +
+                                    measure + " --top 3 2>/dev/null",
+                                &from_file));
+        EXPECT_EQ(compare_rows(from_file, tree.root()),
+                  std::vector<ChangeRow>(rows.begin(), rows.begin() + std::min<std::size_t>(3, rows.size())));
+    }
+}
+
+TEST(ServerScan, CompareRefusesWhatItCannotRead) {
+    TempTree out;
+    const std::string errors = out.path("errors.txt");
+    writeBytes(out.path("bad.json"), "[1,0,{\"progname\":\"x\"},");
+    EXPECT_EQ(run("--compare " + quoted(out.path("bad.json")) + " " + quoted(out.root()), errors), 1);
+    EXPECT_EQ(read_file(errors).rfind("plotmere-scan: cannot read " + out.path("bad.json") + ": ", 0), 0u)
+        << read_file(errors);
+    EXPECT_EQ(run("--compare " + quoted(out.path("missing")) + " " + quoted(out.root()), errors), 1);
+    EXPECT_EQ(run("--compare " + quoted(out.root()), errors), 2);
+    EXPECT_EQ(run("--top 3 " + quoted(out.root()), errors), 2);
+    EXPECT_EQ(run("--compare a b c", errors), 2);
+    EXPECT_EQ(run("--compare a b -o x.json", errors), 2);
 }
 
 }  // namespace
