@@ -96,6 +96,30 @@ const KindColours& kindColours(bool dark) {
     return dark ? darkKinds : light;
 }
 
+// The map of change: cool for shrunk, warm for grown (the disk filling up), a plain grey for
+// unchanged and green for new, each step deeper as a larger share changed; readableFill then
+// moves each as far as the text needs.
+const std::array<NativeRGB, changeShadeCount>& changeColours(bool dark) {
+    static const std::array<NativeRGB, changeShadeCount> light{{{125, 170, 232},
+                                                                {168, 200, 242},
+                                                                {212, 226, 248},
+                                                                grey(232),
+                                                                {250, 222, 200},
+                                                                {246, 186, 152},
+                                                                {240, 148, 112},
+                                                                {150, 214, 140}}};
+    // Dark enough that even the most saturated step keeps the strongest boundary with white.
+    static const std::array<NativeRGB, changeShadeCount> darkChanges{{{22, 64, 136},
+                                                                      {30, 54, 100},
+                                                                      {36, 46, 64},
+                                                                      grey(44),
+                                                                      {66, 46, 38},
+                                                                      {96, 48, 28},
+                                                                      {124, 44, 18},
+                                                                      {26, 88, 36}}};
+    return dark ? darkChanges : light;
+}
+
 }  // namespace
 
 NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool increasedContrast,
@@ -144,6 +168,14 @@ NativePalette NativePalette::make(const NativeVisuals& visuals, bool dark, bool 
         palette.folder = readableFill(kinds.folder);
         std::array<NativeRGB, 13> fills{palette.canvas, palette.chrome, palette.folder};
         std::copy(palette.kinds.begin(), palette.kinds.end(), fills.begin() + 3);
+        palette.border = borderStart.ensuringContrast(fills, outlineTarget, boundaryRatio);
+    } else if (colouring == TileColouring::change) {
+        const auto& changes = changeColours(dark);
+        for (std::size_t i = 0; i < palette.changes.size(); ++i) {
+            palette.changes[i] = readableFill(changes[i]);
+        }
+        std::array<NativeRGB, changeShadeCount + 2> fills{palette.canvas, palette.chrome};
+        std::copy(palette.changes.begin(), palette.changes.end(), fills.begin() + 2);
         palette.border = borderStart.ensuringContrast(fills, outlineTarget, boundaryRatio);
     } else {
         std::array<NativeRGB, 8> fills{palette.canvas, palette.chrome};

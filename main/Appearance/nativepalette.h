@@ -10,8 +10,14 @@
 
 class QPalette;
 
-// What the map's tile colours tell: how deep a tile lies, or what kind of file it is.
-enum class TileColouring { depth, kind };
+// What the map's tile colours tell: how deep a tile lies, what kind of file it is, or how it
+// changed since an earlier scan (only while comparing; never a saved choice).
+enum class TileColouring { depth, kind, change };
+
+// The steps of the map of change, a diverging scale from shrunk to grown around unchanged, and
+// new apart from it. Deeper steps stand for a larger share of the entry's size changed.
+enum class ChangeShade { shrunkMost, shrunkMore, shrunkLess, same, grownLess, grownMore, grownMost, fresh };
+inline constexpr std::size_t changeShadeCount = 8;
 
 struct NativePalette {
     NativeRGB canvas;                // map background
@@ -24,12 +30,16 @@ struct NativePalette {
     // folder and aggregate tile in one neutral colour. Black otherwise.
     std::array<NativeRGB, 10> kinds{};
     NativeRGB folder;
+    // Only when colouring by change: the fill of each ChangeShade. Black otherwise.
+    std::array<NativeRGB, changeShadeCount> changes{};
+
+    NativeRGB change(ChangeShade shade) const { return changes[std::size_t(shade)]; }
 
     // Guarantees: every fill (tiles, canvas, chrome) has contrast of at least 4.5 with `text`
     // (7 when `highContrast` or `increasedContrast`), and at least the boundary ratio with
     // `border` (7 when `increasedContrast`). Colouring by kind gives the kind and folder fills
     // the same guarantees, and the border is then derived against them instead of the depth
-    // tiles.
+    // tiles; so does colouring by change with the change fills.
     static NativePalette make(const NativeVisuals& visuals, bool dark = false, bool increasedContrast = false,
                               TileColouring colouring = TileColouring::depth);
 

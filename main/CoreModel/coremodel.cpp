@@ -1,6 +1,7 @@
 #include "CoreModel/coremodel.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -100,6 +101,8 @@ CoreModel::CoreModel(std::unique_ptr<CoreSession> session, std::shared_ptr<Prefe
     connect(history_.get(), &HistoryFlow::statusMessage, this, [this](const QString& failure) {
         setMessage(message_.isEmpty() ? failure : message_ + separator + failure);
     });
+    comparison_ = std::make_unique<ComparisonFlow>(*session_, &readRememberedScans, HistoryFolder::path());
+    connect(comparison_.get(), &ComparisonFlow::comparisonChanged, this, &CoreModel::comparisonChanged);
     pollTimer_.setInterval(100);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     // The timer is the model's own member: it cannot outlive the model or tick after it.
@@ -219,6 +222,12 @@ void CoreModel::setApparent(bool apparent) {
     }
     apparent_ = apparent;
     Q_EMIT apparentChanged();
+    if (comparing() && !comparisonLine_.isEmpty() && message_ == comparisonLine_) {
+        // The line tells the change in the measure shown.
+        comparisonLine_ = comparison_->statusLine(apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated,
+                                                  frame_.rootPath);
+        setMessage(comparisonLine_);
+    }
     if (!searchPattern_.isEmpty()) {
         refreshSearch();  // the matches' total is in the measure
     }
@@ -290,7 +299,9 @@ std::uint32_t CoreModel::frameOptions() const {
     if (!searchPattern_.isEmpty()) {
         options |= FrameOption::search;
     }
-    if (tileColouring_ == TileColouring::kind) {
+    if (comparing()) {
+        options |= FrameOption::change;
+    } else if (tileColouring_ == TileColouring::kind) {
         options |= FrameOption::kinds | FrameOption::legend;
     }
     return options;
@@ -398,6 +409,7 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     if (session_->start(root)) {
         job_ = Job::scan;
         scannedRevision_.reset();
+        scanStartedAt_ = QDateTime::currentSecsSinceEpoch();
         remoteJob_ = false;
         setRunning(true);
         setMessage(QStringLiteral("Scanning…"));
@@ -447,6 +459,15 @@ void CoreModel::poll() {
             session_->focus(QFile::encodeName(*restoreViewPath_));
         }
         reloadSource();
+        if (comparing()) {
+            // The core ended the comparison with its snapshot; a new scan of the same root is
+            // compared again with the same baseline once the job is over.
+            recompareWith_ = comparison_->snapshotReplaced(source_ ? source_->rootPath : QString(),
+                                                           job_ == Job::scan && !remoteJob_);
+        }
+        if (job_ != Job::scan) {
+            scanStartedAt_.reset();  // the map is a file's: no remembered scan is its own
+        }
         if (!searchPattern_.isEmpty()) {
             // A new snapshot ends the core's search: the same pattern is asked again of it.
             refreshSearch();
@@ -462,6 +483,9 @@ void CoreModel::poll() {
         if (fileJob) {
             remoteJobEnded();
         }
+        if (job_ == Job::compare && !refreshNote_) {
+            compareJobEnded(line);
+        }
         if (newSnapshot && searchResult_) {
             // The scan's outcome comes back when the search ends; until then the line counts
             // the matches in the new snapshot.
@@ -476,6 +500,10 @@ void CoreModel::poll() {
         // not), and only once it has ended well: a new snapshot is a successful scan.
         if (const auto scanned = std::exchange(scannedRevision_, std::nullopt)) {
             history_->scanSucceeded(*scanned);
+        }
+        if (recompareWith_) {
+            const QByteArray baseline = *std::exchange(recompareWith_, std::nullopt);
+            startCompare(baseline);
         }
     }
 }
@@ -521,8 +549,8 @@ bool CoreModel::showEntry(const CoreEntry& entry, std::uint64_t revision) {
     return true;
 }
 
-std::optional<CoreLargestFiles> CoreModel::largestFiles() {
-    // The viewed folder is the parent of its entries; a folder without entries holds no files.
+std::optional<QList<qint64>> CoreModel::viewedFolderTrail() const {
+    // The viewed folder is the parent of its entries.
     QList<qint64> folder;
     if (frame_.path != frame_.rootPath) {
         if (frame_.entries.isEmpty()) {
@@ -531,8 +559,17 @@ std::optional<CoreLargestFiles> CoreModel::largestFiles() {
         folder = frame_.entries.first().trail;
         folder.removeLast();
     }
+    return folder;
+}
+
+std::optional<CoreLargestFiles> CoreModel::largestFiles() {
+    // A folder without entries holds no files.
+    const auto folder = viewedFolderTrail();
+    if (!folder) {
+        return std::nullopt;
+    }
     auto answer = session_->largestFiles(
-        revision_, folder, apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, largestListed);
+        revision_, *folder, apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated, largestListed);
     if (!answer) {
         return std::nullopt;
     }
@@ -548,6 +585,7 @@ void CoreModel::reloadFrame() {
     }
     ++frameVersion_;
     frame_ = std::move(decoded).value();
+    frame_.changeSince = comparing() ? comparison_->since() : QString();
     Q_EMIT frameChanged();
 }
 

@@ -18,6 +18,7 @@
 
 #include "Appearance/nativepalette.h"
 #include "Appearance/nativevisuals.h"
+#include "Comparison/comparisonflow.h"
 #include "CoreSession/coresession.h"
 #include "CoreSession/scanfilerecords.h"
 #include "EntryActions/actionresult.h"
@@ -147,6 +148,29 @@ public:
     void scanOverSsh(const QString& host, const QString& path);
     RemoteScan& remoteScan() { return *remote_; }
 
+    // --- comparison with an earlier scan (comparejob.cpp) ---
+    // The comparison flow: the comparison in force, its baseline and the remembered scans.
+    ComparisonFlow& comparison() { return *comparison_; }
+    const ComparisonFlow& comparison() const { return *comparison_; }
+    bool comparing() const { return comparison_->comparing(); }
+    // What the map's tiles are coloured by: their change while comparing, else the choice.
+    TileColouring mapColouring() const { return comparing() ? TileColouring::change : tileColouring_; }
+    // Compares the map with the export file at `path` (bytes: a remembered scan or any scan
+    // file) on the core's worker; once compared, frames carry every entry's change and the
+    // status line says what changed since. A file that cannot be read leaves the comparison in
+    // force before. Does nothing while busy or without a map.
+    void compareWith(const QByteArray& path);
+    // Returns to the plain map (cancels a comparison being read).
+    void stopComparing();
+    // Lists the remembered scans of the map's root, leaving out the map's own record;
+    // comparison().rememberedListed answers. Nothing without a map.
+    void listRememberedScans();
+    // The largest changes below the viewed folder in the current measure; none when the core
+    // refused (no comparison, or the frame is older than the snapshot).
+    std::optional<CoreChanges> biggestChanges();
+    // How many changes Biggest Changes lists.
+    static constexpr std::uint32_t changesListed = 200;
+
     // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
     // the English way where the locale has none) + " entries".
     static QString scanningMessage(std::uint64_t entries);
@@ -217,6 +241,7 @@ Q_SIGNALS:
     void tileColouringChanged();
     void searchChanged();  // the pattern or its answer changed
     void sourceChanged();
+    void comparisonChanged();  // a comparison started or ended
 
 private:
     friend struct CoreModelTestAccess;  // the tests reach startScan through it
@@ -237,7 +262,7 @@ private:
 
     // Scan files: the job the worker runs for the model, the line shown while it runs, and the
     // source read again with every new snapshot.
-    enum class Job { scan, open, exportFile };
+    enum class Job { scan, open, exportFile, compare };
     QString progressMessage(const CoreStatus& status) const;
     QString finishedMessage(const QString& line) const;
     void startFileJob(Job job, bool accepted, const QString& message);
@@ -247,6 +272,11 @@ private:
     void remoteFailed(const QString& reason);
     QString remoteFailureMessage(const QString& reason) const;
     void remoteJobEnded();
+    // Comparison: the compare job ended; a new snapshot replaced the compared one.
+    void compareJobEnded(const QString& line);
+    void startCompare(const QByteArray& path);
+    // The trail of the viewed folder; none when the frame cannot tell (a folder without entries).
+    std::optional<QList<qint64>> viewedFolderTrail() const;
 
     std::unique_ptr<CoreSession> session_;
     std::shared_ptr<PreferenceStore> defaults_;
@@ -282,6 +312,11 @@ private:
     std::unique_ptr<HistoryFlow> history_;
     bool remoteJob_ = false;        // the running or last open reads ssh's stream
     bool remoteJobFailed_ = false;  // and it failed
+    std::unique_ptr<ComparisonFlow> comparison_;
+    QString messageBeforeCompare_;               // the status line a comparison replaced
+    QString comparisonLine_;                     // the comparison's status line last shown
+    std::optional<QByteArray> recompareWith_;    // the baseline to compare a new scan with
+    std::optional<std::int64_t> scanStartedAt_;  // when the scan on the map started
     // Declared after the folder access it works in, so it goes first.
     std::unique_ptr<TrashFlow> trash_;
 };

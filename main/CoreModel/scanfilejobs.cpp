@@ -36,7 +36,9 @@ void CoreModel::startFileJob(Job job, bool accepted, const QString& message) {
     refreshNote_.reset();
     setRunning(true);
     // The first poll shows the worker's own line; until then the job is said by its kind.
-    setMessage(job == Job::open ? QStringLiteral("Opening…") : QStringLiteral("Exporting…"));
+    setMessage(job == Job::open      ? QStringLiteral("Opening…")
+               : job == Job::compare ? QStringLiteral("Comparing…")
+                                     : QStringLiteral("Exporting…"));
     pollTimer_.start();
 }
 

@@ -320,10 +320,12 @@ bool optionalField(const Members<N>& members, std::size_t index, std::optional<T
     return true;
 }
 
+bool readChange(element value, CoreChange& out, Failure& failure);
+
 bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameSharing* sharing) {
-    static constexpr std::array<std::string_view, 11> names{"trail",  "name",          "path",  "size",
+    static constexpr std::array<std::string_view, 12> names{"trail",  "name",          "path",  "size",
                                                             "folder", "complete",      "items", "kind",
-                                                            "match",  "containsMatch", "bytes"};
+                                                            "match",  "containsMatch", "bytes", "change"};
     Members members(names);
     const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
         return readList(v, trail, f, readTrailIndex);
@@ -345,7 +347,8 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
           optionalField(members, 7, kind, failure, readText) &&
           optionalField(members, 8, match, failure, readBool) &&
           optionalField(members, 9, containsMatch, failure, readBool) &&
-          optionalField(members, 10, out.bytes, failure, readU64))) {
+          optionalField(members, 10, out.bytes, failure, readU64) &&
+          optionalField(members, 11, out.change, failure, readChange))) {
         return false;
     }
     out.kind = kind.value_or(QString());
@@ -422,8 +425,9 @@ bool readTile(element value, CoreTile& out, Failure& failure, FrameSharing& shar
 }
 
 bool readFrame(element value, CoreFrame& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 10> names{
-        "rootPath", "path", "size", "canUp", "selection", "entries", "tiles", "revision", "search", "legend"};
+    static constexpr std::array<std::string_view, 11> names{"rootPath",  "path",    "size",  "canUp",
+                                                            "selection", "entries", "tiles", "revision",
+                                                            "search",    "legend",  "change"};
     Members members(names);
     if (!members.collect(value, failure) || !field(members, 0, out.rootPath, failure, readText) ||
         !field(members, 1, out.path, failure, readText) || !field(members, 2, out.size, failure, readText) ||
@@ -457,7 +461,8 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
     return field(members, 6, out.tiles, failure, readTiles) &&
            optionalField(members, 7, out.revision, failure, readU64) &&
            optionalField(members, 8, out.search, failure, readText) &&
-           optionalField(members, 9, out.legend, failure, readLegend);
+           optionalField(members, 9, out.legend, failure, readLegend) &&
+           optionalField(members, 10, out.change, failure, readChange);
 }
 
 bool readIdentity(element value, ScannedIdentity& out, Failure& failure) {
@@ -564,8 +569,9 @@ bool readJob(element value, CoreJob& out, Failure& failure) {
     }
     element kind;
     if (members.optional(0, kind) &&
-        !readWord<CoreJob::Kind, 3>(kind, out.kind, failure, {"scan", "open", "export"},
-                                    {CoreJob::Kind::scan, CoreJob::Kind::open, CoreJob::Kind::exportFile})) {
+        !readWord<CoreJob::Kind, 4>(
+            kind, out.kind, failure, {"scan", "open", "export", "compare"},
+            {CoreJob::Kind::scan, CoreJob::Kind::open, CoreJob::Kind::exportFile, CoreJob::Kind::compare})) {
         failure.inside("job");
         return false;
     }
@@ -623,6 +629,168 @@ struct RecordReader<CoreJob> {
 template <>
 struct RecordReader<std::optional<SnapshotSource>> {
     static constexpr auto read = readSource;
+};
+
+// --- comparison: changes, the comparison in force, the largest changes, remembered scans ---
+
+// A Change of a frame's entry, or the change part of a listed one (which adds the sizes then
+// and now as texts, and may be gone: no size now).
+bool readChangeOf(element value, CoreChange& out, Failure& failure, bool listed) {
+    static constexpr std::array<std::string_view, 7> names{"status", "then",     "now",    "change",
+                                                           "text",   "thenSize", "nowSize"};
+    Members members(names);
+    const auto readStatus = [](element v, CoreChange::Status& status, Failure& f) {
+        return readWord<CoreChange::Status, 5>(
+            v, status, f, {"grown", "shrunk", "same", "new", "gone"},
+            {CoreChange::Status::grown, CoreChange::Status::shrunk, CoreChange::Status::same,
+             CoreChange::Status::fresh, CoreChange::Status::gone});
+    };
+    std::optional<QString> thenSize;
+    std::optional<QString> nowSize;
+    if (!(members.collect(value, failure) && field(members, 0, out.status, failure, readStatus) &&
+          optionalField(members, 1, out.then, failure, readU64) &&
+          optionalField(members, 2, out.now, failure, readU64) &&
+          field(members, 3, out.change, failure, readI64) && field(members, 4, out.text, failure, readText) &&
+          optionalField(members, 5, thenSize, failure, readText) &&
+          optionalField(members, 6, nowSize, failure, readText))) {
+        return false;
+    }
+    // Only a listed change may be gone, and only a gone one has no size now.
+    const bool gone = out.status == CoreChange::Status::gone;
+    if ((gone && !listed) || gone == out.now.has_value()) {
+        const bool badStatus = gone ? !listed || out.now.has_value() : false;
+        failure.kind = badStatus ? CoreDecodeError::Kind::wrongType : CoreDecodeError::Kind::missing;
+        failure.where = badStatus ? "status" : "now";
+        return false;
+    }
+    out.thenSize = thenSize.value_or(QString());
+    out.nowSize = nowSize.value_or(QString());
+    return true;
+}
+
+bool readChange(element value, CoreChange& out, Failure& failure) {
+    return readChangeOf(value, out, failure, false);
+}
+
+// A ChangedEntry: the entry (no trail when gone) with its change.
+bool readChangedEntry(element value, CoreEntry& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"trail", "name", "path", "folder"};
+    Members members(names);
+    std::optional<QList<qint64>> trail;
+    const auto readTrail = [](element v, QList<qint64>& list, Failure& f) {
+        return readList(v, list, f, readTrailIndex);
+    };
+    CoreChange change;
+    if (!(members.collect(value, failure) && optionalField(members, 0, trail, failure, readTrail) &&
+          field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
+          field(members, 3, out.folder, failure, readBool) && readChangeOf(value, change, failure, true))) {
+        return false;
+    }
+    if (trail.has_value() == (change.status == CoreChange::Status::gone)) {
+        failure.kind = trail ? CoreDecodeError::Kind::wrongType : CoreDecodeError::Kind::missing;
+        failure.where = "trail";
+        return false;
+    }
+    out.trail = trail.value_or(QList<qint64>());
+    out.size = change.nowSize;
+    out.bytes = change.now;
+    out.change = std::move(change);
+    return true;
+}
+
+bool readChanges(element value, CoreChanges& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"revision", "folder", "changed", "results"};
+    Members members(names);
+    const auto readResults = [](element v, QList<CoreEntry>& list, Failure& f) {
+        return readList(v, list, f, readChangedEntry);
+    };
+    return members.collect(value, failure) && field(members, 0, out.revision, failure, readU64) &&
+           field(members, 1, out.folder, failure, readEntry) &&
+           field(members, 2, out.changed, failure, readU64) &&
+           field(members, 3, out.results, failure, readResults);
+}
+
+bool readSummary(element value, ComparisonSummary& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 7> names{"then",    "now", "change", "text",
+                                                           "changed", "new", "gone"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.then, failure, readU64) &&
+           field(members, 1, out.now, failure, readU64) && field(members, 2, out.change, failure, readI64) &&
+           field(members, 3, out.text, failure, readText) &&
+           field(members, 4, out.changed, failure, readU64) &&
+           field(members, 5, out.fresh, failure, readU64) && field(members, 6, out.gone, failure, readU64);
+}
+
+bool readBaseline(element value, ComparisonBaseline& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"name", "rootPath", "timestamp", "program"};
+    Members members(names);
+    return members.collect(value, failure) && field(members, 0, out.name, failure, readText) &&
+           field(members, 1, out.rootPath, failure, readText) &&
+           optionalField(members, 2, out.timestamp, failure, readI64) &&
+           field(members, 3, out.program, failure, readText);
+}
+
+bool readComparison(element value, std::optional<CoreComparison>& out, Failure& failure) {
+    if (value.type() == element_type::NULL_VALUE) {
+        out.reset();
+        return true;
+    }
+    static constexpr std::array<std::string_view, 4> names{"revision", "baseline", "allocated", "apparent"};
+    Members members(names);
+    CoreComparison comparison;
+    if (!(members.collect(value, failure) && field(members, 0, comparison.revision, failure, readU64) &&
+          field(members, 1, comparison.baseline, failure, readBaseline) &&
+          field(members, 2, comparison.allocated, failure, readSummary) &&
+          field(members, 3, comparison.apparent, failure, readSummary))) {
+        return false;
+    }
+    out = std::move(comparison);
+    return true;
+}
+
+bool readRememberedScan(element value, RememberedScan& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 4> names{"path", "timestamp", "rootPath", "bytes"};
+    Members members(names);
+    QString path;
+    if (!(members.collect(value, failure) && field(members, 0, path, failure, readText) &&
+          field(members, 1, out.timestamp, failure, readI64) &&
+          field(members, 2, out.rootPath, failure, readText) &&
+          field(members, 3, out.bytes, failure, readU64))) {
+        return false;
+    }
+    out.path = path.toUtf8();
+    return true;
+}
+
+bool readRememberedScans(element value, RememberedScans& out, Failure& failure) {
+    static constexpr std::array<std::string_view, 2> names{"records", "issues"};
+    Members members(names);
+    const auto readRecords = [](element v, QList<RememberedScan>& list, Failure& f) {
+        return readList(v, list, f, readRememberedScan);
+    };
+    QList<QString> issues;
+    const auto readIssues = [](element v, QList<QString>& list, Failure& f) {
+        return readList(v, list, f, readText);
+    };
+    if (!(members.collect(value, failure) && field(members, 0, out.records, failure, readRecords) &&
+          field(members, 1, issues, failure, readIssues))) {
+        return false;
+    }
+    out.issues = QStringList(issues);
+    return true;
+}
+
+template <>
+struct RecordReader<std::optional<CoreComparison>> {
+    static constexpr auto read = readComparison;
+};
+template <>
+struct RecordReader<CoreChanges> {
+    static constexpr auto read = readChanges;
+};
+template <>
+struct RecordReader<RememberedScans> {
+    static constexpr auto read = readRememberedScans;
 };
 
 // --- past scans: the last save, the history folder's usage and its forgetting ---
@@ -757,3 +925,7 @@ template CoreDecoded<std::optional<CoreHistorySave>> decodeCoreText<std::optiona
     std::string_view);
 template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view);
 template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view);
+template CoreDecoded<std::optional<CoreComparison>> decodeCoreText<std::optional<CoreComparison>>(
+    std::string_view);
+template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view);
+template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view);

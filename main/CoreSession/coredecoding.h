@@ -7,7 +7,8 @@
 // `rootPath`; "rootPath" matches too). Unknown members are ignored. Every field is required
 // (a missing member, null or wrong JSON type fails the whole document) except
 // `CoreFrame::selection`, `ActionNode::identity` and what frame options add (an Entry's
-// `items`, `kind`, `match`, `containsMatch`, `bytes`; a frame's `revision`, `search`, `legend`),
+// `items`, `kind`, `match`, `containsMatch`, `bytes`, `change`; a frame's `revision`, `search`,
+// `legend`, `change`),
 // where absent and null both mean none (an empty kind, false for the two match flags).
 // Unsigned fields take whole numbers 0..2^64-1, signed ones the signed 64-bit range, floating
 // ones any JSON number.
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "CoreSession/comparisonrecords.h"
 #include "CoreSession/corerecords.h"
 #include "CoreSession/expected.h"
 #include "CoreSession/historyrecords.h"
@@ -85,6 +87,13 @@ extern template CoreDecoded<std::optional<CoreHistorySave>> decodeCoreText<std::
     std::string_view);
 extern template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view);
 extern template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view);
+
+// Comparison: the comparison in force (null gives an empty optional), the largest changes, and
+// the remembered scans of a root.
+extern template CoreDecoded<std::optional<CoreComparison>> decodeCoreText<std::optional<CoreComparison>>(
+    std::string_view);
+extern template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view);
+extern template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

@@ -1,10 +1,16 @@
 #include "CoreSession/corerecords.h"
 
-QString CoreEntry::label() const {
+QString CoreEntry::label(const QString& since) const {
     QString text = size + QStringLiteral(" – ") + path + QStringLiteral(" · ") +
                    (folder ? QStringLiteral("folder") : QStringLiteral("file"));
     if (!complete) {
         text += QStringLiteral(" · partial");
+    }
+    if (change && !change->text.isEmpty()) {
+        text += QStringLiteral(" · ") + change->text;
+        if (!since.isEmpty()) {
+            text += QStringLiteral(" since ") + since;
+        }
     }
     return text;
 }

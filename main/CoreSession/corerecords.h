@@ -24,6 +24,22 @@ struct CoreStatus {
     friend bool operator==(const CoreStatus&, const CoreStatus&) = default;
 };
 
+// How an entry changed since the baseline of the comparison in force (FrameOption::change),
+// in the frame's measure; for a listed change (CoreChanges) also its sizes as texts.
+struct CoreChange {
+    enum class Status { grown, shrunk, same, fresh, gone };  // fresh: new since the baseline
+
+    Status status = Status::same;
+    std::optional<std::uint64_t> then{};  // none for a new entry
+    std::optional<std::uint64_t> now{};   // none for a gone entry
+    std::int64_t change = 0;              // now − then (now for a new entry, −then for a gone one)
+    QString text;                         // "+3.2 GiB", "−512.0 MiB", "new", "no change"
+    QString thenSize{};                   // listed changes only: the size then and now as texts,
+    QString nowSize{};                    // empty when there is none
+
+    friend bool operator==(const CoreChange&, const CoreChange&) = default;
+};
+
 // One listed entry of a frame, tile or action target.
 struct CoreEntry {
     QList<qint64> trail;  // child indices from the scan root; empty for the root itself
@@ -39,10 +55,12 @@ struct CoreEntry {
     bool match = false;                    // the name matches the active search
     bool containsMatch = false;            // an entry below matches the active search
     std::optional<std::uint64_t> bytes{};  // the exact size in the frame's measure
+    std::optional<CoreChange> change{};    // FrameOption::change, and every listed change
 
     // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
-    // accessibility label of the entry.
-    QString label() const;
+    // accessibility label of the entry. With a change, " · " + its text follows, and
+    // " since " + `since` when that is not empty ("… · +3.2 GiB since 13 Dec 2026, 09:14").
+    QString label(const QString& since = {}) const;
 
     friend bool operator==(const CoreEntry&, const CoreEntry&) = default;
 };
@@ -100,6 +118,10 @@ struct CoreFrame {
     std::optional<std::uint64_t> revision{};  // FrameOption::revision
     std::optional<QString> search{};          // FrameOption::search: the active pattern
     std::optional<CoreLegend> legend{};       // FrameOption::legend
+    std::optional<CoreChange> change{};       // FrameOption::change: the viewed folder's
+    // Not the core's: what the model says the comparison in force compares with, for labels
+    // ("13 Dec 2026, 09:14"); empty without one.
+    QString changeSince{};
 
     // Empty texts, canUp false, no selection, no entries, no tiles: the frame before the first
     // successful fetch.

@@ -16,7 +16,8 @@ static_assert(std::uint32_t(CoreNavigation::select) == PM_NAVIGATE_SELECT &&
               std::uint32_t(CoreNavigation::openSelection) == PM_NAVIGATE_OPEN_SELECTION);
 static_assert(FrameOption::items == PM_FRAME_ITEMS && FrameOption::kinds == PM_FRAME_KINDS &&
               FrameOption::search == PM_FRAME_SEARCH && FrameOption::legend == PM_FRAME_LEGEND &&
-              FrameOption::revision == PM_FRAME_REVISION && FrameOption::bytes == PM_FRAME_BYTES);
+              FrameOption::revision == PM_FRAME_REVISION && FrameOption::bytes == PM_FRAME_BYTES &&
+              FrameOption::change == PM_FRAME_CHANGE);
 static_assert(CoreSession::mostListed == PM_MOST_LISTED);
 
 namespace {
@@ -122,6 +123,26 @@ public:
 
     CoreDecoded<std::optional<CoreHistorySave>> historySave() override {
         return decodeCore<std::optional<CoreHistorySave>>(pm_history_save_json(session_), &pm_string_free);
+    }
+
+    // --- comparison ---
+
+    bool compareStart(const QByteArray& path) override {
+        return pm_compare_start(session_, path.constData());
+    }
+
+    void compareStop() override { pm_compare_stop(session_); }
+
+    CoreDecoded<std::optional<CoreComparison>> comparison() override {
+        return decodeCore<std::optional<CoreComparison>>(pm_comparison_json(session_), &pm_string_free);
+    }
+
+    CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
+                                     std::uint32_t limit) override {
+        const QByteArray json = trailJson(trail);
+        return decodeCore<CoreChanges>(
+            pm_changes_json(session_, revision, json.constData(), measure == SizeMeasure::apparent, limit),
+            &pm_string_free);
     }
 
 private:

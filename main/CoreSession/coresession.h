@@ -2,7 +2,7 @@
 // The shell's one door to the core. Every request the shell makes of the core goes through a
 // CoreSession: start and cancel a scan, read its status, fetch a laid-out frame, navigate, view a
 // folder by its path, look up an entry's action target, search by name, list the largest files
-// and show one entry. Answers arrive as decoded records; a
+// and show one entry, and compare with an earlier scan. Answers arrive as decoded records; a
 // document that cannot be read is a CoreDecodeError, never a partial record.
 //
 // The application uses the core library's session (makeCoreSession); tests use FakeCoreSession,
@@ -46,6 +46,7 @@ inline constexpr std::uint32_t search = 1u << 2;    // CoreEntry::match, contain
 inline constexpr std::uint32_t legend = 1u << 3;    // CoreFrame::legend
 inline constexpr std::uint32_t revision = 1u << 4;  // CoreFrame::revision
 inline constexpr std::uint32_t bytes = 1u << 5;     // CoreEntry::bytes
+inline constexpr std::uint32_t change = 1u << 6;    // CoreEntry::change, CoreFrame::change
 }  // namespace FrameOption
 
 // What a frame is laid out for: the measure, the map's size in points, the height of the band
@@ -124,6 +125,20 @@ public:
                                   std::uint64_t maxBytes) = 0;
     // The current or last save; none before the first.
     virtual CoreDecoded<std::optional<CoreHistorySave>> historySave() = 0;
+
+    // --- comparison with an earlier scan ---
+    // Reads the export file at `path` (bytes) on the worker as a job and, once read, compares
+    // the snapshot with it; a comparison that fails or is cancelled leaves the one in force. A
+    // new snapshot ends the comparison. False when a job runs or there is no snapshot.
+    virtual bool compareStart(const QByteArray& path) = 0;
+    // Ends the comparison in force; harmless without one.
+    virtual void compareStop() = 0;
+    // The comparison in force; none without one.
+    virtual CoreDecoded<std::optional<CoreComparison>> comparison() = 0;
+    // The `limit` largest changes below the entry at `trail` of snapshot `revision`. Fails
+    // (noDocument) without a comparison, for another snapshot or a trail that does not resolve.
+    virtual CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail,
+                                             SizeMeasure measure, std::uint32_t limit) = 0;
 };
 
 // A new session of the core library, owning it until destroyed (which cancels a running scan).

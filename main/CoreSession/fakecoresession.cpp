@@ -120,3 +120,26 @@ CoreDecoded<std::optional<CoreHistorySave>> FakeCoreSession::historySave() {
     calls_.push_back({CallKind::historySave, {}, {}, {}, {}, {}, {}, {}});
     return onHistorySave();
 }
+
+// --- comparison ---
+
+bool FakeCoreSession::compareStart(const QByteArray& path) {
+    calls_.push_back({CallKind::compareStart, path, {}, {}, {}, {}, {}, {}});
+    return onCompareStart(path);
+}
+
+void FakeCoreSession::compareStop() {
+    calls_.push_back({CallKind::compareStop, {}, {}, {}, {}, {}, {}, {}});
+    onCompareStop();
+}
+
+CoreDecoded<std::optional<CoreComparison>> FakeCoreSession::comparison() {
+    calls_.push_back({CallKind::comparison, {}, {}, {}, {}, {}, {}, {}});
+    return onComparison();
+}
+
+CoreDecoded<CoreChanges> FakeCoreSession::changes(std::uint64_t revision, const QList<qint64>& trail,
+                                                  SizeMeasure measure, std::uint32_t limit) {
+    calls_.push_back({CallKind::changes, {}, {}, trail, {}, {}, revision, measure});
+    return onChanges(revision, trail, measure, limit);
+}

@@ -38,16 +38,22 @@ public:
         // past scans
         startHistorySave,
         historySave,
+        // comparison
+        compareStart,
+        compareStop,
+        comparison,
+        changes,
     };
     struct Call {
         CallKind kind = CallKind::status;
-        QByteArray path;                     // start, focus, openFile, openStream (its name), exportSnapshot
+        QByteArray path;                     // start, focus, openFile, openStream (its name), exportSnapshot,
+                                             // compareStart
         CoreNavigation navigation{};         // navigate
         std::optional<QList<qint64>> trail;  // navigate (when given), actionTarget
         std::optional<FrameRequest> frameAsked;  // frame
         QString pattern;                         // search
-        std::uint64_t revision = 0;              // largestFiles, showEntry
-        std::optional<SizeMeasure> measure;      // search, largestFiles
+        std::uint64_t revision = 0;              // largestFiles, showEntry, changes
+        std::optional<SizeMeasure> measure;      // search, largestFiles, changes
         bool zstd = false;                       // exportSnapshot
         // startHistorySave: the folder is in `path`, the snapshot in `revision`
         std::uint32_t keepPerRoot = 0;
@@ -102,6 +108,18 @@ public:
         return CoreDecoded<std::optional<CoreHistorySave>>(std::nullopt);
     };
 
+    // Comparison: a start is accepted; no comparison is in force, so changes fail as refused.
+    std::function<bool(const QByteArray& path)> onCompareStart = [](const QByteArray&) { return true; };
+    std::function<void()> onCompareStop = [] {};
+    std::function<CoreDecoded<std::optional<CoreComparison>>()> onComparison = [] {
+        return CoreDecoded<std::optional<CoreComparison>>(std::nullopt);
+    };
+    std::function<CoreDecoded<CoreChanges>(std::uint64_t, const QList<qint64>&, SizeMeasure, std::uint32_t)>
+        onChanges = [](std::uint64_t, const QList<qint64>&, SizeMeasure, std::uint32_t) {
+            return CoreDecoded<CoreChanges>(
+                unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}}));
+        };
+
     // Answers every status read with `status`, and every frame request with `frame`.
     void setStatus(CoreDecoded<CoreStatus> status);
     void setFrame(CoreDecoded<CoreFrame> frame);
@@ -131,6 +149,11 @@ public:
     bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
                           std::uint64_t maxBytes) override;
     CoreDecoded<std::optional<CoreHistorySave>> historySave() override;
+    bool compareStart(const QByteArray& path) override;
+    void compareStop() override;
+    CoreDecoded<std::optional<CoreComparison>> comparison() override;
+    CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
+                                     std::uint32_t limit) override;
 
 private:
     std::vector<Call> calls_;

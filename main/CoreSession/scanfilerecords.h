@@ -8,7 +8,7 @@
 
 // The worker's current or last job and how it ended.
 struct CoreJob {
-    enum class Kind { none, scan, open, exportFile };
+    enum class Kind { none, scan, open, exportFile, compare };
     enum class Outcome { none, succeeded, failed, cancelled };
 
     Kind kind = Kind::none;  // none before the first job

@@ -7,7 +7,12 @@
 #include "EntryList/listedentriesmodel.h"
 
 ListedEntriesView::ListedEntriesView(CoreModel* model, const QString& accessibleName, QWidget* parent)
-    : QTableView(parent), model_(model), entries_(new ListedEntriesModel(this)) {
+    : ListedEntriesView(model, accessibleName, new ListedEntriesModel(), parent) {}
+
+ListedEntriesView::ListedEntriesView(CoreModel* model, const QString& accessibleName,
+                                     ListedEntriesModel* entries, QWidget* parent)
+    : QTableView(parent), model_(model), entries_(entries) {
+    entries_->setParent(this);
     setAccessibleName(accessibleName);
     setModel(entries_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -21,15 +26,23 @@ ListedEntriesView::ListedEntriesView(CoreModel* model, const QString& accessible
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionResizeMode(ListedEntriesModel::path, QHeaderView::Stretch);
-    setColumnWidth(ListedEntriesModel::name, 160);
-    setColumnWidth(ListedEntriesModel::size, 80);
+    if (entries_->rows() == ListedEntriesModel::Rows::changes) {
+        horizontalHeader()->setSectionResizeMode(ListedEntriesModel::changePath, QHeaderView::Stretch);
+        for (int column :
+             {ListedEntriesModel::changeAmount, ListedEntriesModel::sizeThen, ListedEntriesModel::sizeNow}) {
+            setColumnWidth(column, 96);
+        }
+    } else {
+        horizontalHeader()->setSectionResizeMode(ListedEntriesModel::path, QHeaderView::Stretch);
+        setColumnWidth(ListedEntriesModel::name, 160);
+        setColumnWidth(ListedEntriesModel::size, 80);
+    }
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { choose(index.row()); });
 }
 
 bool ListedEntriesView::choose(int row) {
-    if (!model_ || row < 0 || row >= entries_->rowCount()) {
+    if (!model_ || row < 0 || row >= entries_->rowCount() || entries_->gone(row)) {
         return false;
     }
     if (!model_->showEntry(entries_->entry(row), entries_->revision())) {

@@ -1,6 +1,7 @@
 #pragma once
 // A table of found entries (ListedEntriesModel) where choosing a row, by click, Return or a
-// double click, shows that entry in the map: its folder is viewed and the entry selected.
+// double click, shows that entry in the map: its folder is viewed and the entry selected. A gone
+// entry of listed changes has no place in the map and is never shown.
 
 #include <QPointer>
 #include <QTableView>
@@ -12,9 +13,12 @@ class ListedEntriesView : public QTableView {
     Q_OBJECT
 public:
     ListedEntriesView(CoreModel* model, const QString& accessibleName, QWidget* parent = nullptr);
+    ListedEntriesView(CoreModel* model, const QString& accessibleName, ListedEntriesModel* entries,
+                      QWidget* parent = nullptr);
 
     ListedEntriesModel* entries() const { return entries_; }
-    // Shows the entry at `row` in the map; false when the model refused (an older snapshot).
+    // Shows the entry at `row` in the map; false when the model refused (an older snapshot) or
+    // the entry is gone.
     bool choose(int row);
 
 Q_SIGNALS:

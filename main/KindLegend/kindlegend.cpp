@@ -39,24 +39,46 @@ void KindLegend::present(const std::optional<CoreLegend>& legend, bool shown, co
             if (kind.bytes == 0 || index < 0) {
                 continue;
             }
-            items.append(
-                Item{index, coreKindName(index) + QLatin1Char(' ') +
-                                EntryTableModel::shareText(double(kind.bytes) / double(legend->bytes)) +
-                                QStringLiteral(" · ") + kind.size});
+            items.append(Item{{palette.kinds[std::size_t(index)]},
+                              coreKindName(index) + QLatin1Char(' ') +
+                                  EntryTableModel::shareText(double(kind.bytes) / double(legend->bytes)) +
+                                  QStringLiteral(" · ") + kind.size});
         }
         if (legend->folderBytes > 0) {
-            items.append(Item{
-                -1, QStringLiteral("Folders ") +
-                        EntryTableModel::shareText(double(legend->folderBytes) / double(legend->bytes))});
+            items.append(
+                Item{{palette.folder},
+                     QStringLiteral("Folders ") +
+                         EntryTableModel::shareText(double(legend->folderBytes) / double(legend->bytes))});
         }
     }
+    showItems(shown ? items : QList<Item>{}, palette, QString());
+}
+
+void KindLegend::presentChanges(const NativePalette& palette) {
+    using enum ChangeShade;
+    const QList<Item> items{
+        {{palette.change(shrunkMost), palette.change(shrunkMore), palette.change(shrunkLess)},
+         QStringLiteral("Shrunk")},
+        {{palette.change(same)}, QStringLiteral("Unchanged")},
+        {{palette.change(grownLess), palette.change(grownMore), palette.change(grownMost)},
+         QStringLiteral("Grown")},
+        {{palette.change(fresh)}, QStringLiteral("New")}};
+    showItems(items, palette, QStringLiteral("deeper colours: a larger share changed"));
+}
+
+void KindLegend::showItems(const QList<Item>& items, const NativePalette& palette,
+                           const QString& description) {
     const QStringList before = texts();
     const bool recoloured = palette_ != palette;
     items_ = items;
     palette_ = palette;
     const bool changed = recoloured || before != texts();
-    setAccessibleDescription(texts().join(QStringLiteral(", ")));
-    setVisible(shown && !items_.isEmpty());
+    QString read = texts().join(QStringLiteral(", "));
+    if (!description.isEmpty()) {
+        read += QStringLiteral("; ") + description;
+    }
+    setAccessibleDescription(read);
+    setVisible(!items_.isEmpty());
     if (changed) {
         updateGeometry();
         update();
@@ -70,16 +92,17 @@ int KindLegend::layOut(int width, QList<QRect>* swatches, QList<QRect>* labels) 
     int y = margin;
     for (const Item& item : items_) {
         const int textWidth = metrics.horizontalAdvance(item.text);
-        const int itemWidth = swatchSide + swatchGap + textWidth;
+        const int swatchesWidth = swatchSide * int(item.fills.size());
+        const int itemWidth = swatchesWidth + swatchGap + textWidth;
         if (x > margin && x + itemWidth > width - margin) {
             x = margin;
             y += lineHeight + lineGap;
         }
         if (swatches) {
-            swatches->append(QRect(x, y + (lineHeight - swatchSide) / 2, swatchSide, swatchSide));
+            swatches->append(QRect(x, y + (lineHeight - swatchSide) / 2, swatchesWidth, swatchSide));
         }
         if (labels) {
-            labels->append(QRect(x + swatchSide + swatchGap, y, textWidth, lineHeight));
+            labels->append(QRect(x + swatchesWidth + swatchGap, y, textWidth, lineHeight));
         }
         x += itemWidth + itemGap;
     }
@@ -104,9 +127,12 @@ void KindLegend::paintEvent(QPaintEvent*) {
     layOut(width(), &swatches, &labels);
     QPainter painter(this);
     for (qsizetype i = 0; i < items_.size(); ++i) {
-        const int kind = items_[i].kind;
-        const NativeRGB fill = kind < 0 ? palette_.folder : palette_.kinds[std::size_t(kind)];
-        painter.fillRect(swatches[i], fill.color());
+        // A run of swatches side by side: a step of the scale each.
+        const QRect& run = swatches[i];
+        for (qsizetype step = 0; step < items_[i].fills.size(); ++step) {
+            painter.fillRect(QRect(run.left() + int(step) * swatchSide, run.top(), swatchSide, swatchSide),
+                             items_[i].fills[step].color());
+        }
         painter.setPen(palette_.border.color());
         painter.drawRect(swatches[i].adjusted(0, 0, -1, -1));
         painter.setPen(palette_.text.color());

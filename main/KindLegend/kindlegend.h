@@ -1,8 +1,9 @@
 #pragma once
 // The legend under the map while tiles are coloured by kind: a swatch, the kind's name and its
 // share of the viewed folder for every kind the folder holds, largest first ("Video 62.0% ·
-// 12.3 GiB"), then what the folders themselves take, wrapped over as many lines as the width needs. Hidden
-// otherwise. Screen readers read it as one text.
+// 12.3 GiB"), then what the folders themselves take, wrapped over as many lines as the width needs.
+// While comparing it is the legend of the map of change instead: the shrunk steps, unchanged, the
+// grown steps and new. Hidden otherwise. Screen readers read it as one text.
 
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,8 @@ public:
     QStringList texts() const;
     // Shows `legend` (the frame's) when `shown`, in the map's colours.
     void present(const std::optional<CoreLegend>& legend, bool shown, const NativePalette& palette);
+    // Shows the legend of the map of change in `palette` (made for colouring by change).
+    void presentChanges(const NativePalette& palette);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,9 +33,10 @@ protected:
 
 private:
     struct Item {
-        int kind;
+        QList<NativeRGB> fills;  // one swatch each
         QString text;
     };
+    void showItems(const QList<Item>& items, const NativePalette& palette, const QString& description);
     // Lays the items out in `width`; the rectangles of their swatches and texts.
     int layOut(int width, QList<QRect>* swatches, QList<QRect>* labels) const;
 

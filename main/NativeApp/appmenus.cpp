@@ -51,6 +51,19 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     });
     connect(largestFiles_, &QAction::triggered, this, &AppMenus::largestFilesRequested);
 
+    compareWith_ =
+        command(this, QStringLiteral("Compare With…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    stopComparing_ = new QAction(QStringLiteral("Stop Comparing"), this);
+    biggestChanges_ =
+        command(this, QStringLiteral("Biggest Changes"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    connect(compareWith_, &QAction::triggered, this, &AppMenus::compareWithRequested);
+    connect(stopComparing_, &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->stopComparing();
+        }
+    });
+    connect(biggestChanges_, &QAction::triggered, this, &AppMenus::biggestChangesRequested);
+
     // Browse… does nothing while the model is busy, so the item is never disabled.
     connect(chooseFolder_, &QAction::triggered, this, &AppMenus::chooseFolderRequested);
     connect(scanFolder_, &QAction::triggered, this, [this] {
@@ -71,9 +84,9 @@ AppMenus::AppMenus(CoreModel& model, QObject* parent) : QObject(parent), model_(
     connect(settings_, &QAction::triggered, this, &AppMenus::settingsRequested);
     connect(quit_, &QAction::triggered, this, &AppMenus::quitRequested);
 
-    for (auto signal :
-         {&CoreModel::busyChanged, &CoreModel::runningChanged, &CoreModel::mutationRunningChanged,
-          &CoreModel::pathChanged, &CoreModel::frameChanged, &CoreModel::listShownChanged}) {
+    for (auto signal : {&CoreModel::busyChanged, &CoreModel::runningChanged,
+                        &CoreModel::mutationRunningChanged, &CoreModel::pathChanged, &CoreModel::frameChanged,
+                        &CoreModel::listShownChanged, &CoreModel::comparisonChanged}) {
         connect(&model, signal, this, &AppMenus::refresh);
     }
     refresh();
@@ -99,6 +112,10 @@ void AppMenus::install(QMenuBar& bar) {
     QMenu* navigate = bar.addMenu(QStringLiteral("&Navigate"));
     navigate->addAction(up_);
     navigate->addAction(fullMap_);
+    navigate->addSeparator();
+    navigate->addAction(compareWith_);
+    navigate->addAction(stopComparing_);
+    navigate->addAction(biggestChanges_);
 }
 
 void AppMenus::refresh() {
@@ -111,4 +128,7 @@ void AppMenus::refresh() {
     largestFiles_->setEnabled(!model_->frame().path.isEmpty());
     exportScan_->setEnabled(!model_->busy() && model_->hasMap());
     scanOverSsh_->setEnabled(!model_->busy());
+    compareWith_->setEnabled(!model_->busy() && model_->hasMap());
+    stopComparing_->setEnabled(model_->comparing());
+    biggestChanges_->setEnabled(model_->comparing());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The application's menu commands: File ("Choose Folder…", "Scan Folder", "Open Scan File…",
 // "Export Scan…", "Scan over SSH…", Settings, Quit), View ("Find…", "Show List", "Largest Files")
-// and Navigate ("Up", "Full Map"). They act on the application's one model whatever window is in
-// front, and their enabled states follow the model.
+// and Navigate ("Up", "Full Map", "Compare With…", "Stop Comparing", "Biggest Changes"). They act on the
+// application's one model whatever window is in front, and their enabled states follow the model.
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +32,10 @@ public:
     QAction* openScanFile() const { return openScanFile_; }
     QAction* exportScan() const { return exportScan_; }
     QAction* scanOverSsh() const { return scanOverSsh_; }
+    // Comparison with an earlier scan.
+    QAction* compareWith() const { return compareWith_; }
+    QAction* stopComparing() const { return stopComparing_; }
+    QAction* biggestChanges() const { return biggestChanges_; }
 
     // Recomputes the enabled states from the model.
     void refresh();
@@ -47,6 +51,9 @@ Q_SIGNALS:
     void quitRequested();
     void findRequested();
     void largestFilesRequested();
+    // Compare With…: the window shows the chooser. Biggest Changes: its window.
+    void compareWithRequested();
+    void biggestChangesRequested();
 
 private:
     QPointer<CoreModel> model_;
@@ -62,4 +69,7 @@ private:
     QAction* openScanFile_;
     QAction* exportScan_;
     QAction* scanOverSsh_;
+    QAction* compareWith_;
+    QAction* stopComparing_;
+    QAction* biggestChanges_;
 };

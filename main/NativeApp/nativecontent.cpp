@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Appearance/typescale.h"
+#include "BiggestChanges/biggestchangeswindow.h"
 #include "CoreModel/coremodel.h"
 #include "EntryList/entrylistview.h"
 #include "EntryList/listedentriesview.h"
@@ -20,6 +22,7 @@
 #include "LargestFiles/largestfileswindow.h"
 #include "NativeApp/actionalertpresenter.h"
 #include "NativeApp/browsebutton.h"
+#include "NativeApp/comparechooser.h"
 #include "NativeApp/folderbar.h"
 #include "NativeApp/folderfield.h"
 #include "NativeApp/nativefooter.h"
@@ -144,6 +147,26 @@ LargestFilesWindow* NativeContent::largestFiles() {
     return largestFiles_;
 }
 
+BiggestChangesWindow* NativeContent::biggestChanges() {
+    if (biggestChanges_ == nullptr) {
+        biggestChanges_ = new BiggestChangesWindow(model_, this);
+        biggestChanges_->setWindowFlag(Qt::Window, true);
+    }
+    return biggestChanges_;
+}
+
+void NativeContent::compareWith() {
+    if (model_ && model_->hasMap() && !model_->busy()) {
+        CompareChooser::ask(window(), *model_);
+    }
+}
+
+void NativeContent::showBiggestChanges() {
+    if (model_) {
+        biggestChanges()->present();
+    }
+}
+
 void NativeContent::focusSearch() {
     searchField_->setFocus(Qt::ShortcutFocusReason);
     searchField_->selectAll();
@@ -176,10 +199,11 @@ NativePalette NativeContent::colours() const {
 
 void NativeContent::connectModel() {
     CoreModel* model = model_;
-    for (auto signal : {&CoreModel::pathChanged, &CoreModel::runningChanged, &CoreModel::messageChanged,
-                        &CoreModel::frameChanged, &CoreModel::mutationRunningChanged, &CoreModel::busyChanged,
-                        &CoreModel::apparentChanged, &CoreModel::visualsChanged, &CoreModel::listShownChanged,
-                        &CoreModel::searchChanged, &CoreModel::tileColouringChanged}) {
+    for (auto signal :
+         {&CoreModel::pathChanged, &CoreModel::runningChanged, &CoreModel::messageChanged,
+          &CoreModel::frameChanged, &CoreModel::mutationRunningChanged, &CoreModel::busyChanged,
+          &CoreModel::apparentChanged, &CoreModel::visualsChanged, &CoreModel::listShownChanged,
+          &CoreModel::searchChanged, &CoreModel::tileColouringChanged, &CoreModel::comparisonChanged}) {
         connect(model, signal, this, &NativeContent::refresh);
     }
 }
@@ -206,6 +230,13 @@ void NativeContent::connectControls() {
         }
     });
     connect(toolbar_->settingsAction(), &QAction::triggered, this, &NativeContent::settingsRequested);
+    connect(toolbar_->compareWithAction(), &QAction::triggered, this, &NativeContent::compareWith);
+    connect(toolbar_->stopComparingAction(), &QAction::triggered, this, [this] {
+        if (model_) {
+            model_->stopComparing();
+        }
+    });
+    connect(toolbar_->biggestChangesAction(), &QAction::triggered, this, &NativeContent::showBiggestChanges);
     connect(toolbar_->sizeMetric(), &SizeMetricSwitch::apparentChosen, this, [this](bool apparent) {
         if (model_) {
             model_->setApparent(apparent);
@@ -254,6 +285,11 @@ void NativeContent::refresh() {
     toolbar_->upAction()->setEnabled(frame.canUp && !model.mutationRunning());
     toolbar_->fullAction()->setEnabled(!frame.path.isEmpty() && !model.mutationRunning());
     toolbar_->sizeMetric()->setApparent(model.apparent());
+    const bool canCompare = !model.busy() && model.hasMap();
+    toolbar_->compareWithAction()->setEnabled(canCompare);
+    toolbar_->stopComparingAction()->setEnabled(model.comparing());
+    toolbar_->biggestChangesAction()->setEnabled(model.comparing());
+    toolbar_->compareButton()->setEnabled(canCompare || model.comparing());
 
     FolderField* field = folderBar_->field();
     if (field->text() != model.path()) {
@@ -269,7 +305,11 @@ void NativeContent::refresh() {
     folderBar_->setShowsSpinner(model.mutationRunning());
 
     footer_->present(frame, model.message(), model.running());
-    legend_->present(frame.legend, model.tileColouring() == TileColouring::kind, map_->mapPalette());
+    if (model.comparing()) {
+        legend_->presentChanges(map_->mapPalette());
+    } else {
+        legend_->present(frame.legend, model.tileColouring() == TileColouring::kind, map_->mapPalette());
+    }
     updateSide();
 }
 

@@ -15,6 +15,7 @@
 #include "Appearance/nativevisuals.h"
 
 class ActionAlertPresenter;
+class BiggestChangesWindow;
 class ChromeAnchor;
 class CoreModel;
 class EntryListView;
@@ -64,10 +65,16 @@ public:
     // Made the first time it is asked for.
     LargestFilesWindow* largestFiles();
 
+    BiggestChangesWindow* biggestChanges();
+
     // Ctrl+F: the search field takes the focus with its text selected.
     void focusSearch();
     // Largest Files: lists the viewed folder's largest files in their window.
     void showLargestFiles();
+    // Compare With…: the chooser of earlier scans and scan files (nothing without a map or
+    // while busy). Biggest Changes: the largest changes below the viewed folder.
+    void compareWith();
+    void showBiggestChanges();
 
     // Brings every part in line with the model (called on each of its changes).
     void refresh();
@@ -104,6 +111,7 @@ private:
     SearchResults* searchResults_;
     EntryListView* entryList_;
     LargestFilesWindow* largestFiles_ = nullptr;
+    BiggestChangesWindow* biggestChanges_ = nullptr;
     NativeFooter* footer_;
     ActionAlertPresenter* alerts_;
     // The look last applied, so repeated refreshes repaint nothing.

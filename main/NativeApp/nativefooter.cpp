@@ -47,18 +47,25 @@ QString NativeFooter::viewedText(const CoreFrame& frame) {
     if (frame.path.isEmpty()) {
         return QStringLiteral("Ready to scan");
     }
-    return frame.size + QStringLiteral(" – ") + frame.path;
+    QString text = frame.size + QStringLiteral(" – ") + frame.path;
+    if (frame.change && !frame.change->text.isEmpty()) {
+        text += QStringLiteral(" · ") + frame.change->text;
+        if (!frame.changeSince.isEmpty()) {
+            text += QStringLiteral(" since ") + frame.changeSince;
+        }
+    }
+    return text;
 }
 
 QString NativeFooter::selectionText(const CoreFrame& frame) {
     if (frame.selection) {
-        return frame.selection->label();
+        return frame.selection->label(frame.changeSince);
     }
     return QStringLiteral("Click to select · double-click a folder to zoom");
 }
 
 QString NativeFooter::selectionValue(const CoreFrame& frame) {
-    return frame.selection ? frame.selection->label() : QStringLiteral("No entry selected");
+    return frame.selection ? frame.selection->label(frame.changeSince) : QStringLiteral("No entry selected");
 }
 
 void NativeFooter::present(const CoreFrame& frame, const QString& message, bool running) {

@@ -16,6 +16,7 @@ public:
     explicit NativeFooter(double contentInset, QWidget* parent = nullptr);
 
     // The first line: size, " – " and path of the viewed folder; "Ready to scan" before any.
+    // While comparing, the folder's change follows: " · +3.2 GiB since 13 Dec 2026, 09:14".
     static QString viewedText(const CoreFrame& frame);
     // The second line: the selection's label, or how to select.
     static QString selectionText(const CoreFrame& frame);

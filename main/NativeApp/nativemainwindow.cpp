@@ -20,6 +20,8 @@ NativeMainWindow::NativeMainWindow(CoreModel& model, QWidget* parent) : QMainWin
     connect(menus_, &AppMenus::chooseFolderRequested, content_, &NativeContent::browse);
     connect(menus_, &AppMenus::findRequested, content_, &NativeContent::focusSearch);
     connect(menus_, &AppMenus::largestFilesRequested, content_, &NativeContent::showLargestFiles);
+    connect(menus_, &AppMenus::compareWithRequested, content_, &NativeContent::compareWith);
+    connect(menus_, &AppMenus::biggestChangesRequested, content_, &NativeContent::showBiggestChanges);
     // Scan files: the dialogs, dropping a file, and a title that says when the map is a file's.
     connect(menus_, &AppMenus::openScanFileRequested, this,
             [this, &model] { ScanFileDialogs::askOpen(this, model); });

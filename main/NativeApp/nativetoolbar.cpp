@@ -1,6 +1,7 @@
 #include "NativeApp/nativetoolbar.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPainter>
 #include <QSizePolicy>
 #include <QToolButton>
@@ -34,6 +35,23 @@ NativeToolbar::NativeToolbar(QWidget* parent) : QToolBar(parent) {
     full_ = addAction(QStringLiteral("Full"));
     full_->setToolTip(QStringLiteral("Return to the full scan"));
     full_->setEnabled(false);
+
+    // One button for comparing, its commands in a menu, so the toolbar keeps its width.
+    compare_ = new QToolButton(this);
+    compare_->setObjectName(QStringLiteral("compareButton"));
+    compare_->setText(QStringLiteral("Compare"));
+    compare_->setAccessibleName(QStringLiteral("Compare"));
+    compare_->setToolTip(QStringLiteral("Compare with an earlier scan"));
+    compare_->setPopupMode(QToolButton::InstantPopup);
+    compare_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* compareMenu = new QMenu(compare_);
+    compareWith_ = compareMenu->addAction(QStringLiteral("Compare With…"));
+    stopComparing_ = compareMenu->addAction(QStringLiteral("Stop Comparing"));
+    compareMenu->addSeparator();
+    biggestChanges_ = compareMenu->addAction(QStringLiteral("Biggest Changes"));
+    compare_->setMenu(compareMenu);
+    compare_->setEnabled(false);
+    addWidget(compare_);
 
     addWidget(flexibleSpace(this));
     brand_ = new BrandLabel(this);

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's toolbar: Up and Full at the leading edge, the brand in the centre, the
-// size-metric switch and Settings at the trailing edge. It shows what it is given and reports
+// The main window's toolbar: Up, Full and Compare (a menu: Compare With…, Stop Comparing,
+// Biggest Changes) at the leading edge, the brand in the centre, the size-metric switch and
+// Settings at the trailing edge. It shows what it is given and reports
 // the user's commands; NativeContent connects it to the model.
 
 #include <QColor>
@@ -10,6 +11,7 @@
 
 class BrandLabel;
 class QAction;
+class QToolButton;
 class SizeMetricSwitch;
 
 class NativeToolbar : public QToolBar {
@@ -20,6 +22,10 @@ public:
     QAction* upAction() const { return up_; }
     QAction* fullAction() const { return full_; }
     QAction* settingsAction() const { return settings_; }
+    QToolButton* compareButton() const { return compare_; }
+    QAction* compareWithAction() const { return compareWith_; }
+    QAction* stopComparingAction() const { return stopComparing_; }
+    QAction* biggestChangesAction() const { return biggestChanges_; }
     SizeMetricSwitch* sizeMetric() const { return sizeMetric_; }
 
     void setColours(const NativePalette& palette);
@@ -34,6 +40,10 @@ private:
     QAction* up_;
     QAction* full_;
     QAction* settings_;
+    QToolButton* compare_;
+    QAction* compareWith_;
+    QAction* stopComparing_;
+    QAction* biggestChanges_;
     BrandLabel* brand_;
     SizeMetricSwitch* sizeMetric_;
     NativeRGB chrome_ = NativeRGB::white();

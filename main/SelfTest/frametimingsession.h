@@ -51,6 +51,13 @@ public:
         return inner_->startHistorySave(folder, revision, keepPerRoot, maxBytes);
     }
     CoreDecoded<std::optional<CoreHistorySave>> historySave() override { return inner_->historySave(); }
+    bool compareStart(const QByteArray& path) override { return inner_->compareStart(path); }
+    void compareStop() override { inner_->compareStop(); }
+    CoreDecoded<std::optional<CoreComparison>> comparison() override { return inner_->comparison(); }
+    CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
+                                     std::uint32_t limit) override {
+        return inner_->changes(revision, trail, measure, limit);
+    }
 
 private:
     std::unique_ptr<CoreSession> inner_;

@@ -4,11 +4,40 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <array>
 
 #include "StorageMap/mapgeometry.h"
 
 QString emptyMapMessage() {
     return QStringLiteral("Choose a folder to see what takes up space.");
+}
+
+ChangeShade changeShade(const std::optional<CoreChange>& change) {
+    if (!change) {
+        return ChangeShade::same;
+    }
+    switch (change->status) {
+        case CoreChange::Status::fresh:
+            return ChangeShade::fresh;
+        case CoreChange::Status::same:
+        case CoreChange::Status::gone:
+            return ChangeShade::same;
+        case CoreChange::Status::grown:
+        case CoreChange::Status::shrunk:
+            break;
+    }
+    const std::uint64_t larger = std::max(change->then.value_or(0), change->now.value_or(0));
+    const double moved = change->change < 0 ? -double(change->change) : double(change->change);
+    const double share = larger == 0 ? 0 : moved / double(larger);
+    const int step = share < 0.1 ? 0 : share < 0.5 ? 1 : 2;
+    if (change->status == CoreChange::Status::grown) {
+        return std::array{ChangeShade::grownLess, ChangeShade::grownMore, ChangeShade::grownMost}[step];
+    }
+    return std::array{ChangeShade::shrunkLess, ChangeShade::shrunkMore, ChangeShade::shrunkMost}[step];
+}
+
+const QString& tileSizeText(const CoreEntry& entry) {
+    return entry.change && !entry.change->text.isEmpty() ? entry.change->text : entry.size;
 }
 
 namespace {
@@ -78,6 +107,9 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
     const QColor border = palette.border.color();
     const auto colours = palette.tiles.size();
     const auto fillOf = [&](const CoreTile& tile) {
+        if (colouring == TileColouring::change) {
+            return palette.change(changeShade(tile.entry.change));
+        }
         if (colouring == TileColouring::kind) {
             const int kind = tile.entry.folder || tile.aggregate ? -1 : coreKindIndex(tile.entry.kind);
             return kind < 0 ? palette.folder : palette.kinds[std::size_t(kind)];
@@ -109,10 +141,11 @@ void MapDrawing::paint(QPainter& painter, const QRectF& bounds, const QRectF& di
         // A size is drawn whole or not at all: "976…" would read as another number. The tooltip
         // still gives it in full.
         const QRectF sizeRect = sizeLabelRect(r, fonts.nameLine, fonts.sizeLine);
+        const QString& sizeText = tileSizeText(tile.entry);
         if (labels == TileLabels::nameAndSize &&
-            sizeMetrics.horizontalAdvance(tile.entry.size) <= sizeRect.width()) {
+            sizeMetrics.horizontalAdvance(sizeText) <= sizeRect.width()) {
             painter.setFont(fonts.size);
-            painter.drawText(sizeRect, labelFlags, tile.entry.size);
+            painter.drawText(sizeRect, labelFlags, sizeText);
         }
     }
 

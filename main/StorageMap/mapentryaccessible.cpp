@@ -32,7 +32,8 @@ QAccessibleInterface* MapEntryAccessible::parent() const {
 QString MapEntryAccessible::text(QAccessible::Text type) const {
     switch (type) {
         case QAccessible::Name:
-            return element_.entry().label();
+            // While comparing, the change follows the entry's own label: "… · +3.2 GiB since …".
+            return element_.entry().label(live() ? view_->frame().changeSince : QString());
         case QAccessible::Value:
             return selected_ ? QStringLiteral("Selected") : QString();
         // AT-SPI readers present the description rather than the help text, so both carry it.

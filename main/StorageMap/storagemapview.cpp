@@ -77,7 +77,7 @@ void StorageMapView::synchronize() {
     const bool sameModel = syncedModel_ == model;
     const bool sameFrame = sameModel && frameVersion_ == model->frameVersion();
     if (sameFrame && gap_ == model->gap() && visuals_ == model->visuals() && textSize_ == model->textSize() &&
-        colouring_ == model->tileColouring()) {
+        colouring_ == model->mapColouring()) {
         return;
     }
     syncedModel_ = model;
@@ -92,7 +92,7 @@ void StorageMapView::synchronize() {
     }
     gap_ = model->gap();
     visuals_ = model->visuals();
-    colouring_ = model->tileColouring();
+    colouring_ = model->mapColouring();
     updatePalette();
     if (!sameFrame) {
         rebuildAccessibility();
@@ -259,7 +259,7 @@ void StorageMapView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void StorageMapView::mouseMoveEvent(QMouseEvent* event) {
     const auto tile = hit(event->position());
-    const QString tip = tile ? tile->entry.label() : QString();
+    const QString tip = tile ? tile->entry.label(frame_.changeSince) : QString();
     if (tip != toolTip()) {
         setToolTip(tip);
     }
@@ -277,7 +277,7 @@ bool StorageMapView::event(QEvent* event) {
                 return true;
             }
             // Tied to the tile's rectangle, so the tip goes away when the pointer leaves the tile.
-            QToolTip::showText(help->globalPos(), tile->entry.label(), this,
+            QToolTip::showText(help->globalPos(), tile->entry.label(frame_.changeSince), this,
                                paintedRect(*tile).toAlignedRect());
             return true;
         }

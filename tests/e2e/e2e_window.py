@@ -413,6 +413,60 @@ def search_by_keyboard(app, fixture, artifacts):
     log(f"searched *.txt from the keyboard: {counted}, results {names}")
 
 
+def compare_with_earlier_scan(app, fixture, work, app_path):
+    """An export written before the tree changed, scanned again and compared with: tiles and the
+    Biggest Changes rows say what changed, a gone entry included."""
+    baseline = os.path.join(work, "baseline.json")
+    scanner = os.path.join(os.path.dirname(app_path), "plotmere-scan")
+    run(scanner, fixture, "-o", baseline, timeout=60)
+    app.keys("ctrl+0")  # the full map: the search left a folder viewed
+    group = wait_for("the storage map", lambda: find(app.window, name="Storage map"))
+    archive = lambda: next((c.get_name() for c in children(group) if "archive.bin" in (c.get_name() or "")), None)
+    before = wait_for("archive.bin in the map", archive, 10)
+    with open(os.path.join(fixture, "archive.bin"), "ab") as out:
+        out.write(b"g" * 300000)
+    with open(os.path.join(fixture, "Documents", "new.bin"), "wb") as out:
+        out.write(b"n" * 50000)
+    gone = os.path.join(fixture, "Documents", "Letters", "letter.txt")
+    os.remove(gone)
+    app.keys("ctrl+r")
+    wait_for("the scan of the changed tree", lambda: archive() not in (None, before), 30)
+
+    app.keys("ctrl+shift+c")
+    chooser = wait_for("the Compare With dialog", lambda: find(app.root, name="Compare With", role="dialog"), 10)
+    scan_file = wait_for("Scan File…", lambda: find(chooser, name="Scan File…", role="push button"), 10)
+    do_named_action(scan_file, "press", "click")
+    dialog = wait_for("the scan file dialog", lambda: find(app.root, name="Compare with Scan File"), 10)
+    field = wait_for("the file name field", lambda: find(
+        dialog, role="text", predicate=lambda n: "name" in (n.get_name() or "").lower()), 10)
+    Atspi.EditableText.set_text_contents(field, baseline)
+    wait_for("the file name in the field", lambda: text_of(field) == baseline, 10)
+    accept = wait_for("the dialog's Compare button", lambda: find(
+        dialog, name="Compare", role="push button", predicate=enabled), 10)
+    do_named_action(accept, "press", "click")
+    status = wait_for("the comparison's status line", lambda: find(
+        app.window, role="label", predicate=lambda n: (n.get_name() or "").startswith("Since ")), 30)
+    log(f"comparing: {status.get_name()}")
+    named = wait_for("archive.bin's change in its name", lambda: (archive() or "") if " since " in (archive() or "")
+                     else None, 10)
+    if " · +" not in named:
+        raise Failure(f"archive.bin did not grow in its name: {named}")
+    log(f"the map names the change: {named}")
+
+    app.keys("ctrl+shift+b")
+    window = wait_for("the Biggest Changes window", lambda: find(app.root, name="Biggest Changes", role="dialog"), 10)
+    table = wait_for("the biggest changes", lambda: find(window, name="Biggest changes", role="table"), 10)
+    paths = wait_for("the biggest changes' rows", lambda: table_column(table) or None, 10)
+    changes = table_column(table, 1)
+    if gone not in paths or not changes[paths.index(gone)].endswith(" · gone"):
+        raise Failure(f"the gone file is not listed as gone: {list(zip(paths, changes))}")
+    if os.path.join(fixture, "Documents", "new.bin") not in paths:
+        raise Failure(f"the new file is not listed: {paths}")
+    xid = wait_for("the Biggest Changes X window", lambda: app.window_named("Biggest Changes"), 10)
+    app.keys("Escape", xid=xid)
+    log(f"Biggest Changes lists {list(zip(paths, changes))}")
+
+
 def scan_folder_set_by_assistive_tool(app, folder):
     """Voice control and automation set the field's text through the accessibility interface."""
     field = wait_for("the folder field", lambda: find(app.window, name="Folder or volume", role="text"))
@@ -492,6 +546,7 @@ def main():
         list_beside_the_map(app, fixture)
         largest_files(app, fixture)
         search_by_keyboard(app, fixture, args.artifacts)
+        compare_with_earlier_scan(app, fixture, args.work, args.app)
         scan_folder_set_by_assistive_tool(app, os.path.join(fixture, "Documents", "Letters"))
 
         chosen = os.path.join(fixture, "Documents")

@@ -4,6 +4,7 @@
 
 #include <QPalette>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <tuple>
 
@@ -223,6 +224,63 @@ TEST_P(NativePaletteSweep, KindFillsKeepTheirContrast) {
         ASSERT_EQ(p.tiles, depth.tiles);
         ASSERT_EQ(p.text, depth.text);
         ASSERT_EQ(p.canvas, depth.canvas);
+    }
+}
+
+// The same sweep for the map of change: every step of the scale, in both looks, and the border
+// derived against them.
+TEST_P(NativePaletteSweep, ChangeFillsKeepTheirContrast) {
+    const auto [dark, colours, highContrast, boundary, tinted, increasedContrast] = GetParam();
+    const double textRatio = (highContrast || increasedContrast) ? 7.0 : 4.5;
+    const double boundaryRatio = increasedContrast ? 7.0 : rawValue(boundary);
+    for (int intensity = 0; intensity <= 150; ++intensity) {
+        const NativeVisuals visuals{.colours = colours,
+                                    .highContrast = highContrast,
+                                    .tintedBackground = tinted,
+                                    .intensity = double(intensity),
+                                    .boundary = boundary};
+        const NativePalette p = NativePalette::make(visuals, dark, increasedContrast, TileColouring::change);
+        std::vector<NativeRGB> fills(p.changes.begin(), p.changes.end());
+        fills.push_back(p.canvas);
+        fills.push_back(p.chrome);
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            ASSERT_GE(fills[i].contrast(p.text), textRatio) << "intensity " << intensity << " fill " << i;
+            ASSERT_GE(fills[i].contrast(p.border), boundaryRatio)
+                << "intensity " << intensity << " fill " << i;
+        }
+        const NativePalette depth = NativePalette::make(visuals, dark, increasedContrast);
+        ASSERT_EQ(p.tiles, depth.tiles);
+        ASSERT_EQ(p.text, depth.text);
+        ASSERT_EQ(p.canvas, depth.canvas);
+    }
+}
+
+// A diverging scale: at the usual settings every step differs from the others, deeper steps
+// are further from unchanged on both sides, and new stands apart from all of them.
+TEST(NativePaletteChanges, StepsAreDistinctAndDiverge) {
+    for (const bool dark : {false, true}) {
+        const NativePalette p = NativePalette::make(NativeVisuals{}, dark, false, TileColouring::change);
+        for (std::size_t i = 0; i < p.changes.size(); ++i) {
+            for (std::size_t j = i + 1; j < p.changes.size(); ++j) {
+                EXPECT_NE(p.changes[i], p.changes[j]) << dark << " " << i << " " << j;
+            }
+        }
+        const NativeRGB same = p.change(ChangeShade::same);
+        const auto distance = [&](ChangeShade shade) {
+            const NativeRGB c = p.change(shade);
+            return std::abs(c.r - same.r) + std::abs(c.g - same.g) + std::abs(c.b - same.b);
+        };
+        EXPECT_LT(distance(ChangeShade::grownLess), distance(ChangeShade::grownMore)) << dark;
+        EXPECT_LT(distance(ChangeShade::grownMore), distance(ChangeShade::grownMost)) << dark;
+        EXPECT_LT(distance(ChangeShade::shrunkLess), distance(ChangeShade::shrunkMore)) << dark;
+        EXPECT_LT(distance(ChangeShade::shrunkMore), distance(ChangeShade::shrunkMost)) << dark;
+        // Grown is warm (more red than blue), shrunk cool, new green.
+        const NativeRGB grown = p.change(ChangeShade::grownMost);
+        const NativeRGB shrunk = p.change(ChangeShade::shrunkMost);
+        const NativeRGB fresh = p.change(ChangeShade::fresh);
+        EXPECT_GT(grown.r, grown.b) << dark;
+        EXPECT_GT(shrunk.b, shrunk.r) << dark;
+        EXPECT_GT(fresh.g, std::max(fresh.r, fresh.b)) << dark;
     }
 }
 

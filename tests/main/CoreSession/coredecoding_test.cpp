@@ -540,3 +540,120 @@ TEST(CoreDecoding, HistoryDocuments) {
 }
 
 }  // namespace
+
+// --- comparison -----------------------------------------------------------------------------
+
+TEST(CoreDecoding, FrameChangesOnEntriesAndTheViewedFolder) {
+    const std::string grown =
+        R"({"trail":[0],"name":"a","path":"/r/a","size":"3.0 KiB","folder":true,"complete":true,)"
+        R"("change":{"status":"grown","then":1024,"now":3072,"change":2048,"text":"+2.0 KiB"}})";
+    const std::string fresh =
+        R"({"trail":[1],"name":"b","path":"/r/b","size":"1.0 KiB","folder":false,"complete":true,)"
+        R"("change":{"status":"new","then":null,"now":1024,"change":1024,"text":"new"}})";
+    const auto frame = decode<CoreFrame>(
+        R"({"root_path":"/r","path":"/r","size":"4.0 KiB","can_up":false,"entries":[)" + grown + "," + fresh +
+        R"(],"tiles":[],"change":{"status":"shrunk","then":8192,"now":4096,"change":-4096,"text":"−4.0 KiB"}})");
+    ASSERT_TRUE(frame) << frame.error().where.toStdString();
+    const CoreChange a = frame->entries[0].change.value();
+    EXPECT_EQ(a.status, CoreChange::Status::grown);
+    EXPECT_EQ(a.then, 1024u);
+    EXPECT_EQ(a.now, 3072u);
+    EXPECT_EQ(a.change, 2048);
+    const CoreChange b = frame->entries[1].change.value();
+    EXPECT_EQ(b.status, CoreChange::Status::fresh);
+    EXPECT_FALSE(b.then);
+    ASSERT_TRUE(frame->change);
+    EXPECT_EQ(frame->change->change, -4096);
+    EXPECT_EQ(frame->change->text, QStringLiteral("−4.0 KiB"));
+    // The label adds the change, and when it is known what it is since, that too.
+    EXPECT_EQ(frame->entries[0].label(QStringLiteral("13 Dec 2026, 09:14")),
+              QStringLiteral("3.0 KiB – /r/a · folder · +2.0 KiB since 13 Dec 2026, 09:14"));
+    EXPECT_EQ(frame->entries[1].label(), QStringLiteral("1.0 KiB – /r/b · file · new"));
+}
+
+// A change is all or nothing, and only a listed change may be gone (without a size now).
+TEST(CoreDecoding, BrokenChangesFailTheFrame) {
+    const auto frameWith = [](const std::string& change) {
+        return R"({"root_path":"/r","path":"/r","size":"1 B","can_up":false,"entries":[)"
+               R"({"trail":[0],"name":"a","path":"/r/a","size":"1 B","folder":false,"complete":true,"change":)" +
+               change + R"(}],"tiles":[]})";
+    };
+    const struct {
+        std::string change;
+        const char* where;
+    } cases[] = {
+        {R"({"status":"bigger","then":1,"now":2,"change":1,"text":"+1 B"})", "entries[0].change.status"},
+        {R"({"status":"grown","then":1,"now":2,"change":1})", "entries[0].change.text"},
+        {R"({"status":"gone","then":1,"now":null,"change":-1,"text":"−1 B"})", "entries[0].change.status"},
+        {R"({"status":"shrunk","then":2,"now":null,"change":-1,"text":"−1 B"})", "entries[0].change.now"},
+        {R"({"status":"grown","then":1,"now":2,"change":"1","text":"+1 B"})", "entries[0].change.change"},
+    };
+    for (const auto& c : cases) {
+        const auto frame = decode<CoreFrame>(frameWith(c.change));
+        ASSERT_FALSE(frame) << c.change;
+        EXPECT_EQ(frame.error().where, QString::fromLatin1(c.where)) << c.change;
+    }
+}
+
+TEST(CoreDecoding, ComparisonAndBiggestChanges) {
+    const std::string summary =
+        R"({"then":100,"now":150,"change":50,"text":"+50 B","changed":1234,"new":3,"gone":2})";
+    const auto comparison = decode<std::optional<CoreComparison>>(
+        R"({"revision":4,"baseline":{"name":"/h/scan.json.zst","root_path":"/srv","timestamp":null,)"
+        R"("program":"ncdu 1.18"},"allocated":)" +
+        summary + R"(,"apparent":)" + summary + "}");
+    ASSERT_TRUE(comparison) << comparison.error().where.toStdString();
+    ASSERT_TRUE(comparison->has_value());
+    EXPECT_EQ((*comparison)->revision, 4u);
+    EXPECT_FALSE((*comparison)->baseline.timestamp);
+    EXPECT_EQ((*comparison)->baseline.shortName(), QStringLiteral("scan.json.zst"));
+    EXPECT_EQ((*comparison)->allocated.changed, 1234u);
+    EXPECT_EQ((*comparison)->allocated.fresh, 3u);
+    EXPECT_EQ((*comparison)->allocated.change, 50);
+    const auto none = decode<std::optional<CoreComparison>>("null");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+
+    const auto changes = decode<CoreChanges>(
+        R"({"revision":4,"folder":)" + entryJson +
+        R"(,"changed":9,"results":[)"
+        R"({"status":"gone","trail":null,"name":"old","path":"/r/old","folder":true,"then":4096,"now":null,)"
+        R"("change":-4096,"text":"−4.0 KiB","then_size":"4.0 KiB","now_size":null},)"
+        R"({"status":"grown","trail":[0,1],"name":"log","path":"/r/a/log","folder":false,"then":1,"now":2048,)"
+        R"("change":2047,"text":"+2.0 KiB","then_size":"1 B","now_size":"2.0 KiB"}]})");
+    ASSERT_TRUE(changes) << changes.error().where.toStdString();
+    EXPECT_EQ(changes->changed, 9u);
+    ASSERT_EQ(changes->results.size(), 2);
+    const CoreEntry& gone = changes->results[0];
+    EXPECT_TRUE(gone.trail.isEmpty());
+    EXPECT_EQ(gone.change->status, CoreChange::Status::gone);
+    EXPECT_FALSE(gone.change->now);
+    EXPECT_EQ(gone.change->thenSize, QStringLiteral("4.0 KiB"));
+    EXPECT_EQ(gone.size, QString());
+    const CoreEntry& grown = changes->results[1];
+    EXPECT_EQ(grown.trail, (QList<qint64>{0, 1}));
+    EXPECT_EQ(grown.size, QStringLiteral("2.0 KiB"));
+    EXPECT_EQ(grown.change->nowSize, QStringLiteral("2.0 KiB"));
+
+    // A gone entry with a trail, or a present one without, cannot be right.
+    const auto confused = decode<CoreChanges>(
+        R"({"revision":4,"folder":)" + entryJson +
+        R"(,"changed":1,"results":[{"status":"grown","trail":null,"name":"x","path":"/r/x","folder":false,)"
+        R"("then":1,"now":2,"change":1,"text":"+1 B","then_size":"1 B","now_size":"2 B"}]})");
+    ASSERT_FALSE(confused);
+    EXPECT_EQ(confused.error().where, QStringLiteral("results[0].trail"));
+}
+
+TEST(CoreDecoding, RememberedScansAndTheCompareJob) {
+    const auto scans = decode<RememberedScans>(
+        R"({"records":[{"path":"/h/r/2.json.zst","timestamp":1797153240,"root_path":"/r","bytes":512}],)"
+        R"("issues":["A record from a newer version was left alone: /h/r/9.json.zst"]})");
+    ASSERT_TRUE(scans) << scans.error().where.toStdString();
+    ASSERT_EQ(scans->records.size(), 1);
+    EXPECT_EQ(scans->records[0].path, QByteArray("/h/r/2.json.zst"));
+    EXPECT_EQ(scans->records[0].timestamp, 1797153240);
+    EXPECT_EQ(scans->issues.size(), 1);
+    const auto job = decode<CoreJob>(R"({"job":"compare","running":true,"outcome":null,"target":"/h/x"})");
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->kind, CoreJob::Kind::compare);
+}

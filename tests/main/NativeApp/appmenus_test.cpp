@@ -38,7 +38,9 @@ TEST(AppMenusKeys, everyCommandHasItsKeyEquivalent) {
           Case{menus.quit(), "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
           Case{menus.find(), "Find…", QKeySequence(Qt::CTRL | Qt::Key_F)},
           Case{menus.showList(), "Show List", QKeySequence(Qt::CTRL | Qt::Key_L)},
-          Case{menus.largestFiles(), "Largest Files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}}) {
+          Case{menus.largestFiles(), "Largest Files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+          Case{menus.compareWith(), "Compare With…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+          Case{menus.biggestChanges(), "Biggest Changes", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}}) {
         EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(c.action->shortcut(), c.keys) << c.text;
     }
@@ -47,7 +49,16 @@ TEST(AppMenusKeys, everyCommandHasItsKeyEquivalent) {
     EXPECT_EQ(top[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(top[1]->text(), QStringLiteral("&View"));
     EXPECT_EQ(top[2]->text(), QStringLiteral("&Navigate"));
-    EXPECT_EQ(top[2]->menu()->actions(), (QList<QAction*>{menus.up(), menus.fullMap()}));
+    const QList<QAction*> navigate = top[2]->menu()->actions();
+    ASSERT_EQ(navigate.size(), 6);
+    EXPECT_EQ(navigate.mid(0, 2), (QList<QAction*>{menus.up(), menus.fullMap()}));
+    EXPECT_TRUE(navigate[2]->isSeparator());
+    EXPECT_EQ(navigate.mid(3),
+              (QList<QAction*>{menus.compareWith(), menus.stopComparing(), menus.biggestChanges()}));
+    // Nothing to compare before a map.
+    EXPECT_FALSE(menus.compareWith()->isEnabled());
+    EXPECT_FALSE(menus.stopComparing()->isEnabled());
+    EXPECT_FALSE(menus.biggestChanges()->isEnabled());
 
     // Show List is a check mark that follows the model and sets it.
     EXPECT_TRUE(menus.showList()->isCheckable());

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <vector>
 
 #include "EntryList/entrylistview.h"
@@ -380,6 +381,63 @@ TEST_F(NativeContentTest, theListAndTheLegendAppearWhenAsked) {
 
     const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(content.get()));
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+}
+
+// Comparing: the toolbar's Compare menu follows the model, the legend becomes the map of
+// change's, the footer names the viewed folder's change, and all of it goes when comparing stops.
+TEST_F(NativeContentTest, comparingShowsTheLegendOfChangeAndTheFolderChange) {
+    QToolButton* compare = content->toolbar()->compareButton();
+    EXPECT_FALSE(compare->isEnabled()) << "nothing to compare before a map";
+    scanToEnd();
+    ASSERT_TRUE(compare->isEnabled());
+    EXPECT_TRUE(content->toolbar()->compareWithAction()->isEnabled());
+    EXPECT_FALSE(content->toolbar()->stopComparingAction()->isEnabled());
+    EXPECT_FALSE(content->toolbar()->biggestChangesAction()->isEnabled());
+
+    bool inForce = false;
+    session.onCompareStart = [](const QByteArray&) { return true; };
+    session.onCompareStop = [&] { inForce = false; };
+    session.onJob = [] {
+        return CoreDecoded<CoreJob>(CoreJob{CoreJob::Kind::compare, false, CoreJob::Outcome::succeeded, {}});
+    };
+    session.onComparison = [&] {
+        const ComparisonSummary summary{1, 2, 1, QStringLiteral("+1 B"), 1, 0, 0};
+        return CoreDecoded<std::optional<CoreComparison>>(
+            inForce ? std::optional<CoreComparison>(
+                          CoreComparison{model->snapshotRevision(),
+                                         {QStringLiteral("/h/a.json"), qs(root), {}, {}},
+                                         summary,
+                                         summary})
+                    : std::nullopt);
+    };
+    auto frames = session.onFrame;
+    session.onFrame = [frames](const FrameRequest& request) {
+        auto answer = frames(request);
+        if (!answer || !(request.options & FrameOption::change)) {
+            return answer;
+        }
+        CoreFrame frame = std::move(answer).value();
+        frame.change = CoreChange{CoreChange::Status::grown, 1, 2, 1, QStringLiteral("+2.0 KiB")};
+        return CoreDecoded<CoreFrame>(std::move(frame));
+    };
+    model->compareWith("/h/a.json");
+    inForce = true;
+    model->poll();
+    ASSERT_TRUE(model->comparing());
+    EXPECT_EQ(content->map()->tileColouring(), TileColouring::change);
+    ASSERT_TRUE(shown(content->legend()));
+    EXPECT_EQ(content->legend()->texts(), (QStringList{QStringLiteral("Shrunk"), QStringLiteral("Unchanged"),
+                                                       QStringLiteral("Grown"), QStringLiteral("New")}));
+    EXPECT_TRUE(content->footer()->viewedLabel()->fullText().endsWith(u" · +2.0 KiB since a.json"))
+        << content->footer()->viewedLabel()->fullText().toStdString();
+    EXPECT_TRUE(content->toolbar()->stopComparingAction()->isEnabled());
+    EXPECT_TRUE(content->toolbar()->biggestChangesAction()->isEnabled());
+
+    content->toolbar()->stopComparingAction()->trigger();
+    EXPECT_FALSE(model->comparing());
+    EXPECT_EQ(content->map()->tileColouring(), TileColouring::depth);
+    EXPECT_FALSE(shown(content->legend()));
+    EXPECT_FALSE(content->footer()->viewedLabel()->fullText().contains(u"since"));
 }
 
 }  // namespace

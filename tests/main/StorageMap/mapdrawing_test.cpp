@@ -311,6 +311,68 @@ TEST(MapDrawingPixels, ByKindFilesTakeTheirKindAndFoldersAndAggregatesTheNeutral
     EXPECT_EQ(at(image, 140, 30), canvas.palette.folder.color());
 }
 
+// The scale's step follows the share of the larger size that changed; new stands apart, and
+// what has no change (an aggregate tile) is drawn as unchanged.
+TEST(MapOfChange, ShadeByStatusAndShare) {
+    using S = CoreChange::Status;
+    const auto change = [](S status, std::optional<std::uint64_t> then, std::uint64_t now) {
+        return std::optional<CoreChange>(CoreChange{
+            status, then, now, std::int64_t(now) - std::int64_t(then.value_or(0)), QStringLiteral("x")});
+    };
+    const struct {
+        std::optional<CoreChange> change;
+        ChangeShade shade;
+    } cases[] = {
+        {std::nullopt, ChangeShade::same},
+        {change(S::same, 10, 10), ChangeShade::same},
+        {change(S::fresh, std::nullopt, 10), ChangeShade::fresh},
+        {change(S::grown, 100, 109), ChangeShade::grownLess},
+        {change(S::grown, 90, 100), ChangeShade::grownMore},
+        {change(S::grown, 51, 100), ChangeShade::grownMore},
+        {change(S::grown, 50, 100), ChangeShade::grownMost},
+        {change(S::grown, 0, 100), ChangeShade::grownMost},
+        {change(S::shrunk, 100, 91), ChangeShade::shrunkLess},
+        {change(S::shrunk, 100, 90), ChangeShade::shrunkMore},
+        {change(S::shrunk, 100, 0), ChangeShade::shrunkMost},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(changeShade(c.change), c.shade)
+            << (c.change ? c.change->then.value_or(0) : 0) << " " << (c.change ? *c.change->now : 0);
+    }
+}
+
+TEST(MapDrawingPixels, ByChangeTilesTakeTheirStepAndLabelsReadTheChange) {
+    CoreFrame frame =
+        frameWith({tile(QStringLiteral("grown"), {0}, QRectF(0, 0, 200, 100), 0),
+                   tile(QStringLiteral("new"), {1}, QRectF(200, 0, 200, 100), 0),
+                   tile(QStringLiteral("2 smaller items"), {}, QRectF(0, 100, 400, 100), 0, true)});
+    frame.tiles[0].entry.change =
+        CoreChange{CoreChange::Status::grown, 100, 1000, 900, QStringLiteral("+900 B")};
+    frame.tiles[1].entry.change = CoreChange{CoreChange::Status::fresh, {}, 10, 10, QStringLiteral("new")};
+    Canvas canvas{frame};
+    canvas.gap = 0;
+    canvas.colouring = TileColouring::change;
+    canvas.palette = NativePalette::make(NativeVisuals{}, false, false, TileColouring::change);
+    const QImage image = canvas.paint();
+    EXPECT_EQ(at(image, 190, 90), canvas.palette.change(ChangeShade::grownMost).color());
+    EXPECT_EQ(at(image, 390, 90), canvas.palette.change(ChangeShade::fresh).color());
+    EXPECT_EQ(at(image, 390, 190), canvas.palette.change(ChangeShade::same).color());
+    EXPECT_EQ(tileSizeText(frame.tiles[0].entry), QStringLiteral("+900 B"));
+    EXPECT_EQ(tileSizeText(frame.tiles[2].entry), QStringLiteral("1.0 KiB"));
+
+    // The change is what the size line shows: the size itself is not drawn.
+    const QRectF sizeRect =
+        sizeLabelRect(QRectF(0, 0, 200, 100), canvas.fonts.nameLine, canvas.fonts.sizeLine);
+    CoreFrame plain = frame;
+    plain.tiles[0].entry.change.reset();
+    Canvas plainCanvas{plain};
+    plainCanvas.gap = 0;
+    plainCanvas.colouring = TileColouring::change;
+    plainCanvas.palette = canvas.palette;
+    const QImage without = plainCanvas.paint();
+    EXPECT_NE(image.copy(sizeRect.toAlignedRect()), without.copy(sizeRect.toAlignedRect()));
+}
+
 TEST(MapDrawingPixels, SearchMarksMatchesWithAThickOutlineAndFoldersWithACorner) {
     CoreFrame frame = frameWith({tile(QStringLiteral("hit.iso"), {0}, QRectF(0, 0, 60, 60), 1),
                                  tile(QStringLiteral("holder"), {1}, QRectF(60, 0, 60, 60), 1),

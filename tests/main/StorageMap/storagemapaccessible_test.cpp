@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -84,6 +85,62 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
             const QPoint at = view->mapToGlobal(tile.rect().center().toPoint());
             EXPECT_EQ(group->childAt(at.x(), at.y()), childNamed(QStringLiteral("Projects")));
         }
+    }
+}
+
+// While comparing, each entry's name keeps its label first and adds its change since the
+// baseline, and the map colours tiles by change until the comparison stops.
+TEST_F(StorageMapAccessibleTest, WhileComparingEachEntryNamesItsChangeSinceTheBaseline) {
+    scan();
+    const QList<CoreEntry> plain = view->frame().entries;
+    const std::int64_t when = QDateTime(QDate(2026, 12, 13), QTime(9, 14)).toSecsSinceEpoch();
+    const ComparisonSummary summary{1, 2, 1, QStringLiteral("+1 B"), 1, 0, 0};
+    bool inForce = false;
+    session.onCompareStart = [](const QByteArray&) { return true; };
+    session.onCompareStop = [&] { inForce = false; };
+    session.onJob = [] {
+        return CoreDecoded<CoreJob>(CoreJob{CoreJob::Kind::compare, false, CoreJob::Outcome::succeeded, {}});
+    };
+    session.onComparison = [&] {
+        return CoreDecoded<std::optional<CoreComparison>>(
+            inForce ? std::optional<CoreComparison>(
+                          CoreComparison{model->snapshotRevision(),
+                                         {QStringLiteral("/h/1.json.zst"), root(), when, {}},
+                                         summary,
+                                         summary})
+                    : std::nullopt);
+    };
+    auto frames = session.onFrame;
+    session.onFrame = [frames](const FrameRequest& request) {
+        auto answer = frames(request);
+        if (!answer || !(request.options & FrameOption::change)) {
+            return answer;
+        }
+        CoreFrame frame = std::move(answer).value();
+        for (CoreEntry& e : frame.entries) {
+            e.change = CoreChange{CoreChange::Status::grown, 1, 2, 1, QStringLiteral("+3.2 GiB")};
+        }
+        return CoreDecoded<CoreFrame>(std::move(frame));
+    };
+    model->compareWith("/h/1.json.zst");
+    inForce = true;
+    model->poll();
+    ASSERT_TRUE(model->comparing());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view->tileColouring(), TileColouring::change);
+
+    QAccessibleInterface* group = map();
+    ASSERT_EQ(group->childCount(), plain.size());
+    for (int i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(group->child(i)->text(QAccessible::Name),
+                  plain[i].label() + QStringLiteral(" · +3.2 GiB since 13 Dec 2026, 09:14"));
+    }
+
+    model->stopComparing();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view->tileColouring(), TileColouring::depth);
+    for (int i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(group->child(i)->text(QAccessible::Name), plain[i].label());
     }
 }
 
