@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "CoreModel/coremodel.h"
 #include "EntryList/listedentriesmodel.h"
@@ -28,10 +29,13 @@ ListedEntriesView::ListedEntriesView(CoreModel* model, const QString& accessible
     horizontalHeader()->setHighlightSections(false);
     if (entries_->rows() == ListedEntriesModel::Rows::changes) {
         horizontalHeader()->setSectionResizeMode(ListedEntriesModel::changePath, QHeaderView::Stretch);
-        for (int column :
-             {ListedEntriesModel::changeAmount, ListedEntriesModel::sizeThen, ListedEntriesModel::sizeNow}) {
+        for (int column : {ListedEntriesModel::sizeThen, ListedEntriesModel::sizeNow}) {
             setColumnWidth(column, 96);
         }
+        // Wide enough for the longest change a row can show, a gone entry's, whole.
+        setColumnWidth(
+            ListedEntriesModel::changeAmount,
+            std::max(96, fontMetrics().horizontalAdvance(QStringLiteral("\u2212999.9 GiB · gone")) + 16));
     } else {
         horizontalHeader()->setSectionResizeMode(ListedEntriesModel::path, QHeaderView::Stretch);
         setColumnWidth(ListedEntriesModel::name, 160);
