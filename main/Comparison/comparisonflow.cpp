@@ -115,7 +115,9 @@ void ComparisonFlow::listRemembered(const QByteArray& root, std::optional<std::i
         if (decoded) {
             scans.issues = decoded->issues;
             for (const RememberedScan& record : std::as_const(decoded->records)) {
-                const bool own = (ownTimestampFrom && record.timestamp >= *ownTimestampFrom) ||
+                // Times are whole seconds: an earlier scan remembered in the second this one
+                // started is still an earlier scan, so only later records are taken for its own.
+                const bool own = (ownTimestampFrom && record.timestamp > *ownTimestampFrom) ||
                                  (!ownPath.isEmpty() && record.path == ownPath);
                 if (!own) {
                     scans.records.append(record);

@@ -58,8 +58,9 @@ public:
     static QString statusLine(const CoreComparison& comparison, SizeMeasure measure, const QString& rootPath);
 
     // Lists the remembered scans of `root` (bytes) off the interface thread; rememberedListed
-    // follows. Records of `ownTimestampFrom` or later (the scan on the map, remembered once it
-    // finished) and the record at `ownPath` (the file on the map) are left out.
+    // follows. Records made after the second `ownTimestampFrom` (the scan on the map, remembered
+    // once it finished) and the record at `ownPath` (the file on the map, or the record saved
+    // for it) are left out.
     void listRemembered(const QByteArray& root, std::optional<std::int64_t> ownTimestampFrom,
                         const QByteArray& ownPath);
 

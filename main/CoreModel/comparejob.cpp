@@ -63,8 +63,9 @@ void CoreModel::listRememberedScans() {
         return;
     }
     const QByteArray root = QFile::encodeName(source_->rootPath);
-    const QByteArray ownFile =
-        source_->kind == SnapshotSource::Kind::file ? QFile::encodeName(source_->name) : QByteArray();
+    // The map's own record: the file it was opened from, or the record saved after its scan.
+    const QByteArray ownFile = source_->kind == SnapshotSource::Kind::file ? QFile::encodeName(source_->name)
+                                                                           : history_->recordOf(revision_);
     comparison_->listRemembered(root, scanStartedAt_, ownFile);
 }
 

@@ -1,6 +1,7 @@
 #include "History/historyflow.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
 #include <array>
@@ -91,6 +92,7 @@ void HistoryFlow::startSave(std::uint64_t revision) {
         return;
     }
     saving_ = true;
+    savingRevision_ = revision;
     pollTimer_.start();
     Q_EMIT savingChanged();
 }
@@ -109,11 +111,18 @@ void HistoryFlow::poll() {
         return;
     }
     const CoreHistorySave ended = *save.value();
+    if (ended.outcome == CoreHistorySave::Outcome::saved && !ended.path.isEmpty()) {
+        saved_.emplace(savingRevision_, QFile::encodeName(ended.path));
+    }
     saveEnded();
     if (ended.outcome == CoreHistorySave::Outcome::failed) {
         Q_EMIT statusMessage(ended.message.isEmpty() ? QStringLiteral("Could not remember this scan.")
                                                      : ended.message);
     }
+}
+
+QByteArray HistoryFlow::recordOf(std::uint64_t revision) const {
+    return saved_ && saved_->first == revision ? saved_->second : QByteArray();
 }
 
 void HistoryFlow::saveEnded() {

@@ -10,12 +10,14 @@
 // runs; usage and forgetting run on a pool thread with their own handle on the store, and their
 // outcome comes back by a queued call, dropped if the flow is gone.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "CoreSession/coresession.h"
 #include "CoreSession/historystore.h"
@@ -51,6 +53,8 @@ public:
     void scanSucceeded(std::uint64_t revision);
     // A save is being followed.
     bool saving() const { return saving_; }
+    // The record saved for the snapshot of `revision` (bytes); empty when none was.
+    QByteArray recordOf(std::uint64_t revision) const;
     // Reads the save's state; the timer calls it while a save runs.
     void poll();
 
@@ -103,7 +107,9 @@ private:
     std::shared_ptr<HistoryStore> store_;
     bool remembering_ = true;
     bool saving_ = false;
-    std::optional<std::uint64_t> waiting_;  // a scanned snapshot waiting to be saved
+    std::optional<std::uint64_t> waiting_;                       // a scanned snapshot waiting to be saved
+    std::uint64_t savingRevision_ = 0;                           // the snapshot of the save being followed
+    std::optional<std::pair<std::uint64_t, QByteArray>> saved_;  // the last record saved, by revision
     QTimer pollTimer_;
     bool usageWanted_ = false;
     bool measuring_ = false;

@@ -232,27 +232,32 @@ TEST_F(Comparing, rememberedScansAreListedOffTheInterfaceThreadWithoutTheMapsOwn
     std::atomic<bool> onInterfaceThread{false};
     QThread* interfaceThread = QThread::currentThread();
     const std::int64_t past = QDateTime::currentSecsSinceEpoch() - 86400;
+    std::int64_t startedAt = 0;
     model->comparison().setRememberedScansReader(
         [&](const QByteArray& dir, const QByteArray& root) {
             onInterfaceThread = QThread::currentThread() == interfaceThread;
             EXPECT_EQ(dir, QByteArray("/h"));
             EXPECT_EQ(root, QByteArray("/srv"));
             RememberedScans scans;
-            // Newest first: the scan just made (remembered when it finished), then an older one.
+            // Newest first: the scan just made (remembered when it finished), one remembered in
+            // the second that scan started (times are whole seconds), then an older one.
             scans.records = {{"/h/srv/2.json.zst", QDateTime::currentSecsSinceEpoch() + 1, "/srv", 10},
+                             {"/h/srv/1b.json.zst", startedAt, "/srv", 10},
                              {"/h/srv/1.json.zst", past, "/srv", 10}};
             scans.issues = {QStringLiteral("A damaged record was left alone")};
             return CoreDecoded<RememberedScans>(scans);
         },
         "/h");
+    startedAt = QDateTime::currentSecsSinceEpoch();  // the second the scan starts in, or the one before
     scan();
     QSignalSpy listed(&model->comparison(), &ComparisonFlow::rememberedListed);
     model->listRememberedScans();
     ASSERT_TRUE(listed.wait(5000));
     EXPECT_FALSE(onInterfaceThread);
     const auto scans = listed.front().at(1).value<RememberedScans>();
-    ASSERT_EQ(scans.records.size(), 1);
-    EXPECT_EQ(scans.records.front().path, QByteArray("/h/srv/1.json.zst"));
+    ASSERT_EQ(scans.records.size(), 2);
+    EXPECT_EQ(scans.records.front().path, QByteArray("/h/srv/1b.json.zst"));
+    EXPECT_EQ(scans.records.back().path, QByteArray("/h/srv/1.json.zst"));
     EXPECT_EQ(scans.issues.size(), 1);
     EXPECT_TRUE(listed.front().at(2).toString().isEmpty());
 

@@ -65,6 +65,9 @@ TEST_F(RememberScansTest, OnlyASuccessfulLocalScanIsSavedWhileTheSettingIsOn) {
     };
     model->history().poll();
     EXPECT_FALSE(model->history().saving());
+    // The map's own record is known, so Compare With… can leave it out.
+    EXPECT_EQ(model->history().recordOf(model->snapshotRevision()), QByteArrayLiteral("/data/r.json.zst"));
+    EXPECT_TRUE(model->history().recordOf(model->snapshotRevision() + 1).isEmpty());
     core->scan(*model, root() + QStringLiteral("/missing"));
     EXPECT_EQ(saves().size(), 1u) << "a failed scan";
 
