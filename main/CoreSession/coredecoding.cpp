@@ -320,6 +320,23 @@ bool optionalField(const Members<N>& members, std::size_t index, std::optional<T
     return true;
 }
 
+// The same for a value a record keeps boxed.
+template <std::size_t N, typename T, typename Read>
+bool optionalField(const Members<N>& members, std::size_t index, Boxed<T>& out, Failure& failure, Read read) {
+    element value;
+    if (!members.optional(index, value)) {
+        out.reset();
+        return true;
+    }
+    T decoded{};
+    if (!read(value, decoded, failure)) {
+        failure.inside(members.name(index));
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
 bool readChange(element value, CoreChange& out, Failure& failure);
 
 bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameSharing* sharing) {

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <optional>
 
+#include "CoreSession/boxed.h"
+
 // The status document: whether a scan runs, the snapshot revision, the progress counter and the
 // core's status line.
 struct CoreStatus {
@@ -55,7 +57,7 @@ struct CoreEntry {
     bool match = false;                    // the name matches the active search
     bool containsMatch = false;            // an entry below matches the active search
     std::optional<std::uint64_t> bytes{};  // the exact size in the frame's measure
-    std::optional<CoreChange> change{};    // FrameOption::change, and every listed change
+    Boxed<CoreChange> change{};            // FrameOption::change, and every listed change
 
     // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
     // accessibility label of the entry. With a change, " · " + its text follows, and

@@ -12,7 +12,7 @@ QString emptyMapMessage() {
     return QStringLiteral("Choose a folder to see what takes up space.");
 }
 
-ChangeShade changeShade(const std::optional<CoreChange>& change) {
+ChangeShade changeShade(const Boxed<CoreChange>& change) {
     if (!change) {
         return ChangeShade::same;
     }

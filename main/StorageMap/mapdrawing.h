@@ -20,7 +20,7 @@ QString emptyMapMessage();
 // The step of the map of change for an entry's change: new apart; grown or shrunk by the share
 // of the larger size that changed (less than a tenth, less than a half, or more); unchanged
 // (and no change known, as for aggregate tiles) in the middle.
-ChangeShade changeShade(const std::optional<CoreChange>& change);
+ChangeShade changeShade(const Boxed<CoreChange>& change);
 
 // What a tile's size label reads: while the frame carries changes, the change ("+3.2 GiB",
 // "−512.0 MiB", "new", "no change"), else the size.
