@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "CoreSession/decodeworkspace.h"
@@ -301,34 +302,16 @@ private:
     static inline thread_local std::vector<qint32> byChildIndex_;
 };
 
-// An optional member read with `read` into `out` when present and not null; a member of the
-// wrong type still fails the document.
-template <std::size_t N, typename T, typename Read>
-bool optionalField(const Members<N>& members, std::size_t index, std::optional<T>& out, Failure& failure,
-                   Read read) {
+// An optional member read with `read` into `out` (a std::optional or a Boxed value) when present
+// and not null; a member of the wrong type still fails the document.
+template <std::size_t N, typename Optional, typename Read>
+bool optionalField(const Members<N>& members, std::size_t index, Optional& out, Failure& failure, Read read) {
     element value;
     if (!members.optional(index, value)) {
         out.reset();
         return true;
     }
-    T decoded{};
-    if (!read(value, decoded, failure)) {
-        failure.inside(members.name(index));
-        return false;
-    }
-    out = std::move(decoded);
-    return true;
-}
-
-// The same for a value a record keeps boxed.
-template <std::size_t N, typename T, typename Read>
-bool optionalField(const Members<N>& members, std::size_t index, Boxed<T>& out, Failure& failure, Read read) {
-    element value;
-    if (!members.optional(index, value)) {
-        out.reset();
-        return true;
-    }
-    T decoded{};
+    std::remove_cvref_t<decltype(*out)> decoded{};
     if (!read(value, decoded, failure)) {
         failure.inside(members.name(index));
         return false;

@@ -1,7 +1,5 @@
 #include "scan_worker.h"
 
-#include <pthread.h>
-
 #include <charconv>
 #include <exception>
 #include <optional>
@@ -11,13 +9,6 @@ namespace plotmere::bridge {
 namespace {
 
 constexpr char kRetained[] = " \u00B7 previous map retained";
-
-void* scan_thread_main(void* argument) {
-    const std::unique_ptr<ScanJob> job(static_cast<ScanJob*>(argument));
-    pthread_setname_np(pthread_self(), "plotmere-scan");
-    run_scan_job(*job);
-    return nullptr;
-}
 
 }  // namespace
 
@@ -104,24 +95,6 @@ void run_scan_job(const ScanJob& job) noexcept {
             job.state->message.swap(message);
         }
     }
-}
-
-int launch_scan_thread(std::unique_ptr<ScanJob> job) {
-    pthread_attr_t attributes;
-    int error = pthread_attr_init(&attributes);
-    if (error != 0) {
-        return error;
-    }
-    error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    if (error == 0) {
-        pthread_t thread;
-        error = pthread_create(&thread, &attributes, scan_thread_main, job.get());
-        if (error == 0) {
-            job.release();  // the thread owns it now
-        }
-    }
-    pthread_attr_destroy(&attributes);
-    return error;
 }
 
 }  // namespace plotmere::bridge

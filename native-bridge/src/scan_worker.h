@@ -34,8 +34,4 @@ struct ScanJob {
 // Runs the job to completion on the calling thread and stores its outcome in the state.
 void run_scan_job(const ScanJob& job) noexcept;
 
-// Starts a detached "plotmere-scan" thread for the job. On failure returns the system's error
-// number and the job is discarded; 0 on success.
-int launch_scan_thread(std::unique_ptr<ScanJob> job);
-
 }  // namespace plotmere::bridge

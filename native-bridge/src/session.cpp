@@ -47,19 +47,14 @@ bool Session::claim(JobKind kind, std::string message, std::string target, scan:
 }
 
 bool Session::start(std::string_view root) {
-    auto job = std::make_unique<ScanJob>();
+    auto job = std::make_shared<ScanJob>();
     job->root.assign(root);
     job->scanner = scanner_;
     if (!claim(JobKind::Scan, "Scanning\u2026", std::string(), job->control)) {
         return false;
     }
     job->state = state_;
-    const int error = launch_scan_thread(std::move(job));
-    if (error == 0) {
-        return true;
-    }
-    launch_failed(error);
-    return false;
+    return launch("plotmere-scan", [job] { run_scan_job(*job); });
 }
 
 bool Session::open_file(std::string_view path) {
@@ -69,12 +64,7 @@ bool Session::open_file(std::string_view path) {
         return false;
     }
     job->state = state_;
-    const int error = launch_thread("plotmere-load", [job] { run_open_job(*job); });
-    if (error == 0) {
-        return true;
-    }
-    launch_failed(error);
-    return false;
+    return launch("plotmere-load", [job] { run_open_job(*job); });
 }
 
 bool Session::open_stream(int fd, std::string_view name) {
@@ -91,12 +81,7 @@ bool Session::open_stream(int fd, std::string_view name) {
         return false;
     }
     job->state = state_;
-    const int error = launch_thread("plotmere-load", [job] { run_open_job(*job); });
-    if (error == 0) {
-        return true;
-    }
-    launch_failed(error);
-    return false;
+    return launch("plotmere-load", [job] { run_open_job(*job); });
 }
 
 bool Session::export_snapshot(std::string_view target, bool zstd) {
@@ -112,12 +97,7 @@ bool Session::export_snapshot(std::string_view target, bool zstd) {
         return false;
     }
     job->state = state_;
-    const int error = launch_thread("plotmere-export", [job] { run_export_job(*job); });
-    if (error == 0) {
-        return true;
-    }
-    launch_failed(error);
-    return false;
+    return launch("plotmere-export", [job] { run_export_job(*job); });
 }
 
 OutputBuffer Session::job_json() const {
@@ -143,7 +123,11 @@ OutputBuffer Session::source_json() {
     return bridge::source_json(snapshot_source_.get(), snapshot_->root().name());
 }
 
-void Session::launch_failed(int error) {
+bool Session::launch(const char* name, std::function<void()> body) {
+    const int error = launch_thread(name, std::move(body));
+    if (error == 0) {
+        return true;
+    }
     std::string message;
     try {
         message = "Could not start scan: " + scan::os_error_text(error);
@@ -154,6 +138,7 @@ void Session::launch_failed(int error) {
     state_->running = false;
     state_->outcome = JobOutcome::Failed;
     state_->message.swap(message);
+    return false;
 }
 
 void Session::cancel() noexcept {

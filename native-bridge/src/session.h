@@ -5,6 +5,7 @@
 // Not thread-safe: one caller thread at a time. Only the shared state is touched by the worker.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,8 +119,9 @@ private:
     // Marks a job of `kind` as running with `message`, under a fresh control; false (nothing
     // changed) when a job runs already.
     bool claim(JobKind kind, std::string message, std::string target, scan::ScanControl& fresh);
-    // Undoes claim() when the job's thread could not start.
-    void launch_failed(int error);
+    // Starts a claimed job's `body` on a detached thread named `name`; when the thread cannot
+    // start, undoes the claim (the status says why) and returns false.
+    bool launch(const char* name, std::function<void()> body);
     bool step(bool forward);
     // The snapshot's index, built now if the worker could not; null without a snapshot or when
     // it cannot be built.

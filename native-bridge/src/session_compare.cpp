@@ -27,12 +27,7 @@ bool Session::compare_start(std::string_view path) {
         return false;
     }
     job->state = state_;
-    const int error = launch_thread("plotmere-compare", [job] { run_compare_job(*job); });
-    if (error == 0) {
-        return true;
-    }
-    launch_failed(error);
-    return false;
+    return launch("plotmere-compare", [job] { run_compare_job(*job); });
 }
 
 void Session::compare_stop() {
