@@ -16,6 +16,10 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
 
+// The length in bytes of the document this thread is reading: a bound on what any part of it
+// decodes to.
+thread_local std::size_t readingLength = 0;
+
 // Where and why decoding stopped; the member path is built while the failure travels up.
 struct Failure {
     CoreDecodeError::Kind kind = CoreDecodeError::Kind::malformed;
@@ -240,66 +244,49 @@ bool readTrailIndex(element value, qint64& out, Failure& failure) {
     return true;
 }
 
-// Values a frame repeats, shared instead of decoded again: QString and QList share their data
-// when copied, so a shared value costs no memory of its own. A large folder's frame is tens of
-// thousands of entries written into fresh memory, whose first touch costs more than the
-// decoding; sharing keeps that memory small.
-//  - Size texts: a few distinct values cover most entries ("4.0 KiB"), so the last few are kept.
-//  - The entry of a tile that stands for a listed entry of the frame: the listed one.
-class FrameSharing {
+// Values a frame repeats, shared instead of decoded again: QString shares its data when
+// copied, so a shared value costs no memory of its own, and a flat list points at the text it
+// already holds. A few distinct size texts ("4.0 KiB") and kinds cover most entries of a folder.
+template <typename Value>
+class RecentTexts {
 public:
-    void shareSize(QString& size) {
-        for (const QString& known : sizes_) {
-            if (known == size) {
-                size = known;
-                return;
+    // The value kept for `text`, or null; `remember` keeps a new one, replacing the oldest.
+    const Value* find(std::string_view text) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (keys_[i] == text) {
+                return &values_[i];
             }
         }
-        sizes_[next_] = size;
-        next_ = (next_ + 1) % sizes_.size();
+        return nullptr;
     }
-
-    // The frame's listed entries, every one a child of the viewed folder.
-    void list(const QList<CoreEntry>& entries) {
-        entries_ = &entries;
-        byChildIndex_.clear();
-        if (entries.isEmpty() || entries.first().trail.isEmpty() ||
-            entries.size() > std::numeric_limits<qint32>::max() / 4) {
-            return;
-        }
-        const qsizetype depth = entries.first().trail.size();
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QList<qint64>& trail = entries[i].trail;
-            const qint64 child = trail.size() == depth ? trail.last() : -1;
-            if (child < 0 || child > 4 * entries.size()) {
-                continue;  // not a plain child index: that entry is simply not shared
-            }
-            if (std::size_t(child) >= byChildIndex_.size()) {
-                byChildIndex_.resize(std::size_t(child) + 1, -1);
-            }
-            byChildIndex_[std::size_t(child)] = qint32(i);
-        }
-    }
-
-    // Replaces `entry` with the listed entry equal to it, when there is one.
-    void shareListed(CoreEntry& entry) const {
-        if (entries_ == nullptr || entry.trail.isEmpty() || entry.trail.last() < 0 ||
-            std::size_t(entry.trail.last()) >= byChildIndex_.size()) {
-            return;
-        }
-        const qint32 index = byChildIndex_[std::size_t(entry.trail.last())];
-        if (index >= 0 && (*entries_)[index] == entry) {
-            entry = (*entries_)[index];
-        }
+    void remember(std::string_view text, Value value) {
+        keys_[next_] = text;
+        values_[next_] = std::move(value);
+        next_ = (next_ + 1) % keys_.size();
+        count_ = std::max(count_, next_ == 0 ? keys_.size() : next_);
     }
 
 private:
-    std::array<QString, 8> sizes_;
+    // The keys point into the parser's strings, which live as long as the document.
+    std::array<std::string_view, 12> keys_{};
+    std::array<Value, 12> values_{};
     std::size_t next_ = 0;
-    const QList<CoreEntry>* entries_ = nullptr;
-    // Kept per thread like the parser's buffers: a large folder's index is too large for the C
-    // library to keep once freed, and would be fresh memory with every frame.
-    static inline thread_local std::vector<qint32> byChildIndex_;
+    std::size_t count_ = 0;
+};
+
+class FrameSharing {
+public:
+    void share(element value, QString& out) {
+        const std::string_view text = value.get_string().value_unsafe();
+        if (const QString* known = texts_.find(text)) {
+            out = *known;
+            return;
+        }
+        texts_.remember(text, out);
+    }
+
+private:
+    RecentTexts<QString> texts_;
 };
 
 // An optional member read with `read` into `out` (a std::optional or a Boxed value) when present
@@ -337,9 +324,6 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
           field(members, 5, out.complete, failure, readBool))) {
         return false;
     }
-    if (sharing != nullptr) {
-        sharing->shareSize(out.size);
-    }
     std::optional<QString> kind;
     std::optional<bool> match;
     std::optional<bool> containsMatch;
@@ -352,6 +336,14 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
         return false;
     }
     out.kind = kind.value_or(QString());
+    if (sharing != nullptr) {
+        element text;
+        members.required(3, text, failure);
+        sharing->share(text, out.size);
+        if (kind && members.optional(7, text)) {
+            sharing->share(text, out.kind);
+        }
+    }
     out.match = match.value_or(false);
     out.containsMatch = containsMatch.value_or(false);
     return true;
@@ -406,16 +398,129 @@ bool readLargestFiles(element value, CoreLargestFiles& out, Failure& failure) {
            field(members, 3, out.results, failure, readEntryList);
 }
 
+// One entry into a flat list: the same members and rules as readEntryShared.
+bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, RecentTexts<EntryText>& repeated) {
+    static constexpr std::array<std::string_view, 12> names{"trail",  "name",          "path",  "size",
+                                                            "folder", "complete",      "items", "kind",
+                                                            "match",  "containsMatch", "bytes", "change"};
+    Members members(names);
+    if (!members.collect(value, failure)) {
+        return false;
+    }
+    EntryColumns::Row& row = columns.beginRow();
+    const auto overflow = [&failure] {
+        failure.kind = CoreDecodeError::Kind::malformed;
+        return false;
+    };
+    const auto readTrail = [&columns, &overflow](element v, bool&, Failure& f) {
+        if (v.type() != element_type::ARRAY) {
+            return wrongType(f);
+        }
+        qsizetype index = 0;
+        const auto array = v.get_array().value_unsafe();
+        for (element item : array) {
+            qint64 step = 0;
+            if (!readTrailIndex(item, step, f)) {
+                f.inside("[" + std::to_string(index) + "]");
+                return false;
+            }
+            if (!columns.addTrailStep(step)) {
+                return overflow();
+            }
+            ++index;
+        }
+        return true;
+    };
+    const auto readTextInto = [&columns, &overflow](EntryText& text, RecentTexts<EntryText>* recent) {
+        return [&columns, &overflow, &text, recent](element v, bool&, Failure& f) {
+            if (v.type() != element_type::STRING) {
+                return wrongType(f);
+            }
+            const std::string_view utf8 = v.get_string().value_unsafe();
+            if (recent != nullptr) {
+                if (const EntryText* known = recent->find(utf8)) {
+                    text = *known;
+                    return true;
+                }
+            }
+            if (!columns.addText(utf8, text)) {
+                return overflow();
+            }
+            if (recent != nullptr) {
+                recent->remember(utf8, text);
+            }
+            return true;
+        };
+    };
+    bool unused = false;
+    bool folder = false;
+    bool complete = false;
+    if (!(field(members, 0, unused, failure, readTrail) &&
+          field(members, 1, unused, failure, readTextInto(row.name, nullptr)) &&
+          field(members, 2, unused, failure, readTextInto(row.path, nullptr)) &&
+          field(members, 3, unused, failure, readTextInto(row.size, &repeated)) &&
+          field(members, 4, folder, failure, readBool) && field(members, 5, complete, failure, readBool))) {
+        return false;
+    }
+    std::optional<std::uint64_t> items;
+    std::optional<bool> kind;
+    std::optional<bool> match;
+    std::optional<bool> containsMatch;
+    std::optional<std::uint64_t> bytes;
+    std::optional<CoreChange> change;
+    if (!(optionalField(members, 6, items, failure, readU64) &&
+          optionalField(members, 7, kind, failure, readTextInto(row.kind, &repeated)) &&
+          optionalField(members, 8, match, failure, readBool) &&
+          optionalField(members, 9, containsMatch, failure, readBool) &&
+          optionalField(members, 10, bytes, failure, readU64) &&
+          optionalField(members, 11, change, failure, readChange))) {
+        return false;
+    }
+    row.flags = std::uint8_t((folder ? EntryColumns::folder : 0) | (complete ? EntryColumns::complete : 0) |
+                             (match.value_or(false) ? EntryColumns::match : 0) |
+                             (containsMatch.value_or(false) ? EntryColumns::containsMatch : 0) |
+                             (items ? EntryColumns::hasItems : 0) | (bytes ? EntryColumns::hasBytes : 0) |
+                             (kind ? EntryColumns::hasKind : 0));
+    row.items = items.value_or(0);
+    row.bytes = bytes.value_or(0);
+    if (change) {
+        columns.addChange(row, *std::move(change));
+    }
+    return true;
+}
+
+bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
+    if (value.type() != element_type::ARRAY) {
+        return wrongType(failure);
+    }
+    std::shared_ptr<EntryColumns> columns = EntryColumns::reusable();
+    const auto array = value.get_array().value_unsafe();
+    // No text decodes to more code units than the document has bytes; the entries of a frame
+    // are the children of one folder, so their trails are as long as the first one's.
+    const auto rows = qsizetype(array.size());
+    columns->reserve(rows, readingLength, 0);
+    RecentTexts<EntryText> repeated;
+    qsizetype index = 0;
+    for (element item : array) {
+        if (!readFlatEntry(item, *columns, failure, repeated)) {
+            failure.inside("[" + std::to_string(index) + "]");
+            return false;
+        }
+        if (index == 0) {
+            columns->reserve(rows, 0, std::size_t(rows) * columns->trail(columns->row(0)).size());
+        }
+        ++index;
+    }
+    out = CoreEntries(std::move(columns));
+    return true;
+}
+
 bool readTile(element value, CoreTile& out, Failure& failure, FrameSharing& sharing) {
     static constexpr std::array<std::string_view, 7> names{"entry", "x", "y", "w", "h", "depth", "aggregate"};
     Members members(names);
     const auto readDepth = [](element v, qint64& depth, Failure& f) { return readTrailIndex(v, depth, f); };
     const auto readTileEntry = [&sharing](element v, CoreEntry& entry, Failure& f) {
-        if (!readEntryShared(v, entry, f, &sharing)) {
-            return false;
-        }
-        sharing.shareListed(entry);
-        return true;
+        return readEntryShared(v, entry, f, &sharing);
     };
     return members.collect(value, failure) && field(members, 0, out.entry, failure, readTileEntry) &&
            field(members, 1, out.x, failure, readDouble) && field(members, 2, out.y, failure, readDouble) &&
@@ -444,21 +549,13 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
         out.selection = std::move(entry);
     }
     FrameSharing sharing;
-    const auto readEntries = [&sharing](element v, QList<CoreEntry>& list, Failure& f) {
-        return readList(v, list, f, [&sharing](element item, CoreEntry& entry, Failure& itemFailure) {
-            return readEntryShared(item, entry, itemFailure, &sharing);
-        });
-    };
     const auto readTiles = [&sharing](element v, QList<CoreTile>& list, Failure& f) {
         return readList(v, list, f, [&sharing](element item, CoreTile& tile, Failure& itemFailure) {
             return readTile(item, tile, itemFailure, sharing);
         });
     };
-    if (!field(members, 5, out.entries, failure, readEntries)) {
-        return false;
-    }
-    sharing.list(out.entries);
-    return field(members, 6, out.tiles, failure, readTiles) &&
+    return field(members, 5, out.entries, failure, readFlatEntries) &&
+           field(members, 6, out.tiles, failure, readTiles) &&
            optionalField(members, 7, out.revision, failure, readU64) &&
            optionalField(members, 8, out.search, failure, readText) &&
            optionalField(members, 9, out.legend, failure, readLegend) &&
@@ -903,6 +1000,7 @@ CoreDecoded<T> decodeCoreText(std::string_view json) {
     if (workspace.parse(json).get(root) != simdjson::SUCCESS) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::malformed, {}});
     }
+    readingLength = json.size();
     T record{};
     Failure failure;
     if (!RecordReader<T>::read(root, record, failure)) {

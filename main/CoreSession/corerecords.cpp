@@ -39,7 +39,7 @@ bool ActionTarget::canTrash() const {
     return last.folder || last.regular || last.symlink;
 }
 
-int coreKindIndex(const QString& kind) {
+int coreKindIndex(QStringView kind) {
     for (int i = 0; i < coreKindCount; ++i) {
         if (kind == QLatin1String(coreKindIds[i])) {
             return i;

@@ -3,8 +3,7 @@
 // (status, frame with its entries and tiles, action target with its chain). Records never refer
 // back to the core; copying one is cheap because the lists are implicitly shared.
 //
-// Every record is an aggregate whose fields are listed in the order of its document, so
-// `CoreEntry{trail, name, path, size, folder, complete}` builds one directly.
+// Every record is an aggregate whose fields are listed in the order of its document.
 
 #include <QList>
 #include <QRectF>
@@ -13,7 +12,8 @@
 #include <iterator>
 #include <optional>
 
-#include "CoreSession/boxed.h"
+#include "CoreSession/coreentries.h"
+#include "CoreSession/coreentry.h"
 
 // The status document: whether a scan runs, the snapshot revision, the progress counter and the
 // core's status line.
@@ -26,53 +26,12 @@ struct CoreStatus {
     friend bool operator==(const CoreStatus&, const CoreStatus&) = default;
 };
 
-// How an entry changed since the baseline of the comparison in force (FrameOption::change),
-// in the frame's measure; for a listed change (CoreChanges) also its sizes as texts.
-struct CoreChange {
-    enum class Status { grown, shrunk, same, fresh, gone };  // fresh: new since the baseline
-
-    Status status = Status::same;
-    std::optional<std::uint64_t> then{};  // none for a new entry
-    std::optional<std::uint64_t> now{};   // none for a gone entry
-    std::int64_t change = 0;              // now − then (now for a new entry, −then for a gone one)
-    QString text;                         // "+3.2 GiB", "−512.0 MiB", "new", "no change"
-    QString thenSize{};                   // listed changes only: the size then and now as texts,
-    QString nowSize{};                    // empty when there is none
-
-    friend bool operator==(const CoreChange&, const CoreChange&) = default;
-};
-
-// One listed entry of a frame, tile or action target.
-struct CoreEntry {
-    QList<qint64> trail;  // child indices from the scan root; empty for the root itself
-    QString name;
-    QString path;
-    QString size;  // already formatted by the core
-    bool folder = false;
-    bool complete = true;  // the entry and everything under it could be read
-    // What a frame adds when asked (FrameOption), and what listed entries always carry. Absent
-    // when not asked for; aggregate tiles have none of them.
-    std::optional<std::uint64_t> items{};  // entries below a folder at any depth
-    QString kind{};                        // the file kind's id ("images", …); empty for folders
-    bool match = false;                    // the name matches the active search
-    bool containsMatch = false;            // an entry below matches the active search
-    std::optional<std::uint64_t> bytes{};  // the exact size in the frame's measure
-    Boxed<CoreChange> change{};            // FrameOption::change, and every listed change
-
-    // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
-    // accessibility label of the entry. With a change, " · " + its text follows, and
-    // " since " + `since` when that is not empty ("… · +3.2 GiB since 13 Dec 2026, 09:14").
-    QString label(const QString& since = {}) const;
-
-    friend bool operator==(const CoreEntry&, const CoreEntry&) = default;
-};
-
 // The file kinds, by their ids in legend order. Folders have none.
 inline constexpr const char* coreKindIds[] = {"images", "video",    "audio",    "archives", "documents",
                                               "code",   "binaries", "packages", "system",   "other"};
 inline constexpr int coreKindCount = int(std::size(coreKindIds));
 // The index of a kind id in coreKindIds, or -1.
-int coreKindIndex(const QString& kind);
+int coreKindIndex(QStringView kind);
 // What a user reads for a kind: "Images", "Archives and disk images", …
 QString coreKindName(int index);
 
@@ -115,7 +74,7 @@ struct CoreFrame {
     QString size;
     bool canUp = false;
     std::optional<CoreEntry> selection;
-    QList<CoreEntry> entries;                 // every child of the viewed folder, in the core's order
+    CoreEntries entries;                      // every child of the viewed folder, in the core's order
     QList<CoreTile> tiles;                    // in drawing order
     std::optional<std::uint64_t> revision{};  // FrameOption::revision
     std::optional<QString> search{};          // FrameOption::search: the active pattern

@@ -5,8 +5,9 @@
 // buffers for it (its padded copy of the text, the tape, the string buffer and the structural
 // indexes) are several times that. Fresh memory costs a page fault on first write, which for
 // one such frame is more than the whole parse, so the buffers are kept, grown with headroom (a
-// slightly larger frame after a resize must not make them anew) and never shrunk, and large ones
-// are advised as huge pages: the first large frame faults a few times rather than thousands.
+// slightly larger frame after a resize must not make them anew) and never shrunk. (Huge pages
+// were tried and dropped: a fresh huge page can cost more to fault than the 512 small ones it
+// replaces, which made the first large frame slower, and unevenly so.)
 //
 // Only coredecoding.cpp uses it; nothing of simdjson reaches the shell's other headers.
 
@@ -34,13 +35,9 @@ public:
     static std::size_t grownCapacity(std::size_t length);
 
 private:
-    struct FreeBlock {
-        void operator()(char* block) const;
-    };
-
     bool reserve(std::size_t length);
 
-    std::unique_ptr<char, FreeBlock> input_;
+    std::unique_ptr<char[]> input_;
     std::size_t capacity_ = 0;
     simdjson::dom::parser parser_;
 };

@@ -17,20 +17,20 @@ void EntryTableModel::setFrame(const CoreFrame& frame) {
     beginResetModel();
     entries_ = frame.entries;
     total_ = 0;
-    for (const CoreEntry& entry : std::as_const(entries_)) {
-        total_ += bytesOf(entry);
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        total_ += bytesOf(entries_.view(i));
     }
     applySort();
     endResetModel();
 }
 
-std::uint64_t EntryTableModel::bytesOf(const CoreEntry& entry) const {
-    return entry.bytes.value_or(0);
+std::uint64_t EntryTableModel::bytesOf(const CoreEntryView& entry) {
+    return entry.bytes().value_or(0);
 }
 
 int EntryTableModel::rowForTrail(const QList<qint64>& trail) const {
     for (std::size_t row = 0; row < order_.size(); ++row) {
-        if (entries_[order_[row]].trail == trail) {
+        if (entries_.view(order_[row]).hasTrail(trail)) {
             return int(row);
         }
     }
@@ -38,7 +38,7 @@ int EntryTableModel::rowForTrail(const QList<qint64>& trail) const {
 }
 
 double EntryTableModel::shareOf(int row) const {
-    return total_ == 0 ? 0.0 : double(bytesOf(entry(row))) / double(total_);
+    return total_ == 0 ? 0.0 : double(bytesOf(view(row))) / double(total_);
 }
 
 QString EntryTableModel::shareText(double share) {
@@ -63,20 +63,20 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const CoreEntry& e = entry(index.row());
+    const CoreEntryView e = view(index.row());
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (column) {
             case name:
-                return e.name;
+                return e.name().toString();
             case size:
-                return e.size;
+                return e.size().toString();
             case share:
                 return shareText(shareOf(index.row()));
             case items:
-                return e.items ? CoreModel::groupedCount(*e.items) : QString();
+                return e.items() ? CoreModel::groupedCount(*e.items()) : QString();
             case kind:
-                return e.folder ? QStringLiteral("Folder") : coreKindName(coreKindIndex(e.kind));
+                return e.folder() ? QStringLiteral("Folder") : coreKindName(coreKindIndex(e.kind()));
             default:
                 return {};
         }
@@ -85,7 +85,7 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
         return shareOf(index.row());
     }
     if (role == Qt::ToolTipRole) {
-        return e.label();
+        return e.value().label();
     }
     if (role == Qt::TextAlignmentRole && (column == size || column == share || column == items)) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -122,7 +122,8 @@ void EntryTableModel::sort(int column, Qt::SortOrder order) {
     std::vector<QList<qint64>> trails;
     trails.reserve(std::size_t(before.size()));
     for (const QModelIndex& index : before) {
-        trails.push_back(entry(index.row()).trail);
+        const std::span<const qint64> trail = view(index.row()).trail();
+        trails.emplace_back(trail.begin(), trail.end());
     }
     sortColumn_ = column;
     sortOrder_ = order;
@@ -139,7 +140,7 @@ void EntryTableModel::sort(int column, Qt::SortOrder order) {
 void EntryTableModel::applySort() {
     order_.resize(std::size_t(entries_.size()));
     std::iota(order_.begin(), order_.end(), 0);
-    const auto bytesAt = [this](int i) { return bytesOf(entries_[i]); };
+    const auto bytesAt = [this](int i) { return bytesOf(entries_.view(i)); };
     // Compares in ascending order; the direction is applied below so ties stay in the core's order.
     std::function<int(int, int)> compare;
     switch (sortColumn_) {
@@ -148,22 +149,22 @@ void EntryTableModel::applySort() {
             collator.setNumericMode(true);
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             compare = [this, collator](int a, int b) {
-                return collator.compare(entries_[a].name, entries_[b].name);
+                return collator.compare(entries_.view(a).name(), entries_.view(b).name());
             };
             break;
         }
         case items:
             compare = [this](int a, int b) {
                 // Files (no count) come before every folder.
-                const auto left = entries_[a].items ? qint64(*entries_[a].items) : -1;
-                const auto right = entries_[b].items ? qint64(*entries_[b].items) : -1;
+                const auto left = entries_.view(a).items() ? qint64(*entries_.view(a).items()) : -1;
+                const auto right = entries_.view(b).items() ? qint64(*entries_.view(b).items()) : -1;
                 return left < right ? -1 : left > right ? 1 : 0;
             };
             break;
         case kind:
             compare = [this](int a, int b) {
-                return coreKindName(coreKindIndex(entries_[a].kind))
-                    .compare(coreKindName(coreKindIndex(entries_[b].kind)));
+                return coreKindName(coreKindIndex(entries_.view(a).kind()))
+                    .compare(coreKindName(coreKindIndex(entries_.view(b).kind())));
             };
             break;
         default:

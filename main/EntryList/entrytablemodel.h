@@ -24,7 +24,8 @@ public:
     // Takes the entries of `frame`; resets the rows only when the entries changed.
     void setFrame(const CoreFrame& frame);
 
-    const CoreEntry& entry(int row) const { return entries_[std::size_t(order_[std::size_t(row)])]; }
+    CoreEntry entry(int row) const { return view(row).value(); }
+    CoreEntryView view(int row) const { return entries_.view(order_[std::size_t(row)]); }
     // The row showing the entry with `trail`, or -1.
     int rowForTrail(const QList<qint64>& trail) const;
     // The fraction of the listed entries' total the entry at `row` takes.
@@ -45,9 +46,9 @@ public:
 
 private:
     void applySort();
-    std::uint64_t bytesOf(const CoreEntry& entry) const;
+    static std::uint64_t bytesOf(const CoreEntryView& entry);
 
-    QList<CoreEntry> entries_;
+    CoreEntries entries_;
     std::vector<int> order_;  // row -> index in entries_
     std::uint64_t total_ = 0;
     int sortColumn_ = size;

@@ -50,7 +50,7 @@ QAccessibleInterface* StorageMapAccessible::childAt(int x, int y) const {
     // that contains them.
     QList<qint64> trail = tile->entry.trail;
     if (!map->frame().entries.isEmpty()) {
-        const qsizetype depth = map->frame().entries.first().trail.size();
+        const qsizetype depth = qsizetype(map->frame().entries.view(0).trail().size());
         if (trail.size() > depth) {
             trail.resize(depth);
         }

@@ -399,13 +399,7 @@ std::optional<qsizetype> StorageMapView::tileIndexForTrail(const QList<qint64>& 
 }
 
 int StorageMapView::entryIndexForTrail(const QList<qint64>& trail) const {
-    const auto& entries = frame_.entries;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries[i].trail == trail) {
-            return int(i);
-        }
-    }
-    return -1;
+    return int(frame_.entries.indexOfTrail(trail));
 }
 
 int StorageMapView::createdAccessibleEntries() const {
@@ -428,7 +422,7 @@ QAccessibleInterface* StorageMapView::accessibleEntry(int index) {
             return existing;
         }
     }
-    const CoreEntry& entry = frame_.entries[index];
+    const CoreEntry entry = frame_.entries[index];
     if (!accessibleTiles_) {
         // One pass per frame, so a tool walking thousands of children costs one lookup each.
         accessibleTiles_.emplace();

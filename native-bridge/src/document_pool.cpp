@@ -1,7 +1,5 @@
 #include "document_pool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -11,7 +9,6 @@
 namespace plotmere::bridge::document_pool {
 namespace {
 
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 // Kept blocks: enough for the document being decoded and the next one.
 constexpr std::size_t kKeptBlocks = 2;
 constexpr std::size_t kLargestKept = 64 * 1024 * 1024;
@@ -82,24 +79,12 @@ public:
     }
 
 private:
-    // From a huge page's size on, blocks are whole huge pages aligned to them and advised as
-    // such; aligned_alloc memory is released with free() like any other.
     static char* fresh(std::size_t capacity, std::size_t& granted) {
-        if (capacity < kHugePage) {
-            void* data = std::malloc(capacity);
-            if (data == nullptr) {
-                throw std::bad_alloc();
-            }
-            granted = capacity;
-            return static_cast<char*>(data);
-        }
-        const std::size_t size = (capacity + kHugePage - 1) & ~(kHugePage - 1);
-        void* data = std::aligned_alloc(kHugePage, size);
+        void* data = std::malloc(capacity);
         if (data == nullptr) {
             throw std::bad_alloc();
         }
-        ::madvise(data, size, MADV_HUGEPAGE);
-        granted = size;
+        granted = capacity;
         return static_cast<char*>(data);
     }
 

@@ -6,9 +6,8 @@
 // 20,000-entry folder, more than the rest of the frame's work), and the C library hands such
 // blocks back to the system when they are freed. So a large document's block is registered
 // when it is handed to the caller, and pm_string_free gives it back here instead of to the
-// system: the next large document is written into pages already in place. A block made fresh is
-// made of huge pages where the kernel offers them, so even the first frame faults a few times,
-// not a thousand.
+// system: the next large document is written into pages already in place. (Fresh blocks are
+// ordinary pages: a fresh huge page can cost more to fault than the 512 small ones it replaces.)
 //
 // The contract of the C interface is unchanged: every document is still a block from malloc,
 // owned by the caller until pm_string_free. Only blocks this pool lent out are kept; at most a

@@ -428,7 +428,7 @@ TEST_F(CoreModelTest, FoldersWhoseNamesAreNotUtf8AreScannedByTheirBytes) {
         EXPECT_EQ(session().callsOf(CallKind::start).back().path, odd);
         EXPECT_EQ(model->snapshotRevision(), 1u) << model->message().toStdString();
         ASSERT_EQ(model->frame().entries.size(), 1);
-        EXPECT_EQ(model->frame().entries.front().name, QStringLiteral("inside.bin"));
+        EXPECT_EQ(model->frame().entries.first().name, QStringLiteral("inside.bin"));
     }
     {
         auto restored = makeModel();

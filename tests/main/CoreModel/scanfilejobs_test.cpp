@@ -164,7 +164,7 @@ TEST(ScanFileActions, anotherMachinesScanRevealsAndMovesNothingButCopiesPaths) {
                     });
     core.scan(model, QString::fromStdString(root));
     ASSERT_EQ(model.frame().entries.size(), 1);
-    const CoreEntry entry = model.frame().entries.front();
+    const CoreEntry entry = model.frame().entries.first();
 
     // The same tree as another machine's file describes it: same paths, other identities.
     const auto scanned = session.onActionTarget;

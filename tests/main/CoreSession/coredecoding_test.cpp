@@ -188,6 +188,77 @@ TEST(CoreDecoding, DocumentsOfChangingSizeDecodeOnKeptBuffers) {
     EXPECT_EQ(cut.error().kind, CoreDecodeError::Kind::malformed);
 }
 
+// Entries decode into flat storage that later frames reuse once no list holds it: every field
+// must come back as it was sent, and a frame still held must keep its entries while later
+// frames decode.
+TEST(CoreDecoding, FlatEntriesKeepEveryFieldAndOutliveLaterFrames) {
+    const auto entryOf = [](int index, const std::string& name, const std::string& extra) {
+        return R"({"trail":[3,)" + std::to_string(index) + R"(],"name":")" + name + R"(","path":"/r/d/)" +
+               name + R"(","size":"1.0 KiB","folder":false,"complete":)" +
+               (index % 2 == 0 ? "true" : "false") + extra + "}";
+    };
+    const auto frameOf = [&entryOf](const std::string& tag) {
+        std::string entries =
+            entryOf(0, "Gr\u00f6\u00dfe \u2014 \u5199\u771f " + tag, R"(,"kind":"images","bytes":1024)") +
+            "," + entryOf(1, "plain " + tag, R"(,"items":7,"kind":null,"match":true)") + "," +
+            entryOf(2, "changed " + tag,
+                    R"(,"change":{"status":"grown","then":1,"now":3,"change":2,"text":"+2 B"})");
+        return R"({"root_path":"/r","path":"/r/d","size":"3.0 KiB","can_up":true,"entries":[)" + entries +
+               R"(],"tiles":[]})";
+    };
+    const auto expected = [](const QString& tag) {
+        CoreEntry unicode{{3, 0},
+                          QStringLiteral("Größe — 写真 ") + tag,
+                          QStringLiteral("/r/d/Größe — 写真 ") + tag,
+                          QStringLiteral("1.0 KiB"),
+                          false,
+                          true};
+        unicode.kind = QStringLiteral("images");
+        unicode.bytes = 1024;
+        CoreEntry plain{{3, 1},
+                        QStringLiteral("plain ") + tag,
+                        QStringLiteral("/r/d/plain ") + tag,
+                        QStringLiteral("1.0 KiB"),
+                        false,
+                        false};
+        plain.items = 7;
+        plain.match = true;
+        CoreEntry changed{{3, 2},
+                          QStringLiteral("changed ") + tag,
+                          QStringLiteral("/r/d/changed ") + tag,
+                          QStringLiteral("1.0 KiB"),
+                          false,
+                          true};
+        changed.change = CoreChange{CoreChange::Status::grown, 1, 3, 2, QStringLiteral("+2 B")};
+        return QList<CoreEntry>{unicode, plain, changed};
+    };
+
+    const auto held = decode<CoreFrame>(frameOf("A"));
+    ASSERT_TRUE(held) << held.error().where.toStdString();
+    EXPECT_EQ(held->entries.toList(), expected(QStringLiteral("A")));
+    EXPECT_EQ(held->entries.view(0).name(), QStringLiteral("Größe — 写真 A"));
+    EXPECT_EQ(held->entries.view(1).kind(), QString());
+    EXPECT_EQ(held->entries.indexOfTrail({3, 2}), 2);
+    // Later frames, some dropped at once so their storage is reused, one kept.
+    std::optional<CoreFrame> kept;
+    for (const char* tag : {"B", "C", "D", "E"}) {
+        const auto later = decode<CoreFrame>(frameOf(tag));
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->entries.toList(), expected(QString::fromLatin1(tag)));
+        if (std::string(tag) == "C") {
+            kept = *later;
+        }
+    }
+    EXPECT_EQ(held->entries.toList(), expected(QStringLiteral("A")));
+    EXPECT_EQ(kept->entries.toList(), expected(QStringLiteral("C")));
+    // A copy that changes is a copy of its own.
+    CoreEntries copy = held->entries;
+    copy.removeLast();
+    EXPECT_EQ(copy.size(), 2);
+    EXPECT_EQ(held->entries.size(), 3);
+    EXPECT_FALSE(copy == held->entries);
+}
+
 TEST(CoreDecoding, AbsentAndNullSelectionBothMeanNone) {
     for (const std::string& selection : {std::string(), std::string(R"(,"selection":null)")}) {
         const auto result = decode<CoreFrame>(frameJson(selection, goodTile));

@@ -49,7 +49,7 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
     EXPECT_EQ(group->childCount(), 0) << "nothing scanned yet";
 
     scan();
-    const QList<CoreEntry> entries = view->frame().entries;
+    const QList<CoreEntry> entries = view->frame().entries.toList();
     ASSERT_EQ(group->childCount(), entries.size());
     EXPECT_EQ(view->createdAccessibleEntries(), 0) << "children are made only when asked for";
     for (int i = 0; i < entries.size(); ++i) {
@@ -92,7 +92,7 @@ TEST_F(StorageMapAccessibleTest, TheMapIsAGroupWithOneButtonPerListedEntry) {
 // baseline, and the map colours tiles by change until the comparison stops.
 TEST_F(StorageMapAccessibleTest, WhileComparingEachEntryNamesItsChangeSinceTheBaseline) {
     scan();
-    const QList<CoreEntry> plain = view->frame().entries;
+    const QList<CoreEntry> plain = view->frame().entries.toList();
     const std::int64_t when = QDateTime(QDate(2026, 12, 13), QTime(9, 14)).toSecsSinceEpoch();
     const ComparisonSummary summary{1, 2, 1, QStringLiteral("+1 B"), 1, 0, 0};
     bool inForce = false;
@@ -117,9 +117,11 @@ TEST_F(StorageMapAccessibleTest, WhileComparingEachEntryNamesItsChangeSinceTheBa
             return answer;
         }
         CoreFrame frame = std::move(answer).value();
-        for (CoreEntry& e : frame.entries) {
+        QList<CoreEntry> entries = frame.entries.toList();
+        for (CoreEntry& e : entries) {
             e.change = CoreChange{CoreChange::Status::grown, 1, 2, 1, QStringLiteral("+3.2 GiB")};
         }
+        frame.entries = entries;
         return CoreDecoded<CoreFrame>(std::move(frame));
     };
     model->compareWith("/h/1.json.zst");

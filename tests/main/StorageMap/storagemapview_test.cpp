@@ -198,7 +198,7 @@ TEST_F(StorageMapViewTest, HoverShowsTheEntryLabel) {
 
 TEST_F(StorageMapViewTest, KeysWalkEveryEntryIncludingZeroSize) {
     scan();
-    const QList<CoreEntry> entries = view->frame().entries;
+    const QList<CoreEntry> entries = view->frame().entries.toList();
     ASSERT_EQ(entries.size(), 3);
     ASSERT_EQ(entries.last().name, QStringLiteral("Empty file"));
     // Right from no selection selects the first entry, then walks to the last (zero-size) one
