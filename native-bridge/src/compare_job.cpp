@@ -1,7 +1,9 @@
 #include "compare_job.h"
 
+#include <optional>
 #include <variant>
 
+#include "plotmere/scan/exit_guard.h"
 #include "plotmere/scan/path_text.h"
 #include "plotmere/scanfile/export_reader.h"
 
@@ -38,11 +40,17 @@ void run_compare_job(const CompareJob& job) noexcept {
                 baseline.program += ' ';
                 baseline.program += loaded.progver;
             }
-            made = std::make_shared<const ComparisonState>(
-                ComparisonState{job.revision, job.indexed, std::move(baseline),
-                                compare::Comparison::build(job.indexed->index, loaded.report.root())});
-            message = "Comparing with " + base_name(job.path);
-            outcome = JobOutcome::Succeeded;
+            // Comparing is parallel: a process that exits meanwhile waits for it, and one
+            // already exiting compares nothing.
+            std::optional<compare::Comparison> comparison;
+            scan::run_unless_exiting(
+                [&] { comparison = compare::Comparison::build(job.indexed->index, loaded.report.root()); });
+            if (comparison) {
+                made = std::make_shared<const ComparisonState>(
+                    ComparisonState{job.revision, job.indexed, std::move(baseline), std::move(*comparison)});
+                message = "Comparing with " + base_name(job.path);
+                outcome = JobOutcome::Succeeded;
+            }
         }
     } catch (...) {
         made.reset();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "plotmere/scan/exit_guard.h"
+
 namespace plotmere::bridge {
 
 std::shared_ptr<const IndexedReport> index_report(std::shared_ptr<const scan::ScanReport> report) noexcept {
@@ -9,7 +11,10 @@ std::shared_ptr<const IndexedReport> index_report(std::shared_ptr<const scan::Sc
         return nullptr;
     }
     try {
-        std::optional<query::SnapshotIndex> index = query::SnapshotIndex::build(report->root());
+        // Indexing is parallel: a process that exits meanwhile waits for it, and one already
+        // exiting gets no index.
+        std::optional<query::SnapshotIndex> index;
+        scan::run_unless_exiting([&] { index = query::SnapshotIndex::build(report->root()); });
         if (!index) {
             return nullptr;
         }

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "plotmere/scan/exit_guard.h"
+
 namespace plotmere::scan::detail {
 namespace {
 
@@ -142,3 +144,24 @@ std::optional<ScanError> run_in_pool(unsigned threads, const ScanControl& contro
 }
 
 }  // namespace plotmere::scan::detail
+
+namespace plotmere::scan {
+
+bool run_unless_exiting(const std::function<void()>& work) {
+    detail::ScansInPool& scans = detail::scans_in_pool();
+    // Nothing cancels this work; its control only stands for it among the scans the exit waits for.
+    const ScanControl control;
+    const std::optional<detail::ScansInPool::Ticket> ticket = scans.enter(control);
+    if (!ticket) {
+        return false;
+    }
+    struct Leave {
+        detail::ScansInPool& scans;
+        detail::ScansInPool::Ticket ticket;
+        ~Leave() { scans.leave(ticket); }
+    } leave{scans, *ticket};
+    work();
+    return true;
+}
+
+}  // namespace plotmere::scan
