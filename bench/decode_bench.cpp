@@ -44,10 +44,16 @@ namespace {
 
 int measure(int count, int tiles) {
     const std::string json = frame(count, tiles);
+    // As the core hands a document over: followed by its NUL and zero padding
+    // (PM_STRING_PADDING, as many bytes as the parser reads past the end), so it is read in place.
+    constexpr std::size_t padding = simdjson::SIMDJSON_PADDING;
+    std::vector<char> padded(json.size() + 1 + padding, '\0');
+    std::copy(json.begin(), json.end(), padded.begin());
+    const std::string_view text(padded.data(), json.size());
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const auto decoded = decodeCoreText<CoreFrame>(json);
+        const auto decoded = decodeCoreText<CoreFrame>(text, 1 + padding);
         const auto end = std::chrono::steady_clock::now();
         if (!decoded || decoded->entries.size() != count || decoded->tiles.size() != tiles) {
             std::fprintf(stderr, "decoding failed\n");

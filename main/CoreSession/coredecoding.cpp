@@ -993,11 +993,11 @@ std::string camelCaseMemberName(std::string_view member) {
 }
 
 template <typename T>
-CoreDecoded<T> decodeCoreText(std::string_view json) {
+CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) {
     // One workspace per thread keeps its buffers between documents (a frame can be megabytes).
     thread_local DecodeWorkspace workspace;
     element root;
-    if (workspace.parse(json).get(root) != simdjson::SUCCESS) {
+    if (workspace.parse(json, readablePast).get(root) != simdjson::SUCCESS) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::malformed, {}});
     }
     readingLength = json.size();
@@ -1009,21 +1009,22 @@ CoreDecoded<T> decodeCoreText(std::string_view json) {
     return record;
 }
 
-template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
-template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
+template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view, std::size_t);
+template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view, std::size_t);
 template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
-    std::string_view);
-template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
-template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);
-template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
+    std::string_view, std::size_t);
+template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view, std::size_t);
+template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view, std::size_t);
+template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view, std::size_t);
 template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
-    std::string_view);
+    std::string_view, std::size_t);
 // Past scans.
 template CoreDecoded<std::optional<CoreHistorySave>> decodeCoreText<std::optional<CoreHistorySave>>(
-    std::string_view);
-template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view);
-template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view);
+    std::string_view, std::size_t);
+template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view, std::size_t);
+template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view,
+                                                                                  std::size_t);
 template CoreDecoded<std::optional<CoreComparison>> decodeCoreText<std::optional<CoreComparison>>(
-    std::string_view);
-template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view);
-template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view);
+    std::string_view, std::size_t);
+template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view, std::size_t);
+template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view, std::size_t);

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the core's JSON documents. Every document arrives as a string the core allocated;
-// decodeCore copies it, hands it back to the core (exactly once, whether decoding works or not;
-// never for a null pointer) and decodes it into a record, all or nothing.
+// decodeCore reads it (in place when the core's padding allows), hands it back to the core (exactly once,
+// whether decoding works or not; never for a null pointer) and decodes it into a record, all or nothing.
 //
 // Member names are matched after converting snake case to camel case ("root_path" matches
 // `rootPath`; "rootPath" matches too). Unknown members are ignored. Every field is required
@@ -50,14 +50,18 @@ using CoreStringRelease = void (*)(char*);
 
 // Decodes the text (UTF-8 JSON, without the NUL) into one of the core's documents. Nothing is
 // released. The documents: CoreStatus, CoreFrame, CoreSearch, CoreLargestFiles and
-// std::optional<ActionTarget> (the JSON literal null gives an empty optional).
+// std::optional<ActionTarget> (the JSON literal null gives an empty optional). When
+// `readablePast` bytes after the text can be read (the core's own strings have
+// PM_STRING_PADDING), a large enough margin lets the parser read the text where it lies;
+// otherwise it reads a copy.
 template <typename T>
-CoreDecoded<T> decodeCoreText(std::string_view json);
+CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast = 0);
 
 // Decodes a core string and releases it with `release` (exactly once when `text` is not null).
-// A null `text` fails with Kind::noDocument and releases nothing.
+// A null `text` fails with Kind::noDocument and releases nothing. `padding`: the readable bytes
+// after the NUL (PM_STRING_PADDING for the core's strings).
 template <typename T>
-CoreDecoded<T> decodeCore(char* text, CoreStringRelease release) {
+CoreDecoded<T> decodeCore(char* text, CoreStringRelease release, std::size_t padding = 0) {
     if (text == nullptr) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}});
     }
@@ -67,33 +71,34 @@ CoreDecoded<T> decodeCore(char* text, CoreStringRelease release) {
         CoreStringRelease release;
         ~Releaser() { release(text); }
     } releaser{text, release};
-    return decodeCoreText<T>(std::string_view(text));
+    return decodeCoreText<T>(std::string_view(text), 1 + padding);
 }
 
-extern template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view);
-extern template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view);
+extern template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view, std::size_t);
+extern template CoreDecoded<CoreFrame> decodeCoreText<CoreFrame>(std::string_view, std::size_t);
 extern template CoreDecoded<std::optional<ActionTarget>> decodeCoreText<std::optional<ActionTarget>>(
-    std::string_view);
-extern template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view);
-extern template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view);
+    std::string_view, std::size_t);
+extern template CoreDecoded<CoreSearch> decodeCoreText<CoreSearch>(std::string_view, std::size_t);
+extern template CoreDecoded<CoreLargestFiles> decodeCoreText<CoreLargestFiles>(std::string_view, std::size_t);
 // Scan files: the job document, and the snapshot's source (null gives an empty optional).
-extern template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view);
+extern template CoreDecoded<CoreJob> decodeCoreText<CoreJob>(std::string_view, std::size_t);
 extern template CoreDecoded<std::optional<SnapshotSource>> decodeCoreText<std::optional<SnapshotSource>>(
-    std::string_view);
+    std::string_view, std::size_t);
 
 // Past scans: the last save (null gives an empty optional), the history folder's usage and what
 // forgetting it removed.
 extern template CoreDecoded<std::optional<CoreHistorySave>> decodeCoreText<std::optional<CoreHistorySave>>(
-    std::string_view);
-extern template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view);
-extern template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view);
+    std::string_view, std::size_t);
+extern template CoreDecoded<CoreHistoryUsage> decodeCoreText<CoreHistoryUsage>(std::string_view, std::size_t);
+extern template CoreDecoded<CoreHistoryForgetting> decodeCoreText<CoreHistoryForgetting>(std::string_view,
+                                                                                         std::size_t);
 
 // Comparison: the comparison in force (null gives an empty optional), the largest changes, and
 // the remembered scans of a root.
 extern template CoreDecoded<std::optional<CoreComparison>> decodeCoreText<std::optional<CoreComparison>>(
-    std::string_view);
-extern template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view);
-extern template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view);
+    std::string_view, std::size_t);
+extern template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view, std::size_t);
+extern template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view, std::size_t);
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

@@ -74,9 +74,13 @@ public:
     void removeLast();
 
     const Row& row(qsizetype index) const { return rows_[std::size_t(index)]; }
-    std::span<const qint64> trail(const Row& row) const { return {trails_.data() + row.trailAt, row.trailSize}; }
+    std::span<const qint64> trail(const Row& row) const {
+        return {trails_.data() + row.trailAt, row.trailSize};
+    }
     QStringView text(EntryText text) const { return {text_.data() + text.at, qsizetype(text.size)}; }
-    const CoreChange* change(const Row& row) const { return row.change == 0 ? nullptr : &changes_[row.change - 1]; }
+    const CoreChange* change(const Row& row) const {
+        return row.change == 0 ? nullptr : &changes_[row.change - 1];
+    }
 
 private:
     std::vector<Row> rows_;
@@ -164,7 +168,9 @@ public:
             ++index_;
             return before;
         }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.index_ == b.index_;
+        }
 
     private:
         const CoreEntries* list_ = nullptr;

@@ -51,7 +51,7 @@ public:
     void cancel() override { pm_cancel(session_); }
 
     CoreDecoded<CoreStatus> status() override {
-        return decodeCore<CoreStatus>(pm_status_json(session_), &pm_string_free);
+        return decodeCore<CoreStatus>(pm_status_json(session_), &pm_string_free, PM_STRING_PADDING);
     }
 
     CoreDecoded<CoreFrame> frame(const FrameRequest& request) override {
@@ -61,7 +61,7 @@ public:
             pm_frame_with_options_json(session_, measure == PM_SIZE_APPARENT, float(request.size.width()),
                                        float(request.size.height()), float(request.headerHeight),
                                        request.options),
-            &pm_string_free);
+            &pm_string_free, PM_STRING_PADDING);
     }
 
     bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override {
@@ -74,7 +74,7 @@ public:
     CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override {
         const QByteArray json = trailJson(trail);
         return decodeCore<std::optional<ActionTarget>>(pm_action_target_json(session_, json.constData()),
-                                                       &pm_string_free);
+                                                       &pm_string_free, PM_STRING_PADDING);
     }
 
     CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure,
@@ -82,7 +82,7 @@ public:
         const QByteArray text = pattern.toUtf8();
         return decodeCore<CoreSearch>(
             pm_search_json(session_, text.constData(), measure == SizeMeasure::apparent, limit),
-            &pm_string_free);
+            &pm_string_free, PM_STRING_PADDING);
     }
 
     CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
@@ -90,7 +90,7 @@ public:
         const QByteArray json = trailJson(trail);
         return decodeCore<CoreLargestFiles>(pm_largest_files_json(session_, revision, json.constData(),
                                                                   measure == SizeMeasure::apparent, limit),
-                                            &pm_string_free);
+                                            &pm_string_free, PM_STRING_PADDING);
     }
 
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
@@ -109,11 +109,12 @@ public:
     }
 
     CoreDecoded<CoreJob> job() override {
-        return decodeCore<CoreJob>(pm_job_json(session_), &pm_string_free);
+        return decodeCore<CoreJob>(pm_job_json(session_), &pm_string_free, PM_STRING_PADDING);
     }
 
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override {
-        return decodeCore<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_), &pm_string_free);
+        return decodeCore<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_), &pm_string_free,
+                                                         PM_STRING_PADDING);
     }
 
     bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
@@ -122,7 +123,8 @@ public:
     }
 
     CoreDecoded<std::optional<CoreHistorySave>> historySave() override {
-        return decodeCore<std::optional<CoreHistorySave>>(pm_history_save_json(session_), &pm_string_free);
+        return decodeCore<std::optional<CoreHistorySave>>(pm_history_save_json(session_), &pm_string_free,
+                                                          PM_STRING_PADDING);
     }
 
     // --- comparison ---
@@ -134,7 +136,8 @@ public:
     void compareStop() override { pm_compare_stop(session_); }
 
     CoreDecoded<std::optional<CoreComparison>> comparison() override {
-        return decodeCore<std::optional<CoreComparison>>(pm_comparison_json(session_), &pm_string_free);
+        return decodeCore<std::optional<CoreComparison>>(pm_comparison_json(session_), &pm_string_free,
+                                                         PM_STRING_PADDING);
     }
 
     CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
@@ -142,7 +145,7 @@ public:
         const QByteArray json = trailJson(trail);
         return decodeCore<CoreChanges>(
             pm_changes_json(session_, revision, json.constData(), measure == SizeMeasure::apparent, limit),
-            &pm_string_free);
+            &pm_string_free, PM_STRING_PADDING);
     }
 
 private:

@@ -18,26 +18,45 @@ std::size_t DecodeWorkspace::grownCapacity(std::size_t length) {
     return roundUp(std::max(length + length / 4, step), step);
 }
 
-bool DecodeWorkspace::reserve(std::size_t length) {
-    if (input_ && length <= capacity_) {
+bool DecodeWorkspace::reserveParser(std::size_t length) {
+    if (capacity_ != 0 && length <= capacity_) {
         return true;
     }
     const std::size_t capacity = grownCapacity(length);
-    // The old buffers go first, so growing never holds both at once.
-    input_.reset();
     capacity_ = 0;
-    input_.reset(new (std::nothrow) char[capacity + simdjson::SIMDJSON_PADDING]);
-    if (!input_ || parser_.allocate(capacity) != simdjson::SUCCESS ||
+    if (parser_.allocate(capacity) != simdjson::SUCCESS ||
         parser_.doc.allocate(capacity) != simdjson::SUCCESS) {
-        input_.reset();
         return false;
     }
     capacity_ = capacity;
     return true;
 }
 
-simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::string_view json) {
-    if (!reserve(json.size())) {
+bool DecodeWorkspace::reserveInput(std::size_t length) {
+    if (input_ && length <= inputCapacity_) {
+        return true;
+    }
+    const std::size_t capacity = grownCapacity(length);
+    // The old buffer goes first, so growing never holds both at once.
+    input_.reset();
+    inputCapacity_ = 0;
+    input_.reset(new (std::nothrow) char[capacity + simdjson::SIMDJSON_PADDING]);
+    if (!input_) {
+        return false;
+    }
+    inputCapacity_ = capacity;
+    return true;
+}
+
+simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::string_view json,
+                                                                         std::size_t readablePast) {
+    if (!reserveParser(json.size())) {
+        return simdjson::MEMALLOC;
+    }
+    if (readablePast >= simdjson::SIMDJSON_PADDING) {
+        return parser_.parse(json.data(), json.size(), false);
+    }
+    if (!reserveInput(json.size())) {
         return simdjson::MEMALLOC;
     }
     std::memcpy(input_.get(), json.data(), json.size());

@@ -2,12 +2,12 @@
 // The memory a thread decodes the core's documents in, kept from one document to the next.
 //
 // A frame of a folder with tens of thousands of entries is megabytes of JSON, and the parser's
-// buffers for it (its padded copy of the text, the tape, the string buffer and the structural
-// indexes) are several times that. Fresh memory costs a page fault on first write, which for
-// one such frame is more than the whole parse, so the buffers are kept, grown with headroom (a
-// slightly larger frame after a resize must not make them anew) and never shrunk. (Huge pages
-// were tried and dropped: a fresh huge page can cost more to fault than the 512 small ones it
-// replaces, which made the first large frame slower, and unevenly so.)
+// buffers for it (the tape, the string buffer, the structural indexes and, for a text without
+// room to read past its end, a padded copy) are several times that. Fresh memory costs a page fault on first
+// write, which for one such frame is more than the whole parse, so the buffers are kept, grown with headroom
+// (a slightly larger frame after a resize must not make them anew) and never shrunk. (Huge pages were tried
+// and dropped: a fresh huge page can cost more to fault than the 512 small ones it replaces, which made the
+// first large frame slower, and unevenly so.)
 //
 // Only coredecoding.cpp uses it; nothing of simdjson reaches the shell's other headers.
 
@@ -23,11 +23,13 @@ public:
     DecodeWorkspace(const DecodeWorkspace&) = delete;
     DecodeWorkspace& operator=(const DecodeWorkspace&) = delete;
 
-    // Parses `json` (copied into the padded input buffer). The element lives until the next
-    // parse. MEMALLOC when the buffers cannot grow.
-    simdjson::simdjson_result<simdjson::dom::element> parse(std::string_view json);
+    // Parses `json`. With at least simdjson::SIMDJSON_PADDING readable bytes after it
+    // (`readablePast`), the parser reads the text where it lies; otherwise a padded copy. The
+    // element lives until the next parse (and, read in place, as long as the text). MEMALLOC
+    // when the buffers cannot grow.
+    simdjson::simdjson_result<simdjson::dom::element> parse(std::string_view json, std::size_t readablePast);
 
-    // How many bytes of JSON the buffers hold without growing.
+    // How many bytes of JSON the parser's buffers hold without growing.
     std::size_t capacity() const { return capacity_; }
 
     // The capacity chosen for a document of `length` bytes when the current one is too small:
@@ -35,9 +37,11 @@ public:
     static std::size_t grownCapacity(std::size_t length);
 
 private:
-    bool reserve(std::size_t length);
+    bool reserveParser(std::size_t length);
+    bool reserveInput(std::size_t length);
 
-    std::unique_ptr<char[]> input_;
-    std::size_t capacity_ = 0;
     simdjson::dom::parser parser_;
+    std::size_t capacity_ = 0;
+    std::unique_ptr<char[]> input_;  // the padded copy, only for texts without a margin
+    std::size_t inputCapacity_ = 0;
 };

@@ -14,12 +14,13 @@ public:
     QByteArray folder() const override { return folder_; }
 
     CoreDecoded<CoreHistoryUsage> usage() const override {
-        return decodeCore<CoreHistoryUsage>(pm_history_usage_json(folder_.constData()), &pm_string_free);
+        return decodeCore<CoreHistoryUsage>(pm_history_usage_json(folder_.constData()), &pm_string_free,
+                                            PM_STRING_PADDING);
     }
 
     CoreDecoded<CoreHistoryForgetting> forget() override {
-        return decodeCore<CoreHistoryForgetting>(pm_history_forget_json(folder_.constData()),
-                                                 &pm_string_free);
+        return decodeCore<CoreHistoryForgetting>(pm_history_forget_json(folder_.constData()), &pm_string_free,
+                                                 PM_STRING_PADDING);
     }
 
 private:

@@ -4,5 +4,5 @@
 
 CoreDecoded<RememberedScans> readRememberedScans(const QByteArray& dir, const QByteArray& root) {
     return decodeCore<RememberedScans>(pm_history_list_json(dir.constData(), root.constData()),
-                                       &pm_string_free);
+                                       &pm_string_free, PM_STRING_PADDING);
 }

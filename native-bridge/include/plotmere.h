@@ -6,7 +6,9 @@
  * - A null session pointer is accepted: the call does nothing and returns false or NULL.
  * - Paths are NUL-terminated byte strings taken as they are (normally UTF-8).
  * - Every returned string is NUL-terminated UTF-8, owned by the caller until it is passed to
- *   pm_string_free exactly once. NULL means the document could not be produced.
+ *   pm_string_free exactly once. NULL means the document could not be produced. After the NUL
+ *   come PM_STRING_PADDING more bytes, readable and zero, so a reader that works in wide blocks
+ *   may parse a document where it lies instead of copying it.
  * - No function throws; failures are false or NULL.
  * - A session is not thread-safe: do not call functions on one session from two threads at once.
  */
@@ -27,6 +29,9 @@ extern "C" {
 #endif
 
 typedef struct pm_session pm_session;
+
+/* The readable bytes after the NUL of every returned string. */
+#define PM_STRING_PADDING 64
 
 /* The navigation requests of pm_navigate. The values are fixed: callers may store or send them
  * as plain numbers. */

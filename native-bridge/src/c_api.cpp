@@ -37,6 +37,8 @@ struct pm_session {
 
 namespace {
 
+static_assert(plotmere::bridge::OutputBuffer::kPadding == PM_STRING_PADDING);
+
 // Hands a finished document to the caller, who releases it with pm_string_free. A document
 // holding a NUL byte could not be read back whole, so it is refused rather than cut short.
 char* to_c_string(plotmere::bridge::OutputBuffer document) {

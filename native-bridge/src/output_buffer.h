@@ -18,6 +18,9 @@ namespace plotmere::bridge {
 
 class OutputBuffer {
 public:
+    // The zero bytes after the NUL of a released text (PM_STRING_PADDING).
+    static constexpr std::size_t kPadding = 64;
+
     OutputBuffer() = default;
     ~OutputBuffer() { std::free(data_); }
     OutputBuffer(OutputBuffer&& other) noexcept
@@ -38,21 +41,21 @@ public:
     char back() const { return data_[size_ - 1]; }
     std::string_view view() const { return {data_, size_}; }
 
-    // Room for `capacity` bytes of text (one more is kept for the final NUL).
+    // Room for `capacity` bytes of text (and always for the final NUL and the padding).
     void reserve(std::size_t capacity) {
-        if (capacity + 1 > capacity_) {
-            grow_to(capacity + 1);
+        if (capacity + kSpare > capacity_) {
+            grow_to(capacity + kSpare);
         }
     }
     void push_back(char c) {
-        if (size_ + 2 > capacity_) {
-            grow_to(size_ + 2);
+        if (size_ + 1 + kSpare > capacity_) {
+            grow_to(size_ + 1 + kSpare);
         }
         data_[size_++] = c;
     }
     void append(const char* text, std::size_t length) {
-        if (size_ + length + 1 > capacity_) {
-            grow_to(size_ + length + 1);
+        if (size_ + length + kSpare > capacity_) {
+            grow_to(size_ + length + kSpare);
         }
         std::memcpy(data_ + size_, text, length);
         size_ += length;
@@ -60,11 +63,11 @@ public:
     void append(std::string_view text) { append(text.data(), text.size()); }
     void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
 
-    // The NUL-terminated text, now owned by the caller of the C interface (who releases it with
-    // pm_string_free); the buffer is left empty.
+    // The NUL-terminated text followed by kPadding zero bytes, now owned by the caller of the C
+    // interface (who releases it with pm_string_free); the buffer is left empty.
     char* release() {
         reserve(size_);
-        data_[size_] = '\0';
+        std::memset(data_ + size_, 0, kSpare);
         document_pool::lend(data_, capacity_);
         size_ = 0;
         capacity_ = 0;
@@ -72,6 +75,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kSpare = 1 + kPadding;  // the NUL and the padding
+
     void grow_to(std::size_t needed) {
         std::size_t capacity = needed > 2 * capacity_ ? needed : 2 * capacity_;
         if (capacity < 64) {

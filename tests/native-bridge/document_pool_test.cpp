@@ -23,6 +23,15 @@ char* document_of(std::size_t bytes) {
     return out.release();
 }
 
+// Every document ends in its NUL and the zero padding the C interface promises, so the shell
+// may parse it in place; a block too short for that fails under the address sanitizer.
+void expect_padded(const char* text, std::size_t bytes) {
+    ASSERT_EQ(std::strlen(text), bytes);
+    for (std::size_t i = 0; i <= OutputBuffer::kPadding; ++i) {
+        ASSERT_EQ(text[bytes + i], '\0') << bytes << " + " << i;
+    }
+}
+
 // What pm_string_free does.
 void give_back_or_free(char* text) {
     if (!document_pool::give_back(text)) {
@@ -36,12 +45,13 @@ TEST(DocumentPool, ALargeDocumentIsWrittenWhereTheLastOneWas) {
     give_back_or_free(first);
     char* second = document_of(large - 1000);
     EXPECT_EQ(second, first);  // the same pages: nothing faulted in again
-    EXPECT_EQ(std::strlen(second), large - 1000);
+    expect_padded(second, large - 1000);
     give_back_or_free(second);
 }
 
 TEST(DocumentPool, SmallDocumentsAreOrdinaryBlocks) {
     char* small = document_of(100);
+    expect_padded(small, 100);
     EXPECT_FALSE(document_pool::give_back(small));
     std::free(small);
 }

@@ -16,15 +16,16 @@ void countingRelease(char* text) {
     std::free(text);
 }
 
-char* coreString(const std::string& text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+// A string as the core allocates one, with `padding` zero bytes after its NUL.
+char* coreString(const std::string& text, std::size_t padding = 0) {
+    char* copy = static_cast<char*>(std::calloc(text.size() + 1 + padding, 1));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
 
 template <typename T>
-CoreDecoded<T> decode(const std::string& json) {
-    return decodeCore<T>(coreString(json), countingRelease);
+CoreDecoded<T> decode(const std::string& json, std::size_t padding = 0) {
+    return decodeCore<T>(coreString(json, padding), countingRelease, padding);
 }
 
 const std::string entryJson =
@@ -168,24 +169,27 @@ TEST(CoreDecoding, TileEntriesAndSizesKeepTheirOwnValuesWhenShared) {
 }
 
 // The decoder keeps its buffers between documents and grows them: a large document, then a
-// smaller one (whose end must not read the larger one's bytes), then a larger one again.
+// smaller one (whose end must not read the larger one's bytes), then a larger one again. Read
+// from a copy, and in place where the string has the core's padding.
 TEST(CoreDecoding, DocumentsOfChangingSizeDecodeOnKeptBuffers) {
     const auto statusJson = [](const std::string& message) {
         return R"({"running":false,"revision":7,"entries":3,"message":")" + message + R"("})";
     };
-    for (const std::size_t length :
-         {std::size_t(200000), std::size_t(3), std::size_t(0), std::size_t(900000)}) {
-        const std::string message(length, 'm');
-        const auto result = decode<CoreStatus>(statusJson(message));
-        ASSERT_TRUE(result) << length;
-        EXPECT_EQ(result->message, QString::fromStdString(message));
-        EXPECT_EQ(result->revision, 7u);
+    for (const std::size_t padding : {std::size_t(0), std::size_t(64)}) {
+        for (const std::size_t length :
+             {std::size_t(200000), std::size_t(3), std::size_t(0), std::size_t(900000)}) {
+            const std::string message(length, 'm');
+            const auto result = decode<CoreStatus>(statusJson(message), padding);
+            ASSERT_TRUE(result) << length << " " << padding;
+            EXPECT_EQ(result->message, QString::fromStdString(message));
+            EXPECT_EQ(result->revision, 7u);
+        }
+        // A document cut short after a longer one is still malformed, not completed by old bytes.
+        const std::string whole = statusJson("x");
+        const auto cut = decode<CoreStatus>(whole.substr(0, whole.size() - 2), padding);
+        ASSERT_FALSE(cut);
+        EXPECT_EQ(cut.error().kind, CoreDecodeError::Kind::malformed);
     }
-    // A document cut short after a longer one is still malformed, not completed by old bytes.
-    const std::string whole = statusJson("x");
-    const auto cut = decode<CoreStatus>(whole.substr(0, whole.size() - 2));
-    ASSERT_FALSE(cut);
-    EXPECT_EQ(cut.error().kind, CoreDecodeError::Kind::malformed);
 }
 
 // Entries decode into flat storage that later frames reuse once no list holds it: every field
