@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -15,6 +16,9 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
+
+// From this many tiles on, a frame's tiles are read on a second thread.
+constexpr std::size_t parallelTiles = 1000;
 
 // The length in bytes of the document this thread is reading: a bound on what any part of it
 // decodes to.
@@ -554,9 +558,29 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
             return readTile(item, tile, itemFailure, sharing);
         });
     };
-    return field(members, 5, out.entries, failure, readFlatEntries) &&
-           field(members, 6, out.tiles, failure, readTiles) &&
-           optionalField(members, 7, out.revision, failure, readU64) &&
+    // A large map's tiles are read on a second thread while this one reads the entries: each
+    // takes milliseconds, neither needs the other, and the parsed document is only read. The
+    // entries' failure comes first, as it would read in order.
+    element tiles;
+    if (members.optional(6, tiles) && tiles.type() == element_type::ARRAY &&
+        tiles.get_array().value_unsafe().size() >= parallelTiles) {
+        Failure tilesFailure;
+        std::future<bool> tilesRead = std::async(
+            std::launch::async, [&] { return field(members, 6, out.tiles, tilesFailure, readTiles); });
+        const bool entriesRead = field(members, 5, out.entries, failure, readFlatEntries);
+        const bool tilesOk = tilesRead.get();
+        if (!entriesRead) {
+            return false;
+        }
+        if (!tilesOk) {
+            failure = std::move(tilesFailure);
+            return false;
+        }
+    } else if (!field(members, 5, out.entries, failure, readFlatEntries) ||
+               !field(members, 6, out.tiles, failure, readTiles)) {
+        return false;
+    }
+    return optionalField(members, 7, out.revision, failure, readU64) &&
            optionalField(members, 8, out.search, failure, readText) &&
            optionalField(members, 9, out.legend, failure, readLegend) &&
            optionalField(members, 10, out.change, failure, readChange);

@@ -323,6 +323,33 @@ INSTANTIATE_TEST_SUITE_P(
                      CoreDecodeError::Kind::missing, "canUp"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A map of many tiles is read beside the entries: the same records, and the same failure as a
+// reading in order would give (the entries' before the tiles').
+TEST(CoreDecoding, ManyTilesReadBesideTheEntriesFailInDocumentOrder) {
+    const auto manyTiles = [](int count, int broken) {
+        std::string tiles;
+        for (int i = 0; i < count; ++i) {
+            tiles += (i ? "," : "") + (i == broken ? tileWithout("x") : goodTile);
+        }
+        return tiles;
+    };
+    const auto whole = decode<CoreFrame>(frameJson("", manyTiles(1500, -1)));
+    ASSERT_TRUE(whole) << whole.error().where.toStdString();
+    ASSERT_EQ(whole->tiles.size(), 1500);
+    EXPECT_EQ(whole->tiles[1499], whole->tiles[0]);
+    EXPECT_EQ(whole->tiles[0].entry, whole->entries.first());
+
+    const auto brokenTile = decode<CoreFrame>(frameJson("", manyTiles(1500, 1200)));
+    ASSERT_FALSE(brokenTile);
+    EXPECT_EQ(brokenTile.error().where, QStringLiteral("tiles[1200].x"));
+
+    std::string both = frameJson("", manyTiles(1500, 1200));
+    both.replace(both.find(R"("folder":false)"), 14, R"("folder":"no")");
+    const auto brokenBoth = decode<CoreFrame>(both);
+    ASSERT_FALSE(brokenBoth);
+    EXPECT_EQ(brokenBoth.error().where, QStringLiteral("entries[0].folder"));
+}
+
 TEST(CoreDecoding, SnakeAndCamelMemberNamesBothMatch) {
     const auto result = decode<CoreFrame>(
         R"({"rootPath":"/r","path":"/r/x","size":"","canUp":true,"entries":[],"tiles":[],"unknown_member":1})");
