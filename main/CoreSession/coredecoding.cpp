@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoreSession/decodeworkspace.h"
+#include "CoreSession/prefault.h"
 
 namespace {
 
@@ -177,10 +178,14 @@ public:
 
 private:
     void match(std::string_view key, element value) {
-        for (std::size_t i = 0; i < N; ++i) {
+        // The core writes members in the order of the names, so the search starts after the
+        // last match: one comparison per member instead of half the names.
+        for (std::size_t step = 0; step < N; ++step) {
+            const std::size_t i = next_ + step < N ? next_ + step : next_ + step - N;
             if (names_[i] == key) {
                 found_[i] = value;
                 present_[i] = true;
+                next_ = i + 1 < N ? i + 1 : 0;
                 return;
             }
         }
@@ -189,6 +194,7 @@ private:
     const std::array<std::string_view, N>& names_;
     std::array<element, N> found_{};
     std::array<bool, N> present_{};
+    std::size_t next_ = 0;
 };
 
 // Reads required member `index` with `read`, recording the member name on failure.
@@ -502,7 +508,13 @@ bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
     // No text decodes to more code units than the document has bytes; the entries of a frame
     // are the children of one folder, so their trails are as long as the first one's.
     const auto rows = qsizetype(array.size());
-    columns->reserve(rows, readingLength, 0);
+    // A large list's fresh blocks are faulted in on a helper thread while this one fills them;
+    // its text takes about a byte of the document in two.
+    std::future<void> faulting;
+    std::vector<prefault::Range> fresh = columns->reserve(rows, readingLength, 0, readingLength / 2);
+    if (rows >= 1000 && !fresh.empty()) {
+        faulting = prefault::inBackground(std::move(fresh));
+    }
     RecentTexts<EntryText> repeated;
     qsizetype index = 0;
     for (element item : array) {

@@ -42,10 +42,21 @@ void EntryColumns::clear() {
     changes_.clear();
 }
 
-void EntryColumns::reserve(qsizetype rows, std::size_t units, std::size_t steps) {
-    rows_.reserve(std::size_t(rows));
-    text_.reserve(std::min(units, offsetLimit));
-    trails_.reserve(std::min(steps, offsetLimit));
+std::vector<prefault::Range> EntryColumns::reserve(qsizetype rows, std::size_t units, std::size_t steps,
+                                                   std::size_t likelyUnits) {
+    // Grown with headroom, so the next frame of a folder (a little longer after a resize, say)
+    // fits in what this one made.
+    std::vector<prefault::Range> fresh;
+    const auto grow = [&fresh](auto& column, std::size_t needed, std::size_t likely) {
+        if (needed > column.capacity()) {
+            column.reserve(std::min(needed + needed / 4, offsetLimit));
+            fresh.push_back({column.data(), std::min(likely, column.capacity()) * sizeof(column[0])});
+        }
+    };
+    grow(rows_, std::size_t(rows), std::size_t(rows));
+    grow(text_, std::min(units, offsetLimit), likelyUnits);
+    grow(trails_, std::min(steps, offsetLimit), steps);
+    return fresh;
 }
 
 bool EntryColumns::addTrailStep(qint64 step) {

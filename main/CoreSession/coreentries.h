@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CoreSession/coreentry.h"
+#include "CoreSession/prefault.h"
 
 // Where a text lies in the arena, in UTF-16 code units.
 struct EntryText {
@@ -59,8 +60,10 @@ public:
     qsizetype size() const { return qsizetype(rows_.size()); }
     // Room for `rows` rows, `units` code units of text and `steps` trail steps. Room that
     // stays unused costs no memory, so a generous bound is cheaper than growing, which touches
-    // the old and the new block.
-    void reserve(qsizetype rows, std::size_t units, std::size_t steps);
+    // the old and the new block. Returns what of the blocks made anew `rows` rows with about
+    // `likelyUnits` of text will fill, for the caller to fault in early.
+    std::vector<prefault::Range> reserve(qsizetype rows, std::size_t units, std::size_t steps,
+                                         std::size_t likelyUnits = 0);
 
     // Building, row by row: begin a row, add its trail steps and texts, set its fields. False
     // when the storage's 32-bit offsets would overflow.

@@ -1,8 +1,12 @@
 #include "CoreSession/decodeworkspace.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <future>
 #include <new>
+
+#include "CoreSession/prefault.h"
 
 namespace {
 
@@ -18,10 +22,12 @@ std::size_t DecodeWorkspace::grownCapacity(std::size_t length) {
     return roundUp(std::max(length + length / 4, step), step);
 }
 
-bool DecodeWorkspace::reserveParser(std::size_t length) {
+bool DecodeWorkspace::reserveParser(std::size_t length, bool& grown) {
+    grown = false;
     if (capacity_ != 0 && length <= capacity_) {
         return true;
     }
+    grown = true;
     const std::size_t capacity = grownCapacity(length);
     capacity_ = 0;
     if (parser_.allocate(capacity) != simdjson::SUCCESS ||
@@ -50,8 +56,18 @@ bool DecodeWorkspace::reserveInput(std::size_t length) {
 
 simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::string_view json,
                                                                          std::size_t readablePast) {
-    if (!reserveParser(json.size())) {
+    bool grown = false;
+    if (!reserveParser(json.size(), grown)) {
         return simdjson::MEMALLOC;
+    }
+    std::future<void> faulting;  // waited for when this returns
+    if (grown && json.size() >= 1024 * 1024) {
+        // About what a frame's tape and strings take: 1.1 and 1.4 bytes per byte of JSON.
+        const std::size_t tapeBytes =
+            std::min(json.size() + json.size() / 4, capacity_ * sizeof(std::uint64_t));
+        const std::size_t stringBytes = std::min(json.size() + json.size() / 2, capacity_);
+        faulting = prefault::inBackground(
+            {{parser_.doc.tape.get(), tapeBytes}, {parser_.doc.string_buf.get(), stringBytes}});
     }
     if (readablePast >= simdjson::SIMDJSON_PADDING) {
         return parser_.parse(json.data(), json.size(), false);

@@ -3,11 +3,14 @@
 //
 // A frame of a folder with tens of thousands of entries is megabytes of JSON, and the parser's
 // buffers for it (the tape, the string buffer, the structural indexes and, for a text without
-// room to read past its end, a padded copy) are several times that. Fresh memory costs a page fault on first
-// write, which for one such frame is more than the whole parse, so the buffers are kept, grown with headroom
-// (a slightly larger frame after a resize must not make them anew) and never shrunk. (Huge pages were tried
-// and dropped: a fresh huge page can cost more to fault than the 512 small ones it replaces, which made the
-// first large frame slower, and unevenly so.)
+// room to read past its end, a padded copy) are several times that. Fresh memory costs a page
+// fault on first write, which for one such frame is more than the whole parse, so the buffers
+// are kept, grown with headroom (a slightly larger frame after a resize must not make them
+// anew) and never shrunk. When they are made anew for a large document, a helper thread faults
+// in the part of the tape and the string buffer the document will likely use while the parser
+// works through its first stage, so the first large frame waits for few page faults. (Huge
+// pages were tried and dropped: a fresh huge page can cost more to fault than the 512 small
+// ones it replaces, which made the first large frame slower, and unevenly so.)
 //
 // Only coredecoding.cpp uses it; nothing of simdjson reaches the shell's other headers.
 
@@ -37,7 +40,8 @@ public:
     static std::size_t grownCapacity(std::size_t length);
 
 private:
-    bool reserveParser(std::size_t length);
+    // False when the buffers cannot grow; `grown` tells whether they were made anew.
+    bool reserveParser(std::size_t length, bool& grown);
     bool reserveInput(std::size_t length);
 
     simdjson::dom::parser parser_;

@@ -1,6 +1,9 @@
 #include "document_pool.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -79,11 +82,21 @@ public:
     }
 
 private:
+    // A new block's pages are faulted in with one call: the writer fills nearly all of the
+    // capacity it asked for, and the kernel fills a range about twice as fast as it takes one
+    // fault per page.
     static char* fresh(std::size_t capacity, std::size_t& granted) {
         void* data = std::malloc(capacity);
         if (data == nullptr) {
             throw std::bad_alloc();
         }
+#ifdef MADV_POPULATE_WRITE
+        const auto begin = (reinterpret_cast<std::uintptr_t>(data) + 4095) & ~std::uintptr_t(4095);
+        const auto end = (reinterpret_cast<std::uintptr_t>(data) + capacity) & ~std::uintptr_t(4095);
+        if (end > begin) {
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        }
+#endif
         granted = capacity;
         return static_cast<char*>(data);
     }
