@@ -409,7 +409,8 @@ bool readLargestFiles(element value, CoreLargestFiles& out, Failure& failure) {
 }
 
 // One entry into a flat list: the same members and rules as readEntryShared.
-bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, RecentTexts<EntryText>& repeated) {
+bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, RecentTexts<EntryText>& repeated,
+                   RecentTexts<EntryText>& folders) {
     static constexpr std::array<std::string_view, 12> names{"trail",  "name",          "path",  "size",
                                                             "folder", "complete",      "items", "kind",
                                                             "match",  "containsMatch", "bytes", "change"};
@@ -462,12 +463,42 @@ bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, Recen
             return true;
         };
     };
+    // The path of a child of the viewed folder is the folder's path, "/" and the name: the folder
+    // part is kept once for all of them.
+    std::string_view name;
+    bool joined = false;
+    const auto readName = [&](element v, bool& read, Failure& f) {
+        if (v.type() == element_type::STRING) {
+            name = v.get_string().value_unsafe();
+        }
+        return readTextInto(row.name, nullptr)(v, read, f);
+    };
+    const auto readPath = [&](element v, bool& read, Failure& f) {
+        if (v.type() != element_type::STRING) {
+            return wrongType(f);
+        }
+        const std::string_view path = v.get_string().value_unsafe();
+        if (name.empty() || path.size() <= name.size() || !path.ends_with(name) ||
+            path[path.size() - name.size() - 1] != '/') {
+            return readTextInto(row.path, nullptr)(v, read, f);
+        }
+        joined = true;
+        const std::string_view parent = path.substr(0, path.size() - name.size());
+        if (const EntryText* known = folders.find(parent)) {
+            row.path = *known;
+            return true;
+        }
+        if (!columns.addText(parent, row.path)) {
+            return overflow();
+        }
+        folders.remember(parent, row.path);
+        return true;
+    };
     bool unused = false;
     bool folder = false;
     bool complete = false;
-    if (!(field(members, 0, unused, failure, readTrail) &&
-          field(members, 1, unused, failure, readTextInto(row.name, nullptr)) &&
-          field(members, 2, unused, failure, readTextInto(row.path, nullptr)) &&
+    if (!(field(members, 0, unused, failure, readTrail) && field(members, 1, unused, failure, readName) &&
+          field(members, 2, unused, failure, readPath) &&
           field(members, 3, unused, failure, readTextInto(row.size, &repeated)) &&
           field(members, 4, folder, failure, readBool) && field(members, 5, complete, failure, readBool))) {
         return false;
@@ -490,7 +521,7 @@ bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, Recen
                              (match.value_or(false) ? EntryColumns::match : 0) |
                              (containsMatch.value_or(false) ? EntryColumns::containsMatch : 0) |
                              (items ? EntryColumns::hasItems : 0) | (bytes ? EntryColumns::hasBytes : 0) |
-                             (kind ? EntryColumns::hasKind : 0));
+                             (kind ? EntryColumns::hasKind : 0) | (joined ? EntryColumns::pathJoined : 0));
     row.items = items.value_or(0);
     row.bytes = bytes.value_or(0);
     if (change) {
@@ -509,16 +540,17 @@ bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
     // are the children of one folder, so their trails are as long as the first one's.
     const auto rows = qsizetype(array.size());
     // A large list's fresh blocks are faulted in on a helper thread while this one fills them;
-    // its text takes about a byte of the document in two.
+    // its text (names, sizes and one folder path) takes about a byte of the document in four.
     std::future<void> faulting;
-    std::vector<prefault::Range> fresh = columns->reserve(rows, readingLength, 0, readingLength / 2);
+    std::vector<prefault::Range> fresh = columns->reserve(rows, readingLength, 0, readingLength / 4);
     if (rows >= 1000 && !fresh.empty()) {
         faulting = prefault::inBackground(std::move(fresh));
     }
     RecentTexts<EntryText> repeated;
+    RecentTexts<EntryText> folders;
     qsizetype index = 0;
     for (element item : array) {
-        if (!readFlatEntry(item, *columns, failure, repeated)) {
+        if (!readFlatEntry(item, *columns, failure, repeated, folders)) {
             failure.inside("[" + std::to_string(index) + "]");
             return false;
         }

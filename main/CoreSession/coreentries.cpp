@@ -149,6 +149,13 @@ std::optional<std::uint64_t> CoreEntryView::bytes() const {
     return has(EntryColumns::hasBytes) ? std::optional<std::uint64_t>(row_->bytes) : std::nullopt;
 }
 
+QString CoreEntryView::path() const {
+    if (has(EntryColumns::pathJoined)) {
+        return columns_->text(row_->path) + name();
+    }
+    return textOf(columns_->text(row_->path));
+}
+
 bool CoreEntryView::hasTrail(const QList<qint64>& trail) const {
     const std::span<const qint64> own = this->trail();
     return std::equal(own.begin(), own.end(), trail.begin(), trail.end());
@@ -159,7 +166,7 @@ CoreEntry CoreEntryView::value() const {
     const std::span<const qint64> steps = trail();
     entry.trail = QList<qint64>(steps.begin(), steps.end());
     entry.name = textOf(name());
-    entry.path = textOf(path());
+    entry.path = path();
     entry.size = textOf(size());
     entry.folder = folder();
     entry.complete = complete();
@@ -182,8 +189,9 @@ bool operator==(const CoreEntryView& a, const CoreEntryView& b) {
     };
     const std::span<const qint64> at = a.trail();
     const std::span<const qint64> bt = b.trail();
-    // The kind's presence is left out: an absent kind and an empty one read alike.
-    constexpr std::uint8_t compared = std::uint8_t(~EntryColumns::hasKind);
+    // The kind's presence is left out (an absent kind and an empty one read alike), and so is
+    // how a path is kept (whole or after its folder's): the texts are compared.
+    constexpr std::uint8_t compared = std::uint8_t(~(EntryColumns::hasKind | EntryColumns::pathJoined));
     return (a.row_->flags & compared) == (b.row_->flags & compared) && a.row_->items == b.row_->items &&
            a.row_->bytes == b.row_->bytes && std::equal(at.begin(), at.end(), bt.begin(), bt.end()) &&
            a.name() == b.name() && a.path() == b.path() && a.size() == b.size() && a.kind() == b.kind() &&

@@ -50,6 +50,9 @@ public:
         hasItems = 16,
         hasBytes = 32,
         hasKind = 64,
+        // `path` holds only the folder part ("/r/d/"): the path is that followed by the name,
+        // as for every child of a frame's viewed folder, which then share one copy of it.
+        pathJoined = 128,
     };
 
     // A cleared storage for this thread to fill: one whose last list is gone, with its blocks
@@ -100,7 +103,7 @@ public:
 
     std::span<const qint64> trail() const { return columns_->trail(*row_); }
     QStringView name() const { return columns_->text(row_->name); }
-    QStringView path() const { return columns_->text(row_->path); }
+    QString path() const;
     QStringView size() const { return columns_->text(row_->size); }
     QStringView kind() const { return columns_->text(row_->kind); }
     bool folder() const { return has(EntryColumns::folder); }

@@ -206,7 +206,9 @@ TEST(CoreDecoding, FlatEntriesKeepEveryFieldAndOutliveLaterFrames) {
             entryOf(0, "Gr\u00f6\u00dfe \u2014 \u5199\u771f " + tag, R"(,"kind":"images","bytes":1024)") +
             "," + entryOf(1, "plain " + tag, R"(,"items":7,"kind":null,"match":true)") + "," +
             entryOf(2, "changed " + tag,
-                    R"(,"change":{"status":"grown","then":1,"now":3,"change":2,"text":"+2 B"})");
+                    R"(,"change":{"status":"grown","then":1,"now":3,"change":2,"text":"+2 B"})") +
+            // A path that ends in the name but is not the viewed folder's path and the name.
+            R"(,{"trail":[3,3],"name":"d","path":"/r/dd","size":"1.0 KiB","folder":true,"complete":true})";
         return R"({"root_path":"/r","path":"/r/d","size":"3.0 KiB","can_up":true,"entries":[)" + entries +
                R"(],"tiles":[]})";
     };
@@ -234,7 +236,9 @@ TEST(CoreDecoding, FlatEntriesKeepEveryFieldAndOutliveLaterFrames) {
                           false,
                           true};
         changed.change = CoreChange{CoreChange::Status::grown, 1, 3, 2, QStringLiteral("+2 B")};
-        return QList<CoreEntry>{unicode, plain, changed};
+        const CoreEntry elsewhere{
+            {3, 3}, QStringLiteral("d"), QStringLiteral("/r/dd"), QStringLiteral("1.0 KiB"), true, true};
+        return QList<CoreEntry>{unicode, plain, changed, elsewhere};
     };
 
     const auto held = decode<CoreFrame>(frameOf("A"));
@@ -258,8 +262,8 @@ TEST(CoreDecoding, FlatEntriesKeepEveryFieldAndOutliveLaterFrames) {
     // A copy that changes is a copy of its own.
     CoreEntries copy = held->entries;
     copy.removeLast();
-    EXPECT_EQ(copy.size(), 2);
-    EXPECT_EQ(held->entries.size(), 3);
+    EXPECT_EQ(copy.size(), 3);
+    EXPECT_EQ(held->entries.size(), 4);
     EXPECT_FALSE(copy == held->entries);
 }
 
