@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "Appearance/typescale.h"
@@ -556,8 +557,8 @@ std::optional<QList<qint64>> CoreModel::viewedFolderTrail() const {
         if (frame_.entries.isEmpty()) {
             return std::nullopt;
         }
-        folder = frame_.entries.first().trail;
-        folder.removeLast();
+        const std::span<const qint64> first = frame_.entries.view(0).trail();
+        folder = QList<qint64>(first.begin(), first.end() - 1);
     }
     return folder;
 }

@@ -211,26 +211,40 @@ bool field(const Members<N>& members, std::size_t index, T& out, Failure& failur
     return true;
 }
 
-template <typename T, typename Read>
-bool readList(element value, QList<T>& out, Failure& failure, Read read) {
+// Reads every item of the array `value` with `read(item, index)`; a failure is marked with the
+// index of the item that failed.
+template <typename Read>
+bool readEach(element value, Failure& failure, Read read) {
     if (value.type() != element_type::ARRAY) {
         return wrongType(failure);
     }
-    const auto array = value.get_array().value_unsafe();
-    QList<T> list;
-    list.reserve(qsizetype(array.size()));
     qsizetype index = 0;
+    const auto array = value.get_array().value_unsafe();
     for (element item : array) {
-        T decoded{};
-        if (!read(item, decoded, failure)) {
-            std::string where = std::to_string(index);
-            where.insert(where.begin(), '[');
-            where.push_back(']');
-            failure.inside(where);
+        if (!read(item, index)) {
+            failure.inside("[" + std::to_string(index) + "]");
             return false;
         }
-        list.push_back(std::move(decoded));
         ++index;
+    }
+    return true;
+}
+
+template <typename T, typename Read>
+bool readList(element value, QList<T>& out, Failure& failure, Read read) {
+    QList<T> list;
+    if (value.type() == element_type::ARRAY) {
+        list.reserve(qsizetype(value.get_array().value_unsafe().size()));
+    }
+    if (!readEach(value, failure, [&](element item, qsizetype) {
+            T decoded{};
+            if (!read(item, decoded, failure)) {
+                return false;
+            }
+            list.push_back(std::move(decoded));
+            return true;
+        })) {
+        return false;
     }
     out = std::move(list);
     return true;
@@ -424,23 +438,10 @@ bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, Recen
         return false;
     };
     const auto readTrail = [&columns, &overflow](element v, bool&, Failure& f) {
-        if (v.type() != element_type::ARRAY) {
-            return wrongType(f);
-        }
-        qsizetype index = 0;
-        const auto array = v.get_array().value_unsafe();
-        for (element item : array) {
+        return readEach(v, f, [&](element item, qsizetype) {
             qint64 step = 0;
-            if (!readTrailIndex(item, step, f)) {
-                f.inside("[" + std::to_string(index) + "]");
-                return false;
-            }
-            if (!columns.addTrailStep(step)) {
-                return overflow();
-            }
-            ++index;
-        }
-        return true;
+            return readTrailIndex(item, step, f) && (columns.addTrailStep(step) || overflow());
+        });
     };
     const auto readTextInto = [&columns, &overflow](EntryText& text, RecentTexts<EntryText>* recent) {
         return [&columns, &overflow, &text, recent](element v, bool&, Failure& f) {
@@ -535,12 +536,12 @@ bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
         return wrongType(failure);
     }
     std::shared_ptr<EntryColumns> columns = EntryColumns::reusable();
-    const auto array = value.get_array().value_unsafe();
+    const auto rows = qsizetype(value.get_array().value_unsafe().size());
     // No text decodes to more code units than the document has bytes; the entries of a frame
-    // are the children of one folder, so their trails are as long as the first one's.
-    const auto rows = qsizetype(array.size());
-    // A large list's fresh blocks are faulted in on a helper thread while this one fills them;
-    // its text (names, sizes and one folder path) takes about a byte of the document in four.
+    // are the children of one folder, so their trails are as long as the first one's (reserved
+    // once that is read). A large list's fresh blocks are faulted in on a helper thread while
+    // this one fills them; its text (names, sizes and one folder path) takes about a byte of the
+    // document in four.
     std::future<void> faulting;
     std::vector<prefault::Range> fresh = columns->reserve(rows, readingLength, 0, readingLength / 4);
     if (rows >= 1000 && !fresh.empty()) {
@@ -548,16 +549,16 @@ bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
     }
     RecentTexts<EntryText> repeated;
     RecentTexts<EntryText> folders;
-    qsizetype index = 0;
-    for (element item : array) {
-        if (!readFlatEntry(item, *columns, failure, repeated, folders)) {
-            failure.inside("[" + std::to_string(index) + "]");
-            return false;
-        }
-        if (index == 0) {
-            columns->reserve(rows, 0, std::size_t(rows) * columns->trail(columns->row(0)).size());
-        }
-        ++index;
+    if (!readEach(value, failure, [&](element item, qsizetype index) {
+            if (!readFlatEntry(item, *columns, failure, repeated, folders)) {
+                return false;
+            }
+            if (index == 0) {
+                columns->reserve(rows, 0, std::size_t(rows) * columns->trail(columns->row(0)).size());
+            }
+            return true;
+        })) {
+        return false;
     }
     out = CoreEntries(std::move(columns));
     return true;
