@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace plotmere::bridge::document_pool {
@@ -23,7 +24,8 @@ struct Block {
 
 class Pool {
 public:
-    char* take(std::size_t capacity, std::size_t& granted) {
+    char* take(std::size_t capacity, std::size_t& granted, bool& fresh) {
+        fresh = false;
         {
             const std::lock_guard lock(mutex_);
             // The smallest kept block that is large enough.
@@ -40,7 +42,13 @@ public:
                 return block.data;
             }
         }
-        return fresh(capacity, granted);
+        void* data = std::malloc(capacity);
+        if (data == nullptr) {
+            throw std::bad_alloc();
+        }
+        fresh = true;
+        granted = capacity;
+        return static_cast<char*>(data);
     }
 
     void lend(char* data, std::size_t capacity) {
@@ -82,25 +90,6 @@ public:
     }
 
 private:
-    // A new block's pages are faulted in with one call: the writer fills nearly all of the
-    // capacity it asked for, and the kernel fills a range about twice as fast as it takes one
-    // fault per page.
-    static char* fresh(std::size_t capacity, std::size_t& granted) {
-        void* data = std::malloc(capacity);
-        if (data == nullptr) {
-            throw std::bad_alloc();
-        }
-#ifdef MADV_POPULATE_WRITE
-        const auto begin = (reinterpret_cast<std::uintptr_t>(data) + 4095) & ~std::uintptr_t(4095);
-        const auto end = (reinterpret_cast<std::uintptr_t>(data) + capacity) & ~std::uintptr_t(4095);
-        if (end > begin) {
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        }
-#endif
-        granted = capacity;
-        return static_cast<char*>(data);
-    }
-
     std::mutex mutex_;
     std::vector<Block> lent_;  // handed to callers, not yet given back
     std::vector<Block> kept_;  // given back, ready for the next document
@@ -114,8 +103,28 @@ Pool& pool() {
 
 }  // namespace
 
-char* take(std::size_t capacity, std::size_t& granted) {
-    return pool().take(capacity, granted);
+char* take(std::size_t capacity, std::size_t& granted, bool& fresh) {
+    return pool().take(capacity, granted, fresh);
+}
+
+std::future<void> populate_in_background(char* block, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + 4095) & ~std::uintptr_t(4095);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~std::uintptr_t(4095);
+    if (end > begin) {
+        try {
+            return std::async(std::launch::async, [begin, end] {
+                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the pages fault on first write.
+        }
+    }
+#else
+    (void)block;
+    (void)size;
+#endif
+    return {};
 }
 
 void lend(char* block, std::size_t capacity) {

@@ -14,6 +14,7 @@
 // few, and none larger than kLargestKept.
 
 #include <cstddef>
+#include <future>
 
 namespace plotmere::bridge::document_pool {
 
@@ -21,8 +22,16 @@ namespace plotmere::bridge::document_pool {
 inline constexpr std::size_t kSmallest = 256 * 1024;
 
 // A block of at least `capacity` bytes (capacity >= kSmallest), from malloc: a kept one when
-// one is large enough, else a fresh one. Throws std::bad_alloc when none can be had.
-char* take(std::size_t capacity, std::size_t& granted);
+// one is large enough, else a fresh one (`fresh` is then set: its pages are not in place yet).
+// Throws std::bad_alloc when none can be had.
+char* take(std::size_t capacity, std::size_t& granted, bool& fresh);
+
+// Faults in the whole pages of a fresh block as writable on a helper thread, so the writer,
+// filling it from the start, finds them in place instead of taking a fault per page. The helper
+// only asks the kernel for pages and never reads or writes them, so the block may be written
+// meanwhile; it must not be freed or moved before the future is waited for. Where no thread can
+// be started, or the kernel cannot, the pages simply fault on first write.
+std::future<void> populate_in_background(char* block, std::size_t size);
 
 // The caller of the C interface now owns `block`; a block of kSmallest bytes or more is
 // remembered as lent. Any other block is forgotten, so an address that malloc handed out again

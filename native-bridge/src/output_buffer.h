@@ -2,12 +2,14 @@
 // The text of one document, written straight into memory obtained from malloc so that the
 // finished text is handed to the C caller without a copy (pm_string_free releases it). A large
 // document starts in a block the document pool kept from an earlier one (document_pool.h), so
-// its pages are already in place. Growth doubles the capacity; an allocation failure throws
+// its pages are already in place; a fresh block's pages are put in place on a helper thread while
+// the text is written. Growth doubles the capacity; an allocation failure throws
 // std::bad_alloc like any standard container, and the C interface turns that into NULL.
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -22,15 +24,20 @@ public:
     static constexpr std::size_t kPadding = 64;
 
     OutputBuffer() = default;
-    ~OutputBuffer() { std::free(data_); }
+    ~OutputBuffer() {
+        settle();
+        std::free(data_);
+    }
     OutputBuffer(OutputBuffer&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)),
           size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+          capacity_(std::exchange(other.capacity_, 0)),
+          populating_(std::move(other.populating_)) {}
     OutputBuffer& operator=(OutputBuffer&& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
+        std::swap(populating_, other.populating_);
         return *this;
     }
     OutputBuffer(const OutputBuffer&) = delete;
@@ -68,6 +75,7 @@ public:
     char* release() {
         reserve(size_);
         std::memset(data_ + size_, 0, kSpare);
+        settle();
         document_pool::lend(data_, capacity_);
         size_ = 0;
         capacity_ = 0;
@@ -83,9 +91,14 @@ private:
             capacity = 64;
         }
         if (data_ == nullptr && capacity >= document_pool::kSmallest) {
-            data_ = document_pool::take(capacity, capacity_);
+            bool fresh = false;
+            data_ = document_pool::take(capacity, capacity_, fresh);
+            if (fresh) {
+                populating_ = document_pool::populate_in_background(data_, capacity_);
+            }
             return;
         }
+        settle();
         void* grown = std::realloc(data_, capacity);
         if (grown == nullptr) {
             throw std::bad_alloc();
@@ -94,9 +107,17 @@ private:
         capacity_ = capacity;
     }
 
+    // The block is freed, moved or handed on only once its pages are no longer being put in place.
+    void settle() {
+        if (populating_.valid()) {
+            populating_.wait();
+        }
+    }
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::future<void> populating_;
 };
 
 }  // namespace plotmere::bridge

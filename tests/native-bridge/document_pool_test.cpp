@@ -39,6 +39,8 @@ void give_back_or_free(char* text) {
     }
 }
 
+// The first large document is written into a fresh block while its pages are put in place
+// beside the writer; every byte written must still be there.
 TEST(DocumentPool, ALargeDocumentIsWrittenWhereTheLastOneWas) {
     const std::size_t large = 3 * 1024 * 1024;
     char* first = document_of(large);
@@ -63,7 +65,8 @@ TEST(DocumentPool, OnlyBlocksItLentAreTakenBack) {
     // An address lent once and then reused by malloc for a small document is that small
     // document now, never the old large block.
     std::size_t granted = 0;
-    char* block = document_pool::take(document_pool::kSmallest, granted);
+    bool fresh = false;
+    char* block = document_pool::take(document_pool::kSmallest, granted, fresh);
     document_pool::lend(block, granted);
     document_pool::lend(block, 64);
     EXPECT_FALSE(document_pool::give_back(block));
@@ -80,10 +83,13 @@ TEST(DocumentPool, KeepsAFewOfTheLargestBlocks) {
     }
     // The two largest are kept; further documents take fresh blocks.
     std::size_t granted = 0;
-    char* a = document_pool::take(1u << 20, granted);
+    bool fresh = true;
+    char* a = document_pool::take(1u << 20, granted, fresh);
     EXPECT_GE(granted, 4u << 20);
-    char* b = document_pool::take(1u << 20, granted);
+    EXPECT_FALSE(fresh);
+    char* b = document_pool::take(1u << 20, granted, fresh);
     EXPECT_GE(granted, 4u << 20);
+    EXPECT_FALSE(fresh);
     EXPECT_TRUE(given.count(a) == 1 && given.count(b) == 1);
     std::free(a);
     std::free(b);
