@@ -62,18 +62,13 @@ simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::st
     }
     std::future<void> faulting;  // waited for when this returns
     if (grown && json.size() >= 1024 * 1024) {
-        // About what a frame's structural indexes, tape and strings take: 0.7-1.0, 0.9-1.3 and
-        // 0.95 bytes per byte of JSON (more numbers, more indexes and tape). The first stage
-        // writes the indexes at once, so they are faulted in from their far end, and too many of
-        // them would only delay the rest; the tape and strings are written only after it.
-        const std::size_t structuralBytes =
-            std::min(json.size() - json.size() / 4, capacity_ * sizeof(std::uint32_t));
+        // About what a frame's tape and strings take: 0.9-1.3 bytes (more numbers, more tape)
+        // and 0.95 bytes per byte of JSON. Faulting in more only keeps the helper busy for nothing.
         const std::size_t tapeBytes =
             std::min(json.size() + json.size() / 4, capacity_ * sizeof(std::uint64_t));
         const std::size_t stringBytes = std::min(json.size(), capacity_);
-        faulting = prefault::inBackground({{parser_.implementation->structural_indexes.get(), structuralBytes, true},
-                                           {parser_.doc.tape.get(), tapeBytes},
-                                           {parser_.doc.string_buf.get(), stringBytes}});
+        faulting = prefault::inBackground(
+            {{parser_.doc.tape.get(), tapeBytes}, {parser_.doc.string_buf.get(), stringBytes}});
     }
     if (readablePast >= simdjson::SIMDJSON_PADDING) {
         return parser_.parse(json.data(), json.size(), false);

@@ -14,12 +14,9 @@ namespace prefault {
 struct Range {
     void* data = nullptr;
     std::size_t size = 0;
-    // For memory the owner starts writing at once, from its start: faulting in from the end, a
-    // block at a time, works where the writer is not, and the two meet part way.
-    bool fromTheEnd = false;
 };
 
-// Faults in the whole pages of `ranges`, in order, as writable on a helper thread. The helper only asks the
+// Faults in the whole pages of `ranges` as writable on a helper thread. The helper only asks the
 // kernel for pages; it reads and writes nothing, so the memory may be written meanwhile. The
 // future's destructor waits for it. Where the kernel cannot, the pages simply fault on first
 // write.
