@@ -540,10 +540,11 @@ bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
     // No text decodes to more code units than the document has bytes; the entries of a frame
     // are the children of one folder, so their trails are as long as the first one's (reserved
     // once that is read). A large list's fresh blocks are faulted in on a helper thread while
-    // this one fills them; its text (names, sizes and one folder path) takes about a byte of the
-    // document in four.
+    // this one fills them. Its text (names, a few sizes and kinds, one folder path) takes about a
+    // code unit per ten bytes of the document: each name is written twice there, within some
+    // hundred bytes of entry and tile. Faulting in more would only keep the helper busy.
     std::future<void> faulting;
-    std::vector<prefault::Range> fresh = columns->reserve(rows, readingLength, 0, readingLength / 4);
+    std::vector<prefault::Range> fresh = columns->reserve(rows, readingLength, 0, readingLength / 10);
     if (rows >= 1000 && !fresh.empty()) {
         faulting = prefault::inBackground(std::move(fresh));
     }

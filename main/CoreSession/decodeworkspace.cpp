@@ -62,10 +62,10 @@ simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::st
     }
     std::future<void> faulting;  // waited for when this returns
     if (grown && json.size() >= 1024 * 1024) {
-        // About what a frame's tape and strings take: 0.9-1.3 bytes (more numbers, more tape)
-        // and 0.95 bytes per byte of JSON. Faulting in more only keeps the helper busy for nothing.
-        const std::size_t tapeBytes =
-            std::min(json.size() + json.size() / 4, capacity_ * sizeof(std::uint64_t));
+        // About what a frame's tape and strings take: 0.9 bytes (1.3 for a map of many small
+        // tiles, with more numbers) and 0.95 bytes per byte of JSON. Faulting in more than a
+        // byte each only keeps the helper busy for nothing.
+        const std::size_t tapeBytes = std::min(json.size(), capacity_ * sizeof(std::uint64_t));
         const std::size_t stringBytes = std::min(json.size(), capacity_);
         faulting = prefault::inBackground(
             {{parser_.doc.tape.get(), tapeBytes}, {parser_.doc.string_buf.get(), stringBytes}});
