@@ -6,6 +6,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -606,13 +607,20 @@ bool readFrame(element value, CoreFrame& out, Failure& failure) {
     };
     // A large map's tiles are read on a second thread while this one reads the entries: each
     // takes milliseconds, neither needs the other, and the parsed document is only read. The
-    // entries' failure comes first, as it would read in order.
+    // entries' failure comes first, as it would read in order. Without a thread to spare, they
+    // are read in order.
     element tiles;
+    Failure tilesFailure;
+    std::future<bool> tilesRead;
     if (members.optional(6, tiles) && tiles.type() == element_type::ARRAY &&
         tiles.get_array().value_unsafe().size() >= parallelTiles) {
-        Failure tilesFailure;
-        std::future<bool> tilesRead = std::async(
-            std::launch::async, [&] { return field(members, 6, out.tiles, tilesFailure, readTiles); });
+        try {
+            tilesRead = std::async(std::launch::async,
+                                   [&] { return field(members, 6, out.tiles, tilesFailure, readTiles); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (tilesRead.valid()) {
         const bool entriesRead = field(members, 5, out.entries, failure, readFlatEntries);
         const bool tilesOk = tilesRead.get();
         if (!entriesRead) {

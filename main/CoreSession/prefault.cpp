@@ -3,10 +3,11 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <system_error>
 
 namespace prefault {
 
-std::future<void> inBackground(std::vector<Range> ranges) {
+std::future<void> inBackground(std::vector<Range> ranges) try {
     return std::async(std::launch::async, [ranges = std::move(ranges)] {
 #ifdef MADV_POPULATE_WRITE
         for (const Range& range : ranges) {
@@ -19,6 +20,8 @@ std::future<void> inBackground(std::vector<Range> ranges) {
         }
 #endif
     });
+} catch (const std::system_error&) {
+    return {};  // no thread to spare: the pages fault on first write
 }
 
 }  // namespace prefault

@@ -18,8 +18,8 @@ struct Range {
 
 // Faults in the whole pages of `ranges` as writable on a helper thread. The helper only asks the
 // kernel for pages; it reads and writes nothing, so the memory may be written meanwhile. The
-// future's destructor waits for it. Where the kernel cannot, the pages simply fault on first
-// write.
+// future's destructor waits for it. Where no thread can be started or the kernel cannot, the
+// pages simply fault on first write.
 std::future<void> inBackground(std::vector<Range> ranges);
 
 }  // namespace prefault
