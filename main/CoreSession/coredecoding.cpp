@@ -363,7 +363,7 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
     out.kind = kind.value_or(QString());
     if (sharing != nullptr) {
         element text;
-        members.required(3, text, failure);
+        members.optional(3, text);  // present: the size was read above
         sharing->share(text, out.size);
         if (kind && members.optional(7, text)) {
             sharing->share(text, out.kind);

@@ -1,11 +1,13 @@
 // The core library's session behind the CoreSession calls: the only shell code that speaks the
-// C interface. Every string the core returns is released by decodeCore.
+// C interface. Every string the core returns is released by decodeCoreString.
 
 #include "CoreSession/coresession.h"
 
 #include <plotmere.h>
 
 #include <QtGlobal>
+
+#include "CoreSession/corestring.h"
 
 static_assert(std::uint32_t(CoreNavigation::select) == PM_NAVIGATE_SELECT &&
               std::uint32_t(CoreNavigation::open) == PM_NAVIGATE_OPEN &&
@@ -51,17 +53,16 @@ public:
     void cancel() override { pm_cancel(session_); }
 
     CoreDecoded<CoreStatus> status() override {
-        return decodeCore<CoreStatus>(pm_status_json(session_), &pm_string_free, PM_STRING_PADDING);
+        return decodeCoreString<CoreStatus>(pm_status_json(session_));
     }
 
     CoreDecoded<CoreFrame> frame(const FrameRequest& request) override {
         const pm_size_measure measure =
             request.measure == SizeMeasure::apparent ? PM_SIZE_APPARENT : PM_SIZE_ALLOCATED;
-        return decodeCore<CoreFrame>(
+        return decodeCoreString<CoreFrame>(
             pm_frame_with_options_json(session_, measure == PM_SIZE_APPARENT, float(request.size.width()),
                                        float(request.size.height()), float(request.headerHeight),
-                                       request.options),
-            &pm_string_free, PM_STRING_PADDING);
+                                       request.options));
     }
 
     bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override {
@@ -73,24 +74,21 @@ public:
 
     CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override {
         const QByteArray json = trailJson(trail);
-        return decodeCore<std::optional<ActionTarget>>(pm_action_target_json(session_, json.constData()),
-                                                       &pm_string_free, PM_STRING_PADDING);
+        return decodeCoreString<std::optional<ActionTarget>>(pm_action_target_json(session_, json.constData()));
     }
 
     CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure,
                                    std::uint32_t limit) override {
         const QByteArray text = pattern.toUtf8();
-        return decodeCore<CoreSearch>(
-            pm_search_json(session_, text.constData(), measure == SizeMeasure::apparent, limit),
-            &pm_string_free, PM_STRING_PADDING);
+        return decodeCoreString<CoreSearch>(
+            pm_search_json(session_, text.constData(), measure == SizeMeasure::apparent, limit));
     }
 
     CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
                                                SizeMeasure measure, std::uint32_t limit) override {
         const QByteArray json = trailJson(trail);
-        return decodeCore<CoreLargestFiles>(pm_largest_files_json(session_, revision, json.constData(),
-                                                                  measure == SizeMeasure::apparent, limit),
-                                            &pm_string_free, PM_STRING_PADDING);
+        return decodeCoreString<CoreLargestFiles>(pm_largest_files_json(session_, revision, json.constData(),
+                                                                  measure == SizeMeasure::apparent, limit));
     }
 
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
@@ -109,12 +107,11 @@ public:
     }
 
     CoreDecoded<CoreJob> job() override {
-        return decodeCore<CoreJob>(pm_job_json(session_), &pm_string_free, PM_STRING_PADDING);
+        return decodeCoreString<CoreJob>(pm_job_json(session_));
     }
 
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override {
-        return decodeCore<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_), &pm_string_free,
-                                                         PM_STRING_PADDING);
+        return decodeCoreString<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_));
     }
 
     bool startHistorySave(const QByteArray& folder, std::uint64_t revision, std::uint32_t keepPerRoot,
@@ -123,8 +120,7 @@ public:
     }
 
     CoreDecoded<std::optional<CoreHistorySave>> historySave() override {
-        return decodeCore<std::optional<CoreHistorySave>>(pm_history_save_json(session_), &pm_string_free,
-                                                          PM_STRING_PADDING);
+        return decodeCoreString<std::optional<CoreHistorySave>>(pm_history_save_json(session_));
     }
 
     // --- comparison ---
@@ -136,16 +132,14 @@ public:
     void compareStop() override { pm_compare_stop(session_); }
 
     CoreDecoded<std::optional<CoreComparison>> comparison() override {
-        return decodeCore<std::optional<CoreComparison>>(pm_comparison_json(session_), &pm_string_free,
-                                                         PM_STRING_PADDING);
+        return decodeCoreString<std::optional<CoreComparison>>(pm_comparison_json(session_));
     }
 
     CoreDecoded<CoreChanges> changes(std::uint64_t revision, const QList<qint64>& trail, SizeMeasure measure,
                                      std::uint32_t limit) override {
         const QByteArray json = trailJson(trail);
-        return decodeCore<CoreChanges>(
-            pm_changes_json(session_, revision, json.constData(), measure == SizeMeasure::apparent, limit),
-            &pm_string_free, PM_STRING_PADDING);
+        return decodeCoreString<CoreChanges>(
+            pm_changes_json(session_, revision, json.constData(), measure == SizeMeasure::apparent, limit));
     }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <plotmere.h>
 
+#include "CoreSession/corestring.h"
+
 namespace {
 
 class CoreLibraryHistoryStore final : public HistoryStore {
@@ -14,13 +16,11 @@ public:
     QByteArray folder() const override { return folder_; }
 
     CoreDecoded<CoreHistoryUsage> usage() const override {
-        return decodeCore<CoreHistoryUsage>(pm_history_usage_json(folder_.constData()), &pm_string_free,
-                                            PM_STRING_PADDING);
+        return decodeCoreString<CoreHistoryUsage>(pm_history_usage_json(folder_.constData()));
     }
 
     CoreDecoded<CoreHistoryForgetting> forget() override {
-        return decodeCore<CoreHistoryForgetting>(pm_history_forget_json(folder_.constData()), &pm_string_free,
-                                                 PM_STRING_PADDING);
+        return decodeCoreString<CoreHistoryForgetting>(pm_history_forget_json(folder_.constData()));
     }
 
 private:

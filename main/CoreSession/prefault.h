@@ -2,8 +2,8 @@
 // Faulting in fresh memory ahead of its first write.
 //
 // A fresh page costs a fault on its first write, one page at a time; the first frame of a large
-// folder writes thousands of them. Asked for in one call, the kernel fills a range's pages
-// about twice as fast, and on a helper thread that work overlaps the decoder's own.
+// folder writes thousands of them. Asked for in one call on a helper thread, the kernel fills
+// a range's pages while the decoder does its own work.
 
 #include <cstddef>
 #include <future>

@@ -2,7 +2,8 @@
 
 #include <plotmere.h>
 
+#include "CoreSession/corestring.h"
+
 CoreDecoded<RememberedScans> readRememberedScans(const QByteArray& dir, const QByteArray& root) {
-    return decodeCore<RememberedScans>(pm_history_list_json(dir.constData(), root.constData()),
-                                       &pm_string_free, PM_STRING_PADDING);
+    return decodeCoreString<RememberedScans>(pm_history_list_json(dir.constData(), root.constData()));
 }
