@@ -59,10 +59,9 @@ public:
     CoreDecoded<CoreFrame> frame(const FrameRequest& request) override {
         const pm_size_measure measure =
             request.measure == SizeMeasure::apparent ? PM_SIZE_APPARENT : PM_SIZE_ALLOCATED;
-        return decodeCoreString<CoreFrame>(
-            pm_frame_with_options_json(session_, measure == PM_SIZE_APPARENT, float(request.size.width()),
-                                       float(request.size.height()), float(request.headerHeight),
-                                       request.options));
+        return decodeCoreString<CoreFrame>(pm_frame_with_options_json(
+            session_, measure == PM_SIZE_APPARENT, float(request.size.width()), float(request.size.height()),
+            float(request.headerHeight), request.options));
     }
 
     bool navigate(CoreNavigation request, const std::optional<QList<qint64>>& trail) override {
@@ -74,7 +73,8 @@ public:
 
     CoreDecoded<std::optional<ActionTarget>> actionTarget(const QList<qint64>& trail) override {
         const QByteArray json = trailJson(trail);
-        return decodeCoreString<std::optional<ActionTarget>>(pm_action_target_json(session_, json.constData()));
+        return decodeCoreString<std::optional<ActionTarget>>(
+            pm_action_target_json(session_, json.constData()));
     }
 
     CoreDecoded<CoreSearch> search(const QString& pattern, SizeMeasure measure,
@@ -87,8 +87,8 @@ public:
     CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
                                                SizeMeasure measure, std::uint32_t limit) override {
         const QByteArray json = trailJson(trail);
-        return decodeCoreString<CoreLargestFiles>(pm_largest_files_json(session_, revision, json.constData(),
-                                                                  measure == SizeMeasure::apparent, limit));
+        return decodeCoreString<CoreLargestFiles>(pm_largest_files_json(
+            session_, revision, json.constData(), measure == SizeMeasure::apparent, limit));
     }
 
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
@@ -106,9 +106,7 @@ public:
         return pm_export_start(session_, path.constData(), zstd ? PM_EXPORT_ZSTD : 0u);
     }
 
-    CoreDecoded<CoreJob> job() override {
-        return decodeCoreString<CoreJob>(pm_job_json(session_));
-    }
+    CoreDecoded<CoreJob> job() override { return decodeCoreString<CoreJob>(pm_job_json(session_)); }
 
     CoreDecoded<std::optional<SnapshotSource>> snapshotSource() override {
         return decodeCoreString<std::optional<SnapshotSource>>(pm_snapshot_source_json(session_));
