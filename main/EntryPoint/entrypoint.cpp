@@ -6,10 +6,11 @@
 
 #include "CoreModel/coremodel.h"
 #include "EntryPoint/firstpaintprobe.h"
-#include "EntryPoint/fontdatabasewarmup.h"
+#include "EntryPoint/startuphelper.h"
 #include "NativeApp/nativeicons.h"
 #include "NativeApp/nativevellapp.h"
 #include "SelfTest/headlessmodes.h"
+#include "WindowChrome/vellmark.h"
 
 int EntryPoint::start(int argc, char** argv) {
     // Headless command-line modes are chosen here, ahead of the window; they never create the
@@ -25,9 +26,9 @@ int EntryPoint::start(int argc, char** argv) {
 int EntryPoint::runWindowedApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     const FirstPaintProbe probe;
-    // Fonts fill in on a helper thread while this thread decodes the brand image and reads
-    // the icon theme, the two other large pieces of start-up that need no fonts.
-    const FontDatabaseWarmup fonts;
+    // Fonts fill in and the brand image decodes on a helper thread while this thread reads the
+    // icon theme, the other large piece of start-up that needs neither.
+    const StartUpHelper helper(VellMark::brandImagePath());
     NativeVellApp::configureApplication();
     NativeIcons::lookUpThemed();
     NativeVellApp app;

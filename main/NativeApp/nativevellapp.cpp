@@ -24,7 +24,6 @@ void NativeVellApp::configureApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Plotmere"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Plotmere"));
     QGuiApplication::setDesktopFileName(QStringLiteral("plotmere"));
-    QApplication::setWindowIcon(VellMark::brandIcon());
 }
 
 SettingsWindow* NativeVellApp::settingsWindow() const {
@@ -68,6 +67,9 @@ void NativeVellApp::openSettings(const std::optional<QString>& tab) {
 
 int NativeVellApp::run() {
     NativeMainWindow& window = mainWindow();
+    // Set here rather than with the names: start-up decodes the brand image on a helper thread,
+    // and the toolbar's mark has waited for it by now. Any window shown later has it as well.
+    QApplication::setWindowIcon(VellMark::brandIcon());
     window.show();
     const int status = QApplication::exec();
     if (settings_) {

@@ -26,8 +26,8 @@ public:
     explicit NativeVellApp(ModelFactory makeModel = {});
     ~NativeVellApp() override;
 
-    // Application-wide identity: names, display name, window icon. Call once after the
-    // QApplication exists and before any window.
+    // Application-wide identity: names and display name (run() adds the window icon). Call once
+    // after the QApplication exists and before any window.
     static void configureApplication();
 
     // The one model, made on the first call.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <mutex>
 
 #include "ReleaseDocuments/datafolder.h"
 
@@ -38,13 +39,17 @@ void installAccessibleFactoryOnce() {
 }
 
 // Decoding the brand image is a good part of start-up, and the window icon and the toolbar's
-// mark both show it, so the last image read is kept: QImage copies share their pixels.
+// mark both show it, so the last image read is kept: QImage copies share their pixels. Start-up
+// reads it on a helper thread, so the keeping is guarded; whoever comes second waits for the
+// first reading rather than decoding again.
 QImage loadImage(const QString& path) {
     if (path.isEmpty()) {
         return {};
     }
+    static std::mutex mutex;
     static QString lastPath;
     static QImage lastImage;
+    const std::lock_guard lock(mutex);
     if (path != lastPath) {
         lastImage = QImage(path);
         lastPath = path;
@@ -71,6 +76,10 @@ QSize VellMark::sizeHint() const {
 
 QString VellMark::brandImagePath() {
     return DataFolder::file(QStringLiteral("plotmere.png"));
+}
+
+void VellMark::readAhead(const QString& imagePath) {
+    (void)loadImage(imagePath);
 }
 
 QIcon VellMark::brandIcon() {

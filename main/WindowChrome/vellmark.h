@@ -28,6 +28,9 @@ public:
     static QString brandImagePath();
     // The brand image for windows and the desktop: the image, else the drawn mark.
     static QIcon brandIcon();
+    // Decodes the image at `imagePath` into the one the marks and the window icon are made from,
+    // from any thread: start-up has it read on a helper thread before the window needs it.
+    static void readAhead(const QString& imagePath);
     // Draws the two-by-two grid mark filling `square`.
     static void drawGridMark(QPainter& painter, const QRectF& square, const QColor& colour);
 

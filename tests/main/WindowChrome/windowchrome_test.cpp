@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QToolBar>
 #include <QToolTip>
+#include <thread>
 
 #include "Appearance/lookpalette.h"
 #include "Appearance/nativepalette.h"
@@ -217,6 +218,25 @@ TEST(VellMarkTest, BrandImageOrDrawnMarkAtTheSameSize) {
     const QImage branded = brand.grab().toImage();
     EXPECT_EQ(branded.pixelColor(21, 21).rgb(), QColor(0, 63, 113).rgb()) << "the image's centre";
     EXPECT_FALSE(VellMark::brandIcon().isNull());
+}
+
+// Start-up decodes the brand image on a helper thread while the interface thread builds marks,
+// which may ask for another image meanwhile: each mark still shows its own image.
+TEST(VellMarkTest, ImagesReadAheadOnAnotherThreadAreTheOnesMarksShow) {
+    const QString brandPath = VellMark::brandImagePath();
+    const QString missing = QStringLiteral("/nonexistent/plotmere.png");
+    std::thread helper([&] {
+        for (int i = 0; i < 20; ++i) {
+            VellMark::readAhead(i % 2 == 0 ? brandPath : missing);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(VellMark(22, brandPath).showsBrandImage());
+        EXPECT_FALSE(VellMark(22, missing).showsBrandImage());
+    }
+    helper.join();
+    VellMark::readAhead(brandPath);
+    EXPECT_EQ(VellMark(42).grab().toImage().pixelColor(21, 21).rgb(), QColor(0, 63, 113).rgb());
 }
 
 TEST(VellMarkTest, HiddenFromAssistiveTools) {
