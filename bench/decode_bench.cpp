@@ -50,16 +50,23 @@ int measure(int count, int tiles) {
     std::vector<char> padded(json.size() + 1 + padding, '\0');
     std::copy(json.begin(), json.end(), padded.begin());
     const std::string_view text(padded.data(), json.size());
+    // As the application decodes (a frame as the core writes it is read in one pass), and the
+    // general way alone, which any other document takes.
     std::vector<double> runs;
+    std::vector<double> general;
     for (int i = 0; i < 15; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const auto decoded = decodeCoreText<CoreFrame>(text, 1 + padding);
+        const auto middle = std::chrono::steady_clock::now();
+        const auto generally = decodeFrameInGeneral(text, 1 + padding);
         const auto end = std::chrono::steady_clock::now();
-        if (!decoded || decoded->entries.size() != count || decoded->tiles.size() != tiles) {
+        if (!decoded || decoded->entries.size() != count || decoded->tiles.size() != tiles || !generally ||
+            !(*generally == *decoded)) {
             std::fprintf(stderr, "decoding failed\n");
             return 1;
         }
-        runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        runs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+        general.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
     }
     // The JSON parse alone, for comparison: the rest is building the records.
     std::vector<double> parses;
@@ -75,11 +82,12 @@ int measure(int count, int tiles) {
     }
     std::sort(runs.begin(), runs.end());
     std::sort(parses.begin(), parses.end());
+    std::sort(general.begin(), general.end());
     std::printf(
         "frame of %d entries and %d tiles, %.1f MB: decode median %.2f ms (best %.2f ms); "
-        "JSON parse alone median %.2f ms\n",
+        "the general way %.2f ms, its JSON parse alone %.2f ms\n",
         count, tiles, double(json.size()) / 1e6, runs[runs.size() / 2], runs.front(),
-        parses[parses.size() / 2]);
+        general[general.size() / 2], parses[parses.size() / 2]);
     return 0;
 }
 

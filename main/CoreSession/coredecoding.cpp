@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "CoreSession/decodeworkspace.h"
+#include "CoreSession/frameinonepass.h"
 #include "CoreSession/prefault.h"
+#include "CoreSession/recenttexts.h"
 
 namespace {
 
@@ -269,51 +271,6 @@ bool readTrailIndex(element value, qint64& out, Failure& failure) {
     return true;
 }
 
-// Values a frame repeats, shared instead of decoded again: QString shares its data when
-// copied, so a shared value costs no memory of its own, and a flat list points at the text it
-// already holds. A few distinct size texts ("4.0 KiB") and kinds cover most entries of a folder.
-template <typename Value>
-class RecentTexts {
-public:
-    // The value kept for `text`, or null; `remember` keeps a new one, replacing the oldest.
-    const Value* find(std::string_view text) const {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (keys_[i] == text) {
-                return &values_[i];
-            }
-        }
-        return nullptr;
-    }
-    void remember(std::string_view text, Value value) {
-        keys_[next_] = text;
-        values_[next_] = std::move(value);
-        next_ = (next_ + 1) % keys_.size();
-        count_ = std::max(count_, next_ == 0 ? keys_.size() : next_);
-    }
-
-private:
-    // The keys point into the parser's strings, which live as long as the document.
-    std::array<std::string_view, 12> keys_{};
-    std::array<Value, 12> values_{};
-    std::size_t next_ = 0;
-    std::size_t count_ = 0;
-};
-
-class FrameSharing {
-public:
-    void share(element value, QString& out) {
-        const std::string_view text = value.get_string().value_unsafe();
-        if (const QString* known = texts_.find(text)) {
-            out = *known;
-            return;
-        }
-        texts_.remember(text, out);
-    }
-
-private:
-    RecentTexts<QString> texts_;
-};
-
 // An optional member read with `read` into `out` (a std::optional or a Boxed value) when present
 // and not null; a member of the wrong type still fails the document.
 template <std::size_t N, typename Optional, typename Read>
@@ -364,9 +321,9 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
     if (sharing != nullptr) {
         element text;
         members.optional(3, text);  // present: the size was read above
-        sharing->share(text, out.size);
+        sharing->share(text.get_string().value_unsafe(), out.size);
         if (kind && members.optional(7, text)) {
-            sharing->share(text, out.kind);
+            sharing->share(text.get_string().value_unsafe(), out.kind);
         }
     }
     out.match = match.value_or(false);
@@ -1070,10 +1027,17 @@ std::string camelCaseMemberName(std::string_view member) {
     return converted;
 }
 
-template <typename T>
-CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) {
-    // One workspace per thread keeps its buffers between documents (a frame can be megabytes).
+namespace {
+
+// One workspace per thread keeps its buffers between documents (a frame can be megabytes).
+DecodeWorkspace& threadWorkspace() {
     thread_local DecodeWorkspace workspace;
+    return workspace;
+}
+
+template <typename T>
+CoreDecoded<T> decodeInGeneral(std::string_view json, std::size_t readablePast) {
+    DecodeWorkspace& workspace = threadWorkspace();
     element root;
     if (workspace.parse(json, readablePast).get(root) != simdjson::SUCCESS) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::malformed, {}});
@@ -1085,6 +1049,32 @@ CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) {
         return unexpected(toError(failure));
     }
     return record;
+}
+
+}  // namespace
+
+template <typename T>
+CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) {
+    if constexpr (std::is_same_v<T, CoreFrame>) {
+        // Frames as the core writes them are read in one pass; any other document the general way.
+        CoreFrame frame;
+        if (readFrameInOnePass(threadWorkspace(), json, readablePast, frame)) {
+            return frame;
+        }
+    }
+    return decodeInGeneral<T>(json, readablePast);
+}
+
+std::optional<CoreFrame> decodeFrameInOnePass(std::string_view json, std::size_t readablePast) {
+    CoreFrame frame;
+    if (!readFrameInOnePass(threadWorkspace(), json, readablePast, frame)) {
+        return std::nullopt;
+    }
+    return frame;
+}
+
+CoreDecoded<CoreFrame> decodeFrameInGeneral(std::string_view json, std::size_t readablePast) {
+    return decodeInGeneral<CoreFrame>(json, readablePast);
 }
 
 template CoreDecoded<CoreStatus> decodeCoreText<CoreStatus>(std::string_view, std::size_t);

@@ -57,6 +57,12 @@ using CoreStringRelease = void (*)(char*);
 template <typename T>
 CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast = 0);
 
+// The two ways decodeCoreText reads a frame, for tests that hold them to the same result: in one
+// pass, which takes only frames laid out as the core writes them (none for any other document;
+// frameinonepass.h), and the general way, which takes every layout and names what fails.
+std::optional<CoreFrame> decodeFrameInOnePass(std::string_view json, std::size_t readablePast = 0);
+CoreDecoded<CoreFrame> decodeFrameInGeneral(std::string_view json, std::size_t readablePast = 0);
+
 // Decodes a core string and releases it with `release` (exactly once when `text` is not null).
 // A null `text` fails with Kind::noDocument and releases nothing. `padding`: the readable bytes
 // after the NUL (PM_STRING_PADDING for the core's strings).

@@ -54,6 +54,36 @@ bool DecodeWorkspace::reserveInput(std::size_t length) {
     return true;
 }
 
+const char* DecodeWorkspace::readableText(std::string_view json, std::size_t readablePast) {
+    if (readablePast >= simdjson::SIMDJSON_PADDING) {
+        return json.data();
+    }
+    if (!reserveInput(json.size())) {
+        return nullptr;
+    }
+    std::memcpy(input_.get(), json.data(), json.size());
+    // simdjson reads up to SIMDJSON_PADDING bytes past the end; they must be readable, and are
+    // zeroed so the bytes of an earlier, longer document never count.
+    std::memset(input_.get() + json.size(), 0, simdjson::SIMDJSON_PADDING);
+    return input_.get();
+}
+
+simdjson::simdjson_result<simdjson::ondemand::document> DecodeWorkspace::iterate(std::string_view json,
+                                                                                 std::size_t readablePast) {
+    // Grown with headroom like the other parser, so a slightly larger frame does not make the
+    // structural indexes anew.
+    if (onePass_.capacity() < json.size() &&
+        onePass_.allocate(grownCapacity(json.size())) != simdjson::SUCCESS) {
+        return simdjson::MEMALLOC;
+    }
+    const char* text = readableText(json, readablePast);
+    if (text == nullptr) {
+        return simdjson::MEMALLOC;
+    }
+    return onePass_.iterate(text, json.size(),
+                            json.size() + std::max(readablePast, std::size_t(simdjson::SIMDJSON_PADDING)));
+}
+
 simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::string_view json,
                                                                          std::size_t readablePast) {
     bool grown = false;
@@ -70,15 +100,9 @@ simdjson::simdjson_result<simdjson::dom::element> DecodeWorkspace::parse(std::st
         faulting = prefault::inBackground(
             {{parser_.doc.tape.get(), tapeBytes}, {parser_.doc.string_buf.get(), stringBytes}});
     }
-    if (readablePast >= simdjson::SIMDJSON_PADDING) {
-        return parser_.parse(json.data(), json.size(), false);
-    }
-    if (!reserveInput(json.size())) {
+    const char* text = readableText(json, readablePast);
+    if (text == nullptr) {
         return simdjson::MEMALLOC;
     }
-    std::memcpy(input_.get(), json.data(), json.size());
-    // simdjson reads up to SIMDJSON_PADDING bytes past the end; they must be readable, and are
-    // zeroed so the bytes of an earlier, longer document never count.
-    std::memset(input_.get() + json.size(), 0, simdjson::SIMDJSON_PADDING);
-    return parser_.parse(input_.get(), json.size(), false);
+    return parser_.parse(text, json.size(), false);
 }

@@ -12,7 +12,8 @@
 // pages were tried and dropped: a fresh huge page can cost more to fault than the 512 small
 // ones it replaces, which made the first large frame slower, and unevenly so.)
 //
-// Only coredecoding.cpp uses it; nothing of simdjson reaches the shell's other headers.
+// Only the decoders use it (coredecoding.cpp, frameinonepass.cpp); nothing of simdjson reaches
+// the shell's other headers.
 
 #include <simdjson.h>
 
@@ -32,6 +33,12 @@ public:
     // when the buffers cannot grow.
     simdjson::simdjson_result<simdjson::dom::element> parse(std::string_view json, std::size_t readablePast);
 
+    // Starts reading `json` with the On-Demand parser, which keeps no tape and copies only the
+    // strings it is asked to unescape: in place or from the padded copy, as parse() reads. The
+    // document lives until the next parse or iteration (and, read in place, as long as the text).
+    simdjson::simdjson_result<simdjson::ondemand::document> iterate(std::string_view json,
+                                                                    std::size_t readablePast);
+
     // How many bytes of JSON the parser's buffers hold without growing.
     std::size_t capacity() const { return capacity_; }
 
@@ -43,8 +50,12 @@ private:
     // False when the buffers cannot grow; `grown` tells whether they were made anew.
     bool reserveParser(std::size_t length, bool& grown);
     bool reserveInput(std::size_t length);
+    // The text where the parsers can read it: in place with room past its end, else the padded
+    // copy; null when the copy cannot grow.
+    const char* readableText(std::string_view json, std::size_t readablePast);
 
     simdjson::dom::parser parser_;
+    simdjson::ondemand::parser onePass_;
     std::size_t capacity_ = 0;
     std::unique_ptr<char[]> input_;  // the padded copy, only for texts without a margin
     std::size_t inputCapacity_ = 0;

@@ -576,6 +576,87 @@ TEST(CoreDecoding, FrameOptionKeysAreReadWhenPresent) {
     EXPECT_EQ(wrong.error().where, QStringLiteral("entries[0].bytes"));
 }
 
+// A frame laid out as the core writes it is read in one pass; anything else the general way.
+// Both must give the same record, and a document the one pass gives up on must still decode (or
+// fail) exactly as the general way has it.
+TEST(CoreDecoding, FramesReadInOnePassAsTheGeneralWayReadsThem) {
+    const std::string rich =
+        R"({"trail":[1],"name":"sr\"c\u00e9","path":"/r/sr\"c\u00e9","size":"2.0 KiB","folder":true,)"
+        R"("complete":false,"items":12,"kind":null,"match":false,"contains_match":true,"bytes":2048,"change":null})";
+    const std::string file =
+        R"({"trail":[2],"name":"a.c","path":"/r/a.c","size":"1.0 KiB","folder":false,"complete":true,)"
+        R"("items":null,"kind":"code","match":true,"contains_match":false,"bytes":1024,"change":null})";
+    const std::string outside =
+        R"({"trail":[3],"name":"x","path":"/elsewhere/x","size":"1.0 KiB","folder":false,"complete":true})";
+    const std::string legend =
+        R"({"bytes":3072,"size":"3.0 KiB","folder_bytes":1024,"kinds":[{"kind":"code","bytes":2048,"size":"2.0 KiB"}]})";
+    const auto frameOf = [&](const std::string& entries, const std::string& tiles, const std::string& tail) {
+        return R"({"root_path":"/r","path":"/r","size":"3.0 KiB","can_up":true,"selection":)" + file +
+               R"(,"entries":[)" + entries + R"(],"tiles":[)" + tiles + "]" + tail + "}";
+    };
+    const std::string tileOf =
+        R"({"entry":)" + file + R"(,"x":0,"y":1.5,"w":75,"h":20.25,"depth":1,"aggregate":false})";
+    const std::string richTile =
+        R"({"entry":)" + rich + R"(,"x":-0.0,"y":1e2,"w":7,"h":0.125,"depth":0,"aggregate":true})";
+    const std::string canonical[] = {
+        frameJson("", goodTile),
+        frameJson(",\"selection\":null", goodTile),
+        frameOf(rich + "," + file + "," + outside, tileOf + "," + richTile + "," + tileOf,
+                R"(,"revision":4,"search":"*.c","legend":)" + legend + R"(,"change":null)"),
+        frameOf(file, "", R"(,"revision":7,"search":null,"legend":null)"),
+        frameOf("", "", ""),
+    };
+    for (const std::string& json : canonical) {
+        const std::optional<CoreFrame> onePass = decodeFrameInOnePass(json);
+        const CoreDecoded<CoreFrame> general = decodeFrameInGeneral(json);
+        ASSERT_TRUE(general) << json;
+        ASSERT_TRUE(onePass) << "laid out as the core writes frames: " << json;
+        EXPECT_EQ(*onePass, *general) << json;
+    }
+
+    const std::string base = canonical[2];
+    const auto edited = [&base](const std::string& from, const std::string& to) {
+        std::string json = base;
+        json.replace(json.find(from), from.size(), to);
+        return json;
+    };
+    const std::string otherLayouts[] = {
+        edited("\"root_path\"", "\"rootPath\""),  // camel case: still decodes
+        edited("\"path\":\"/r\",\"size\":\"3.0 KiB\"",
+               "\"size\":\"3.0 KiB\",\"path\":\"/r\""),  // other order
+        edited("\"depth\":1", "\"depth\":1.0"),          // a whole number as a fraction
+        edited("\"bytes\":2048", "\"bytes\":2048.0"),
+        edited("\"revision\":4", "\"revision\":4,\"unknown\":[1,{}]"),  // an unknown member
+        edited("\"can_up\":true", "\"can_up\":true,\"can_up\":false"),  // a member twice
+        edited("\"change\":null}",
+               "\"change\":{\"status\":\"same\",\"then\":1,\"now\":1,\"change\":0,\"text\":\"no change\"}}"),
+        base + " ",                                        // white space after: decodes
+        base + "{}",                                       // text after the frame
+        base.substr(0, base.size() - 1),                   // truncated
+        edited("\"name\":\"a.c\"", "\"name\":\"a\tc\""),   // a raw control character
+        edited("\"name\":\"a.c\"", "\"name\":\"a\xff\""),  // not UTF-8
+        edited("\"folder\":false", "\"folder\":null"),     // null where a value is due
+        edited("\"trail\":[2]", "\"trail\":[-2]"),
+        edited("\"trail\":[2]", "\"trail\":[18446744073709551615]"),
+        edited("\"items\":12", "\"items\":-12"),
+        edited("\"x\":0", "\"x\":\"0\""),
+    };
+    for (const std::string& json : otherLayouts) {
+        const CoreDecoded<CoreFrame> general = decodeFrameInGeneral(json);
+        const auto decoded = decode<CoreFrame>(json);
+        ASSERT_EQ(bool(decoded), bool(general)) << json;
+        if (general) {
+            EXPECT_EQ(*decoded, *general) << json;
+        } else {
+            EXPECT_EQ(decoded.error(), general.error()) << json;
+        }
+        if (const std::optional<CoreFrame> onePass = decodeFrameInOnePass(json); onePass) {
+            ASSERT_TRUE(general) << "taken in one pass but not the general way: " << json;
+            EXPECT_EQ(*onePass, *general) << json;
+        }
+    }
+}
+
 TEST(CoreDecoding, SearchAndLargestFilesDocuments) {
     const std::string listed =
         R"({"trail":[0,2],"name":"b.iso","path":"/r/a/b.iso","size":"1.0 KiB","folder":false,"complete":true,)"
