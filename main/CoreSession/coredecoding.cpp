@@ -381,8 +381,7 @@ bool readLargestFiles(element value, CoreLargestFiles& out, Failure& failure) {
 }
 
 // One entry into a flat list: the same members and rules as readEntryShared.
-bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, RecentTexts<EntryText>& repeated,
-                   RecentTexts<EntryText>& folders) {
+bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, FlatTexts& texts) {
     static constexpr std::array<std::string_view, 12> names{"trail",  "name",          "path",  "size",
                                                             "folder", "complete",      "items", "kind",
                                                             "match",  "containsMatch", "bytes", "change"};
@@ -401,64 +400,32 @@ bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, Recen
             return readTrailIndex(item, step, f) && (columns.addTrailStep(step) || overflow());
         });
     };
-    const auto readTextInto = [&columns, &overflow](EntryText& text, RecentTexts<EntryText>* recent) {
-        return [&columns, &overflow, &text, recent](element v, bool&, Failure& f) {
+    // Reads a string member and stores it with `store(text)`.
+    const auto readTextWith = [&overflow](auto store) {
+        return [&overflow, store](element v, bool&, Failure& f) {
             if (v.type() != element_type::STRING) {
                 return wrongType(f);
             }
-            const std::string_view utf8 = v.get_string().value_unsafe();
-            if (recent != nullptr) {
-                if (const EntryText* known = recent->find(utf8)) {
-                    text = *known;
-                    return true;
-                }
-            }
-            if (!columns.addText(utf8, text)) {
-                return overflow();
-            }
-            if (recent != nullptr) {
-                recent->remember(utf8, text);
-            }
-            return true;
+            return store(v.get_string().value_unsafe()) || overflow();
         };
     };
-    // The path of a child of the viewed folder is the folder's path, "/" and the name: the folder
-    // part is kept once for all of them.
     std::string_view name;
     bool joined = false;
-    const auto readName = [&](element v, bool& read, Failure& f) {
-        if (v.type() == element_type::STRING) {
-            name = v.get_string().value_unsafe();
-        }
-        return readTextInto(row.name, nullptr)(v, read, f);
-    };
-    const auto readPath = [&](element v, bool& read, Failure& f) {
-        if (v.type() != element_type::STRING) {
-            return wrongType(f);
-        }
-        const std::string_view path = v.get_string().value_unsafe();
-        if (name.empty() || path.size() <= name.size() || !path.ends_with(name) ||
-            path[path.size() - name.size() - 1] != '/') {
-            return readTextInto(row.path, nullptr)(v, read, f);
-        }
-        joined = true;
-        const std::string_view parent = path.substr(0, path.size() - name.size());
-        if (const EntryText* known = folders.find(parent)) {
-            row.path = *known;
-            return true;
-        }
-        if (!columns.addText(parent, row.path)) {
-            return overflow();
-        }
-        folders.remember(parent, row.path);
-        return true;
+    const auto readName = readTextWith([&](std::string_view text) {
+        name = text;
+        return columns.addText(text, row.name);
+    });
+    const auto readPath =
+        readTextWith([&](std::string_view path) { return texts.addPath(path, name, row.path, joined); });
+    const auto readRepeated = [&](EntryText& out) {
+        return readTextWith([&texts, &out](std::string_view text) { return texts.addRepeated(text, out); });
     };
     bool unused = false;
     bool folder = false;
     bool complete = false;
     if (!(field(members, 0, unused, failure, readTrail) && field(members, 1, unused, failure, readName) &&
           field(members, 2, unused, failure, readPath) &&
-          field(members, 3, unused, failure, readTextInto(row.size, &repeated)) &&
+          field(members, 3, unused, failure, readRepeated(row.size)) &&
           field(members, 4, folder, failure, readBool) && field(members, 5, complete, failure, readBool))) {
         return false;
     }
@@ -469,7 +436,7 @@ bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, Recen
     std::optional<std::uint64_t> bytes;
     std::optional<CoreChange> change;
     if (!(optionalField(members, 6, items, failure, readU64) &&
-          optionalField(members, 7, kind, failure, readTextInto(row.kind, &repeated)) &&
+          optionalField(members, 7, kind, failure, readRepeated(row.kind)) &&
           optionalField(members, 8, match, failure, readBool) &&
           optionalField(members, 9, containsMatch, failure, readBool) &&
           optionalField(members, 10, bytes, failure, readU64) &&
@@ -506,10 +473,9 @@ bool readFlatEntries(element value, CoreEntries& out, Failure& failure) {
     if (rows >= 1000 && !fresh.empty()) {
         faulting = prefault::inBackground(std::move(fresh));
     }
-    RecentTexts<EntryText> repeated;
-    RecentTexts<EntryText> folders;
+    FlatTexts texts(*columns);
     if (!readEach(value, failure, [&](element item, qsizetype index) {
-            if (!readFlatEntry(item, *columns, failure, repeated, folders)) {
+            if (!readFlatEntry(item, *columns, failure, texts)) {
                 return false;
             }
             if (index == 0) {

@@ -257,8 +257,10 @@ public:
                     });
                 case 1:
                     return readText(v, name) && columns_.addText(name, row.name);
-                case 2:
-                    return readPath(v, name, row, joined);
+                case 2: {
+                    std::string_view path;
+                    return readText(v, path) && texts_.addPath(path, name, row.path, joined);
+                }
                 case 3:
                     return readRepeated(v, row.size);
                 case 4:
@@ -297,50 +299,13 @@ public:
     }
 
 private:
-    // The path of a child of the viewed folder is the folder's path, "/" and the name: the folder
-    // part is kept once for all of them.
-    bool readPath(ondemand::value value, std::string_view name, EntryColumns::Row& row, bool& joined) {
-        std::string_view path;
-        if (!readText(value, path)) {
-            return false;
-        }
-        if (name.empty() || path.size() <= name.size() || !path.ends_with(name) ||
-            path[path.size() - name.size() - 1] != '/') {
-            return columns_.addText(path, row.path);
-        }
-        joined = true;
-        const std::string_view parent = path.substr(0, path.size() - name.size());
-        if (const EntryText* known = folders_.find(parent)) {
-            row.path = *known;
-            return true;
-        }
-        if (!columns_.addText(parent, row.path)) {
-            return false;
-        }
-        folders_.remember(parent, row.path);
-        return true;
-    }
-
-    // A size or kind: the few distinct ones of a frame are stored once.
     bool readRepeated(ondemand::value value, EntryText& out) {
         std::string_view text;
-        if (!readText(value, text)) {
-            return false;
-        }
-        if (const EntryText* known = repeated_.find(text)) {
-            out = *known;
-            return true;
-        }
-        if (!columns_.addText(text, out)) {
-            return false;
-        }
-        repeated_.remember(text, out);
-        return true;
+        return readText(value, text) && texts_.addRepeated(text, out);
     }
 
     EntryColumns& columns_;
-    RecentTexts<EntryText> repeated_;
-    RecentTexts<EntryText> folders_;
+    FlatTexts texts_{columns_};
 };
 
 bool readFlatEntries(ondemand::value value, std::size_t documentLength, CoreEntries& out) {
