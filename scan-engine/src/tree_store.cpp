@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -21,13 +22,14 @@ constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kLargestChunk = 4 * kHugePage;
 // A block larger than this gets a mapping of its own rather than most of a chunk.
 constexpr std::size_t kOwnMapping = kHugePage;
+// Above this, a small page is dear enough to fault in that huge pages pay (see map_chunk).
+constexpr double kDearSmallPageNs = 4000;
 
 // Fresh anonymous memory reads as zero and costs nothing until first written, so a chunk's
 // unused tail never counts against the process. From a huge page's size on, chunks are whole
-// huge pages, aligned to them and offered to the kernel as such: first-touch faults dominate
-// the cost of building a large tree (a million entries touch some 12,000 small pages), and one
-// huge page replaces 512 of them. Where the kernel has none to give, small pages serve.
-std::byte* map_zeroed(std::size_t& bytes) {
+// huge pages, aligned to them, and offered to the kernel as such where huge pages are the
+// cheaper kind (TreeStore::map_chunk).
+std::byte* map_zeroed(std::size_t& bytes, bool huge_pages) {
     const bool huge = bytes >= kHugePage;
     const std::size_t unit = huge ? kHugePage : kPage;
     bytes = (bytes + unit - 1) & ~(unit - 1);
@@ -44,9 +46,21 @@ std::byte* map_zeroed(std::size_t& bytes) {
         }
         ::munmap(data + head + bytes, kHugePage - head);
         data += head;
-        ::madvise(data, bytes, MADV_HUGEPAGE);
+        // Said either way: where the kernel gives huge pages unasked, small ones must be asked.
+        ::madvise(data, bytes, huge_pages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     }
     return data;
+}
+
+// Writes the first `bytes` at `data`, one write per small page, and returns what faulting
+// them in cost, in nanoseconds per small page. The tree fills the same memory next.
+double touch(std::byte* data, std::size_t bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < bytes; at += kPage) {
+        *static_cast<volatile std::byte*>(data + at) = std::byte{0};
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() * kPage / static_cast<double>(bytes);
 }
 
 }  // namespace
@@ -72,17 +86,34 @@ std::byte* TreeStore::allocate(std::size_t bytes) {
     chunks_.reserve(chunks_.size() + 1);
     if (bytes > kOwnMapping) {
         std::size_t size = bytes;
-        std::byte* data = map_zeroed(size);
+        std::byte* data = map_chunk(size);
         chunks_.push_back({data, size});
         return data;
     }
     // 64 KiB, then huge pages: 2, 4 and 8 MiB.
     next_chunk_ = next_chunk_ == 0 ? kFirstChunk : std::clamp(next_chunk_ * 2, kHugePage, kLargestChunk);
     std::size_t size = std::max(next_chunk_, bytes);
-    std::byte* data = map_zeroed(size);
+    std::byte* data = map_chunk(size);
     chunks_.push_back({data, size});
     cursor_ = data + bytes;
     limit_ = data + size;
+    return data;
+}
+
+// Building a large tree is bounded by first-touch page faults where they are dear, and what
+// they cost depends on the machine more than on anything here. Where a small page costs some
+// 12 microseconds to fault in, one huge page saves most of the price of its 512 small ones.
+// Where a small page costs 1 to 2 microseconds, small pages build the tree faster: the kernel
+// clears a huge page all at once, long before the tree writes most of it, so those writes find
+// the cache cold, and a huge page the host has never backed took 2 to 4 ms to clear. So the
+// first chunk's small pages are timed as they are faulted in, and the rest of the tree takes
+// huge pages only where they proved dear.
+std::byte* TreeStore::map_chunk(std::size_t& size) {
+    std::byte* data = map_zeroed(size, huge_pages_);
+    if (!pages_timed_) {
+        pages_timed_ = true;
+        huge_pages_ = touch(data, std::min(size, kFirstChunk)) > kDearSmallPageNs;
+    }
     return data;
 }
 

@@ -77,6 +77,9 @@ public:
     std::uint64_t memory_bytes() const;
 
 private:
+    // A fresh mapping of at least `size` bytes (rounded up in place), in the cheaper kind of page.
+    std::byte* map_chunk(std::size_t& size);
+
     // Folder record segment k holds kFirstSegment << k records, so a small tree takes a small
     // segment and 25 segments cover every 32-bit index.
     static constexpr std::uint32_t kFirstSegment = 256;
@@ -95,6 +98,8 @@ private:
     std::byte* cursor_ = nullptr;
     std::byte* limit_ = nullptr;
     std::size_t next_chunk_ = 0;
+    bool pages_timed_ = false;
+    bool huge_pages_ = false;
     std::uint64_t block_bytes_ = 0;
     std::uint32_t folders_ = 0;
     std::array<std::atomic<FolderRecord*>, kSegments> segments_{};
