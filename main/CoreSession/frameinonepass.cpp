@@ -130,6 +130,13 @@ bool readOptional(ondemand::value value, std::optional<T>& out, Read read) {
     return true;
 }
 
+// The same for a whole number read straight into a flat entry's row, which holds 0 when the
+// member is null or absent.
+bool readPresent(ondemand::value value, std::uint64_t& out, bool& present) {
+    present = !isNull(value);
+    return !present || readU64(value, out);
+}
+
 // A flag the frame's options add: null or absent mean false.
 bool readFlag(ondemand::value value, bool& out) {
     if (isNull(value)) {
@@ -146,11 +153,7 @@ bool readNoChange(ondemand::value value) {
 }
 
 template <typename Read>
-bool eachItem(ondemand::value value, Read read) {
-    ondemand::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) {
-        return false;
-    }
+bool eachElement(ondemand::array& array, Read read) {
     for (auto item : array) {
         ondemand::value element;
         if (item.get(element) != simdjson::SUCCESS || !read(element)) {
@@ -158,6 +161,12 @@ bool eachItem(ondemand::value value, Read read) {
         }
     }
     return true;
+}
+
+template <typename Read>
+bool eachItem(ondemand::value value, Read read) {
+    ondemand::array array;
+    return value.get_array().get(array) == simdjson::SUCCESS && eachElement(array, read);
 }
 
 constexpr std::array<Member, 12> entryMembers{{{"trail", true},
@@ -243,11 +252,11 @@ public:
         bool joined = false;
         bool folder = false;
         bool complete = false;
-        std::optional<std::uint64_t> items;
+        bool hasItems = false;
         bool hasKind = false;
         bool match = false;
         bool containsMatch = false;
-        std::optional<std::uint64_t> bytes;
+        bool hasBytes = false;
         const bool read = eachMember(value, entryMembers, [&](std::size_t i, ondemand::value v) {
             switch (i) {
                 case 0:
@@ -268,7 +277,7 @@ public:
                 case 5:
                     return readBool(v, complete);
                 case 6:
-                    return readOptional(v, items, readU64);
+                    return readPresent(v, row.items, hasItems);
                 case 7:
                     if (isNull(v)) {
                         return true;
@@ -280,7 +289,7 @@ public:
                 case 9:
                     return readFlag(v, containsMatch);
                 case 10:
-                    return readOptional(v, bytes, readU64);
+                    return readPresent(v, row.bytes, hasBytes);
                 default:
                     return readNoChange(v);
             }
@@ -291,10 +300,8 @@ public:
         row.flags = std::uint8_t(
             (folder ? EntryColumns::folder : 0) | (complete ? EntryColumns::complete : 0) |
             (match ? EntryColumns::match : 0) | (containsMatch ? EntryColumns::containsMatch : 0) |
-            (items ? EntryColumns::hasItems : 0) | (bytes ? EntryColumns::hasBytes : 0) |
+            (hasItems ? EntryColumns::hasItems : 0) | (hasBytes ? EntryColumns::hasBytes : 0) |
             (hasKind ? EntryColumns::hasKind : 0) | (joined ? EntryColumns::pathJoined : 0));
-        row.items = items.value_or(0);
-        row.bytes = bytes.value_or(0);
         return true;
     }
 
@@ -327,9 +334,8 @@ bool readFlatEntries(ondemand::value value, std::size_t documentLength, CoreEntr
     }
     FlatEntryReader reader(*columns);
     bool first = true;
-    for (auto item : array) {
-        ondemand::value entry;
-        if (item.get(entry) != simdjson::SUCCESS || !reader.read(entry)) {
+    const bool read = eachElement(array, [&](ondemand::value entry) {
+        if (!reader.read(entry)) {
             return false;
         }
         if (first) {
@@ -337,6 +343,10 @@ bool readFlatEntries(ondemand::value value, std::size_t documentLength, CoreEntr
             columns->reserve(qsizetype(rows), 0, rows * columns->trail(columns->row(0)).size());
             first = false;
         }
+        return true;
+    });
+    if (!read) {
+        return false;
     }
     out = CoreEntries(std::move(columns));
     return true;
@@ -358,13 +368,9 @@ bool readTiles(ondemand::array array, QList<CoreTile>& out) {
     QList<CoreTile> tiles;
     tiles.reserve(qsizetype(count));
     FrameSharing sharing;
-    for (auto item : array) {
-        ondemand::value element;
-        if (item.get(element) != simdjson::SUCCESS) {
-            return false;
-        }
+    const bool read = eachElement(array, [&](ondemand::value element) {
         CoreTile& tile = tiles.emplace_back();
-        const bool read = eachMember(element, tileMembers, [&](std::size_t i, ondemand::value v) {
+        return eachMember(element, tileMembers, [&](std::size_t i, ondemand::value v) {
             switch (i) {
                 case 0:
                     return readEntry(v, tile.entry, &sharing);
@@ -382,9 +388,9 @@ bool readTiles(ondemand::array array, QList<CoreTile>& out) {
                     return readBool(v, tile.aggregate);
             }
         });
-        if (!read) {
-            return false;
-        }
+    });
+    if (!read) {
+        return false;
     }
     out = std::move(tiles);
     return true;

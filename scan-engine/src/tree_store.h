@@ -98,8 +98,8 @@ private:
     std::byte* cursor_ = nullptr;
     std::byte* limit_ = nullptr;
     std::size_t next_chunk_ = 0;
-    bool pages_timed_ = false;
-    bool huge_pages_ = false;
+    bool pages_timed_ = false;  // the first chunk's small pages were timed
+    bool huge_pages_ = false;   // later chunks take huge pages
     std::uint64_t block_bytes_ = 0;
     std::uint32_t folders_ = 0;
     std::array<std::atomic<FolderRecord*>, kSegments> segments_{};
