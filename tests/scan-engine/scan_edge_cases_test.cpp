@@ -89,6 +89,27 @@ TEST(ScanOrder, SiblingsInByteOrderAndNamesKeptAsBytes) {
     EXPECT_EQ(report.entries, 7u);
 }
 
+// A folder large enough to be sorted by radix: names that tie in their first eight bytes or
+// more, names that are prefixes of others, bytes above 0x7F and every length around eight.
+TEST(ScanOrder, LargeFolderSiblingsInByteOrder) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1500; ++i) names.push_back("Item " + std::to_string(i));
+    for (int i = 0; i < 300; ++i) names.push_back("a_common_long_prefix_" + std::to_string(i * 7919 % 1000));
+    for (int i = 0; i < 200; ++i) names.push_back(std::string(1 + i % 12, static_cast<char>('k' + i / 12)));
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("caf\xC3\xA9" + std::to_string(i));
+        names.push_back(std::string("\xFF\x01", 2) + std::to_string(i));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    ASSERT_GT(names.size(), 2000u);
+    TempTree tree;
+    tree.mkdir("wide");
+    for (const std::string& name : names) tree.file("wide/" + name, 1);
+    const ScanReport report = scan_ok(tree.root());
+    EXPECT_EQ(child_names(*find(report.root(), "wide")), names);
+}
+
 TEST(ScanOrder, RootPathKeptExactlyAsGiven) {
     TempTree tree;
     tree.mkdir("d");
