@@ -101,6 +101,7 @@ bool read_ignore_file(int dir_fd, const char* name, std::optional<IgnoreRules>& 
 bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter,
                          std::string_view folder_name, const IgnoreScope* parent_scope, IgnoreScope& scope) {
     names_.clear();
+    offsets_.clear();
     entries_.clear();
     errors_.clear();
     char* buffer = dents_buffer();
@@ -120,6 +121,7 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
         const std::size_t most = entries_.size() + static_cast<std::size_t>(n) / 24;
         if (most > entries_.capacity()) {
             entries_.reserve(std::max(most, 2 * entries_.capacity()));
+            offsets_.reserve(entries_.capacity());
         }
         if (names_.size() + static_cast<std::size_t>(n) > names_.capacity()) {
             names_.reserve(std::max(names_.size() + static_cast<std::size_t>(n), 2 * names_.capacity()));
@@ -129,14 +131,16 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
             pos += d->d_reclen;
             if (control.is_cancelled()) {
                 names_.clear();
+                offsets_.clear();
                 entries_.clear();
                 return false;
             }
             if (is_dot_or_dotdot(d->d_name))
                 continue;
             const std::size_t length = std::strlen(d->d_name);
-            entries_.push_back({sort_key(d->d_name, length), static_cast<std::uint32_t>(names_.size()),
+            entries_.push_back({sort_key(d->d_name, length), static_cast<std::uint32_t>(offsets_.size()),
                                 static_cast<std::uint16_t>(length), d->d_type, false});
+            offsets_.push_back(static_cast<std::uint32_t>(names_.size()));
             names_.append(d->d_name, length + 1);
         }
     }
@@ -144,6 +148,10 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
         apply_ignore_files(fd, filter, folder_name, parent_scope, scope);
     }
     sort_entries();
+    sorted_at_.resize(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        sorted_at_[entries_[i].listed] = static_cast<std::uint32_t>(i);
+    }
     return true;
 }
 
@@ -155,11 +163,13 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
 // thousand entries the comparison sort is the faster one.
 void FolderListing::sort_entries() {
     const char* base = names_.data();
-    const auto by_name = [base](const Entry& a, const Entry& b) {
+    const std::uint32_t* offsets = offsets_.data();
+    const auto by_name = [base, offsets](const Entry& a, const Entry& b) {
         if (a.key != b.key) {
             return a.key < b.key;
         }
-        return std::string_view(base + a.offset, a.length) < std::string_view(base + b.offset, b.length);
+        return std::string_view(base + offsets[a.listed], a.length) <
+               std::string_view(base + offsets[b.listed], b.length);
     };
     const std::size_t count = entries_.size();
     if (count < kRadixSortFrom) {
@@ -239,6 +249,13 @@ void FolderListing::apply_ignore_files(int fd, IgnoreFilter filter, std::string_
     }
     if (filter == IgnoreFilter::Skip) {
         std::erase_if(entries_, [](const Entry& e) { return e.ignored; });
+        // Listing places without gaps again. Still in listing order, so entry k's place is k or
+        // later, and the names' offsets move down in place.
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            offsets_[k] = offsets_[entries_[k].listed];
+            entries_[k].listed = static_cast<std::uint32_t>(k);
+        }
+        offsets_.resize(entries_.size());
     }
 }
 

@@ -30,9 +30,13 @@ class FolderListing {
 public:
     std::size_t size() const { return entries_.size(); }
     // NUL-terminated, valid while the listing lives: ready for the *at() calls.
-    const char* c_name(std::size_t i) const { return names_.data() + entries_[i].offset; }
+    const char* c_name(std::size_t i) const { return names_.data() + offsets_[entries_[i].listed]; }
     std::string_view name(std::size_t i) const { return {c_name(i), entries_[i].length}; }
     bool ignored(std::size_t i) const { return entries_[i].ignored; }
+    // The index of the entry the kernel listed `r`-th. That is the order in which a walk that
+    // does not sort (this scanner's own, scan after scan) first met the entries and the kernel
+    // cached them, and measuring in it takes the kernel less time than name order does.
+    std::size_t in_listing_order(std::size_t r) const { return sorted_at_[r]; }
     bool complete() const { return errors_.empty(); }
     const std::vector<ListingError>& errors() const { return errors_; }
 
@@ -43,10 +47,11 @@ public:
               const IgnoreScope* parent_scope, IgnoreScope& scope);
 
 private:
-    // 16 bytes: a folder of a million entries holds this list while its entries are measured.
+    // 16 bytes (24 with its place in offsets_ and sorted_at_): a folder of a million entries
+    // holds this list while its entries are measured.
     struct Entry {
-        std::uint64_t key;  // the name's first eight bytes, big-endian, zero-padded: sorts as they do
-        std::uint32_t offset;
+        std::uint64_t key;     // the name's first eight bytes, big-endian, zero-padded: sorts as they do
+        std::uint32_t listed;  // its place in the kernel's listing, which offsets_ is kept in
         std::uint16_t length;  // a directory record is at most 65535 bytes long, its name shorter
         unsigned char type;    // d_type
         bool ignored;
@@ -56,7 +61,9 @@ private:
     void apply_ignore_files(int fd, IgnoreFilter filter, std::string_view folder_name,
                             const IgnoreScope* parent_scope, IgnoreScope& scope);
     std::string names_;
-    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> offsets_;    // each name's start in names_, in listing order
+    std::vector<Entry> entries_;            // in byte order of the names once read
+    std::vector<std::uint32_t> sorted_at_;  // listing place to index in entries_
     std::vector<ListingError> errors_;
 };
 

@@ -48,6 +48,8 @@ namespace {
 constexpr int kParallelDepth = 64;
 // The fewest entries one task of a folder's measuring round takes on.
 constexpr std::size_t kMeasureGrain = 16;
+// A subfolder this large (on ext4, some two thousand entries) is descended before its siblings.
+constexpr std::uint64_t kLargeFolderBytes = 64 * 1024;
 
 // How many folder descriptors the parallel walk may hold at once: a quarter of the process's
 // limit, so the application keeps most of its descriptors. Beyond it, new folders are walked
@@ -541,11 +543,13 @@ bool measure_child(Context& ctx, EntryTally& tally, int dir_fd, const char* name
     return true;
 }
 
-// Lists folder `name` of `parent_fd` and visits its entries in two parallel rounds: every entry
-// is measured first, then the subfolders are descended, the largest first (a folder's own size
-// grows with the number of entries it lists). A large folder then starts while the others still
-// keep every worker busy, instead of last with its long serial listing, and the walk does not
-// end with one worker alone in it.
+// Lists folder `name` of `parent_fd` and visits its entries in two parallel rounds, both in the
+// order the kernel listed them (FolderListing::in_listing_order): every entry is measured first,
+// then the subfolders are descended. Large folders go first, the largest first (a folder's own
+// size grows with the number of entries it lists): one starts while the others still keep every
+// worker busy, instead of last with its long serial listing, and the walk does not end with one
+// worker alone in it. Putting every folder in order of size cost more than it saved: the kernel
+// takes longer to look entries up in an order other than the one it cached them in.
 void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link,
                   const MutableNode& node, int depth, bool counted, const IgnoreScope* parent_scope,
                   std::string_view scope_name) {
@@ -574,7 +578,8 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     std::vector<std::uint8_t> descend(count, 0);
     const auto measure_range = [&](std::size_t begin, std::size_t end) {
         EntryTally tally(ctx);
-        for (std::size_t i = begin; i != end; ++i) {
+        for (std::size_t r = begin; r != end; ++r) {
+            const std::size_t i = folder.listing.in_listing_order(r);
             descend[i] = measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link(i),
                                        children[i]);
             apply_included(ctx, folder.listing, i, children[i]);
@@ -592,14 +597,18 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     }
 
     std::vector<std::uint32_t> subfolders;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (descend[i]) {
+    for (std::size_t r = 0; r < count; ++r) {
+        if (const std::size_t i = folder.listing.in_listing_order(r); descend[i]) {
             subfolders.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::stable_sort(subfolders.begin(), subfolders.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return children[a].own_bytes() > children[b].own_bytes();
-    });
+    const auto is_large = [&](std::uint32_t i) { return children[i].own_bytes() >= kLargeFolderBytes; };
+    if (std::any_of(subfolders.begin(), subfolders.end(), is_large)) {
+        const auto large_end = std::stable_partition(subfolders.begin(), subfolders.end(), is_large);
+        std::stable_sort(subfolders.begin(), large_end, [&](std::uint32_t a, std::uint32_t b) {
+            return children[a].own_bytes() > children[b].own_bytes();
+        });
+    }
     const auto descend_into = [&](std::uint32_t i) {
         if (ctx.cancelled()) {
             return;

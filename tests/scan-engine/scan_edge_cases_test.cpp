@@ -238,14 +238,14 @@ TEST(ScanMounts, StopsAtAMountedVolume) {
     EXPECT_FALSE(find(crossed.root(), "mnt")->skipped_mount());
 }
 
-// Holds the scan at one entry until the test has acted, without sleeping.
+// Holds the scan at its `nth` entry until the test has acted, without sleeping.
 class Gate {
 public:
-    explicit Gate(std::string path) : path_(std::move(path)) {}
-    void on_entry(const std::string& path) {
-        if (path != path_)
-            return;
+    explicit Gate(std::uint64_t nth) : nth_(nth) {}
+    void on_entry(const std::string&) {
         std::unique_lock lock(mutex_);
+        if (++seen_ != nth_)
+            return;
         reached_ = true;
         changed_.notify_all();
         changed_.wait_for(lock, std::chrono::seconds(30), [&] { return released_; });
@@ -261,7 +261,8 @@ public:
     }
 
 private:
-    std::string path_;
+    const std::uint64_t nth_;
+    std::uint64_t seen_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool reached_ = false;
@@ -275,9 +276,10 @@ TEST(ScanCancel, CancellingWhileTheWorkerIsBusy) {
         tree.mkdir(dir);
         for (int f = 0; f < 50; ++f) tree.file(dir + "/f" + std::to_string(f));
     }
-    // One worker, held at a known entry: nothing else can be visited meanwhile, so the count
-    // at the gate is exactly what the cancelled scan leaves behind.
-    Gate gate(tree.path("d2/f7"));
+    // One worker, held at its 120th entry (the root, its four folders, two folders' files and
+    // some of a third's): nothing else can be visited meanwhile, so the count at the gate is
+    // exactly what the cancelled scan leaves behind.
+    Gate gate(120);
     ScanOptions options;
     options.threads = 1;
     const ScanControl control;
@@ -292,9 +294,8 @@ TEST(ScanCancel, CancellingWhileTheWorkerIsBusy) {
     ScanResult result = scan.get();
     ASSERT_TRUE(std::holds_alternative<ScanError>(result));
     EXPECT_EQ(std::get<ScanError>(result).text(), "scan cancelled");
+    EXPECT_EQ(at_gate, 120u);
     EXPECT_EQ(control.entries_scanned(), at_gate);
-    EXPECT_LT(at_gate, 205u);
-    EXPECT_GT(at_gate, 100u);  // d0 and d1 were done
 }
 
 TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
@@ -305,13 +306,13 @@ TEST(ScanProblems, FoldersVanishingMidScanBecomeIssues) {
     tree.mkdir("b/c");
     tree.file("b/c/g", 1);
     tree.file("z", 1);
-    // One worker visits a, then b: b disappears while a is being measured.
+    // b disappears once listed, just before it is measured (an entry is counted first).
     ScanOptions options;
     options.threads = 1;
     const ScanControl control;
     ScanResult result =
         detail::scan_tree_observed(tree.root(), options, control, [&](const std::string& path) {
-            if (path == tree.path("a")) {
+            if (path == tree.path("b")) {
                 std::filesystem::remove_all(tree.path("b"));
             }
         });
