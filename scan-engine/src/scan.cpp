@@ -46,7 +46,9 @@ namespace {
 
 // Folders deeper than this below the root are walked sequentially by walk_deep().
 constexpr int kParallelDepth = 64;
-// The fewest entries one task of a folder's measuring round takes on.
+// A folder of up to this many entries is measured by one worker; a larger one is shared, in
+// tasks of at least kMeasureGrain entries.
+constexpr std::size_t kOneTaskMeasure = 1024;
 constexpr std::size_t kMeasureGrain = 16;
 // A subfolder this large (on ext4, some two thousand entries) is descended before its siblings.
 constexpr std::uint64_t kLargeFolderBytes = 64 * 1024;
@@ -543,13 +545,15 @@ bool measure_child(Context& ctx, EntryTally& tally, int dir_fd, const char* name
     return true;
 }
 
-// Lists folder `name` of `parent_fd` and visits its entries in two parallel rounds, both in the
-// order the kernel listed them (FolderListing::in_listing_order): every entry is measured first,
-// then the subfolders are descended. Large folders go first, the largest first (a folder's own
-// size grows with the number of entries it lists): one starts while the others still keep every
-// worker busy, instead of last with its long serial listing, and the walk does not end with one
-// worker alone in it. Putting every folder in order of size cost more than it saved: the kernel
-// takes longer to look entries up in an order other than the one it cached them in.
+// Lists folder `name` of `parent_fd` and visits its entries in two rounds: every entry is
+// measured first, then the subfolders are descended, in parallel. Both rounds follow the order the
+// kernel listed the entries (FolderListing::in_listing_order), except a large folder's measuring
+// round, which the workers share in runs of neighbouring names. Large subfolders are descended
+// first, the largest first (a folder's own size grows with the number of entries it lists): one
+// starts while the others still keep every worker busy, instead of last with its long serial
+// listing, and the walk does not end with one worker alone in it. Putting every subfolder in
+// order of size cost more than it saved: the kernel takes longer to look entries up in an order
+// other than the one it cached them in.
 void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link,
                   const MutableNode& node, int depth, bool counted, const IgnoreScope* parent_scope,
                   std::string_view scope_name) {
@@ -576,24 +580,31 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     };
 
     std::vector<std::uint8_t> descend(count, 0);
-    const auto measure_range = [&](std::size_t begin, std::size_t end) {
-        EntryTally tally(ctx);
-        for (std::size_t r = begin; r != end; ++r) {
-            const std::size_t i = folder.listing.in_listing_order(r);
-            descend[i] = measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link(i),
-                                       children[i]);
-            apply_included(ctx, folder.listing, i, children[i]);
-        }
+    const auto measure_at = [&](EntryTally& tally, std::size_t i) {
+        descend[i] =
+            measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link(i), children[i]);
+        apply_included(ctx, folder.listing, i, children[i]);
     };
-    // A task measures at least kMeasureGrain entries (some 40 microseconds of system calls):
-    // smaller tasks cost more to make and steal than they save, and a small folder's siblings
-    // keep the other workers busy meanwhile.
-    if (count <= kMeasureGrain) {
-        measure_range(0, count);
+    if (count <= kOneTaskMeasure) {
+        // One worker, in the order the kernel listed the entries; the folder's siblings keep the
+        // other workers busy meanwhile.
+        EntryTally tally(ctx);
+        for (std::size_t r = 0; r < count; ++r) {
+            measure_at(tally, folder.listing.in_listing_order(r));
+        }
     } else {
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, count, kMeasureGrain),
-            [&](const tbb::blocked_range<std::size_t>& range) { measure_range(range.begin(), range.end()); });
+        // Shared among the workers, each task a run of neighbouring entries in name order of at
+        // least kMeasureGrain (some 40 microseconds of system calls; smaller tasks cost more to
+        // make and steal than they save). Tasks in listing order would scatter every worker's
+        // writes over the whole child block, and two workers writing the same cache lines cost
+        // more than that order saves.
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kMeasureGrain),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              EntryTally tally(ctx);
+                              for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                  measure_at(tally, i);
+                              }
+                          });
     }
 
     std::vector<std::uint32_t> subfolders;
