@@ -46,10 +46,10 @@ namespace {
 
 // Folders deeper than this below the root are walked sequentially by walk_deep().
 constexpr int kParallelDepth = 64;
-// A folder of up to this many entries is measured by one worker; a larger one is shared, in
-// tasks of at least kMeasureGrain entries.
-constexpr std::size_t kOneTaskMeasure = 1024;
+// The fewest entries one task of a folder's measuring round takes on.
 constexpr std::size_t kMeasureGrain = 16;
+// Up to this many entries, a folder's measuring tasks follow the listing's order.
+constexpr std::size_t kListingOrderMeasure = 1024;
 // A subfolder this large (on ext4, some two thousand entries) is descended before its siblings.
 constexpr std::uint64_t kLargeFolderBytes = 64 * 1024;
 
@@ -546,9 +546,9 @@ bool measure_child(Context& ctx, EntryTally& tally, int dir_fd, const char* name
 }
 
 // Lists folder `name` of `parent_fd` and visits its entries in two rounds: every entry is
-// measured first, then the subfolders are descended, in parallel. Both rounds follow the order the
-// kernel listed the entries (FolderListing::in_listing_order), except a large folder's measuring
-// round, which the workers share in runs of neighbouring names. Large subfolders are descended
+// measured first, then the subfolders are descended, both in parallel. Both rounds follow the
+// order the kernel listed the entries (FolderListing::in_listing_order), except a large folder's
+// measuring round, whose tasks take runs of neighbouring names. Large subfolders are descended
 // first, the largest first (a folder's own size grows with the number of entries it lists): one
 // starts while the others still keep every worker busy, instead of last with its long serial
 // listing, and the walk does not end with one worker alone in it. Putting every subfolder in
@@ -585,26 +585,25 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
             measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link(i), children[i]);
         apply_included(ctx, folder.listing, i, children[i]);
     };
-    if (count <= kOneTaskMeasure) {
-        // One worker, in the order the kernel listed the entries; the folder's siblings keep the
-        // other workers busy meanwhile.
+    // Tasks of at least kMeasureGrain entries (some 40 microseconds of system calls): smaller
+    // tasks cost more to make and steal than they save. A task is split off only for a worker that
+    // would otherwise wait, so a folder is mostly measured by one worker, in the order the kernel
+    // listed its entries. A large folder's tasks take runs of neighbouring names instead: in
+    // listing order, two workers would write all over the same large child block at once, and in
+    // the 50,000-file scan its records' first writes then took eight times as long.
+    const bool in_listing_order = count <= kListingOrderMeasure;
+    const auto measure_range = [&](std::size_t begin, std::size_t end) {
         EntryTally tally(ctx);
-        for (std::size_t r = 0; r < count; ++r) {
-            measure_at(tally, folder.listing.in_listing_order(r));
+        for (std::size_t k = begin; k != end; ++k) {
+            measure_at(tally, in_listing_order ? folder.listing.in_listing_order(k) : k);
         }
+    };
+    if (count <= kMeasureGrain) {
+        measure_range(0, count);
     } else {
-        // Shared among the workers, each task a run of neighbouring entries in name order of at
-        // least kMeasureGrain (some 40 microseconds of system calls; smaller tasks cost more to
-        // make and steal than they save). Tasks in listing order would scatter every worker's
-        // writes over the whole child block, and two workers writing the same cache lines cost
-        // more than that order saves.
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kMeasureGrain),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              EntryTally tally(ctx);
-                              for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                                  measure_at(tally, i);
-                              }
-                          });
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, count, kMeasureGrain),
+            [&](const tbb::blocked_range<std::size_t>& range) { measure_range(range.begin(), range.end()); });
     }
 
     std::vector<std::uint32_t> subfolders;
