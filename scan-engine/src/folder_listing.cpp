@@ -100,9 +100,7 @@ bool read_ignore_file(int dir_fd, const char* name, std::optional<IgnoreRules>& 
 
 bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter,
                          std::string_view folder_name, const IgnoreScope* parent_scope, IgnoreScope& scope) {
-    names_.clear();
-    offsets_.clear();
-    entries_.clear();
+    clear_entries();
     errors_.clear();
     char* buffer = dents_buffer();
     for (;;) {
@@ -130,9 +128,7 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + pos);
             pos += d->d_reclen;
             if (control.is_cancelled()) {
-                names_.clear();
-                offsets_.clear();
-                entries_.clear();
+                clear_entries();
                 return false;
             }
             if (is_dot_or_dotdot(d->d_name))
@@ -153,6 +149,13 @@ bool FolderListing::read(int fd, const ScanControl& control, IgnoreFilter filter
         sorted_at_[entries_[i].listed] = static_cast<std::uint32_t>(i);
     }
     return true;
+}
+
+void FolderListing::clear_entries() {
+    names_.clear();
+    offsets_.clear();
+    entries_.clear();
+    sorted_at_.clear();
 }
 
 // Byte order of the names; the keys settle nearly every comparison without reading the names.

@@ -57,6 +57,7 @@ private:
         bool ignored;
     };
     static_assert(sizeof(Entry) == 16);
+    void clear_entries();  // the names and every list of them, keeping their memory
     void sort_entries();
     void apply_ignore_files(int fd, IgnoreFilter filter, std::string_view folder_name,
                             const IgnoreScope* parent_scope, IgnoreScope& scope);

@@ -591,11 +591,11 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     // listed its entries. A large folder's tasks take runs of neighbouring names instead: in
     // listing order, two workers would write all over the same large child block at once, and in
     // the 50,000-file scan its records' first writes then took eight times as long.
-    const bool in_listing_order = count <= kListingOrderMeasure;
+    const bool by_listing = count <= kListingOrderMeasure;
     const auto measure_range = [&](std::size_t begin, std::size_t end) {
         EntryTally tally(ctx);
         for (std::size_t k = begin; k != end; ++k) {
-            measure_at(tally, in_listing_order ? folder.listing.in_listing_order(k) : k);
+            measure_at(tally, by_listing ? folder.listing.in_listing_order(k) : k);
         }
     };
     if (count <= kMeasureGrain) {
