@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CoreSession/decodeworkspace.h"
+#include "CoreSession/flattexts.h"
 #include "CoreSession/frameinonepass.h"
 #include "CoreSession/prefault.h"
-#include "CoreSession/recenttexts.h"
 
 namespace {
 

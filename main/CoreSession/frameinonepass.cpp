@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "CoreSession/decodeworkspace.h"
+#include "CoreSession/flattexts.h"
 #include "CoreSession/prefault.h"
-#include "CoreSession/recenttexts.h"
 
 namespace {
 
