@@ -178,8 +178,16 @@ std::string join(const std::string& folder, std::string_view name) {
     return out;
 }
 
+// Appended piece by piece: GCC 12 takes `"'" + text` for a copy that may overlap itself and
+// warns (-Wrestrict) in optimised builds.
 std::string quoted(std::string_view path) {
-    return "'" + scan::lossy_utf8(path) + "'";
+    const std::string text = scan::lossy_utf8(path);
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    out += text;
+    out += '\'';
+    return out;
 }
 
 std::string record_name(std::int64_t timestamp, std::uint32_t sequence) {
