@@ -69,9 +69,11 @@ public:
     void count_entries(std::uint64_t n) const { cells_->entries.fetch_add(n, std::memory_order_relaxed); }
 
 private:
+    // On cache lines of their own: every worker reads `cancelled` once per entry and adds to
+    // `entries` once per batch, and sharing a line made each add cost the others their next read.
     struct Cells {
-        std::atomic<bool> cancelled{false};
-        std::atomic<std::uint64_t> entries{0};
+        alignas(64) std::atomic<bool> cancelled{false};
+        alignas(64) std::atomic<std::uint64_t> entries{0};
     };
     std::shared_ptr<Cells> cells_;
 };
