@@ -26,7 +26,7 @@ constexpr std::size_t kDentsBuffer = 64 * 1024;
 // Beyond the buffer, so the eight-byte read of the last record's name stays inside it.
 constexpr std::size_t kDentsSlack = 8;
 // From this many entries a listing is sorted by radix (FolderListing::sort_entries()).
-constexpr std::size_t kRadixSortFrom = 1024;
+constexpr std::size_t kRadixSortFrom = 256;
 constexpr off_t kIgnoreFileLimit = 16 * 1024 * 1024;
 
 char* dents_buffer() {
@@ -162,8 +162,10 @@ void FolderListing::clear_entries() {
 // A large folder is sorted by its keys one byte at a time, least significant first, skipping
 // the bytes every key shares; then each run of equal keys is sorted by the rest of its names.
 // Sorting 20,000 names takes about half as long this way (1.2 ms against 2.1), most of all
-// where many share their first eight bytes ("Item 123" for a hundred of them). Below about a
-// thousand entries the comparison sort is the faster one.
+// where many share their first eight bytes ("Item 123" for a hundred of them). From 256 names
+// on it was the faster way in the folders of /usr and of the million-entry benchmark tree
+// (a quarter faster at 256 to 1,023 names); below 128 the comparison sort is, by up to three
+// times, and in between it depends on the names.
 void FolderListing::sort_entries() {
     const char* base = names_.data();
     const std::uint32_t* offsets = offsets_.data();
