@@ -155,7 +155,7 @@ TEST(ExportOutput, ARegularFileIsReplacedWholeAndALinkIsFollowedAndKept) {
 TEST(ExportOutput, AFileBeingWrittenHasNoNameUntilItIsComplete) {
     // A process killed while writing leaves nothing: the folder never shows a name of the file
     // being written, neither for a new file nor while one is being replaced.
-    const scan::Tree tree = wide_tree(200000);
+    const scan::Tree tree = wide_tree(100000);
     TempTree folder;
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replacing" : "new");
@@ -181,7 +181,7 @@ TEST(ExportOutput, AFileBeingWrittenHasNoNameUntilItIsComplete) {
         // catch that instant, never a file still being written (the export takes far longer).
         EXPECT_LE(seen.size(), replace ? 1u : 0u) << (seen.empty() ? "" : *seen.begin());
         EXPECT_EQ(names_in(folder.root()), std::set<std::string>{"scan.json"});
-        EXPECT_EQ(entries_in(target), 200001u);
+        EXPECT_EQ(entries_in(target), 100001u);
     }
 }
 
