@@ -129,9 +129,12 @@ PM_API bool pm_open_file(pm_session* session, const char* path);
  * source. A cancellation is seen within a tenth of a second even while the pipe is silent. */
 PM_API bool pm_open_fd(pm_session* session, int fd, const char* name);
 
-/* Writes the current snapshot to `path` through a temporary file beside it that is renamed
- * into place once complete, so a failed or cancelled export leaves no file of that name (and
- * an existing one untouched). Compressed with zstd when `flags` has PM_EXPORT_ZSTD or the
+/* Writes the current snapshot to `path`. A regular file there, or one symbolic links there lead
+ * to, is replaced only once the export is complete (through an unnamed temporary file in its
+ * folder, keeping its permissions and owner where possible), so a failed or cancelled export
+ * leaves no file of that name (and an existing one untouched). Anything else (a device, a
+ * FIFO, a socket) is written through; a FIFO without a reader is waited for until pm_cancel.
+ * Compressed with zstd when `flags` has PM_EXPORT_ZSTD or the
  * path ends in ".zst". False without a snapshot. The outcome:
  * "Exported <name> · N entries · S.SSs", "Cannot export to '<path>': <reason>" or
  * "Export cancelled"; the revision never changes. */

@@ -2,6 +2,8 @@
 // The depth-1 lister: reads the entries of one open folder with getdents64, optionally
 // applies the ignore files, and sorts the names in byte order (the path order of siblings).
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ public:
     const char* c_name(std::size_t i) const { return names_.data() + offsets_[entries_[i].listed]; }
     std::string_view name(std::size_t i) const { return {c_name(i), entries_[i].length}; }
     bool ignored(std::size_t i) const { return entries_[i].ignored; }
+    // Whether the listing itself says the entry is a folder (its d_type).
+    bool listed_folder(std::size_t i) const { return entries_[i].type == DT_DIR; }
     // The index of the entry the kernel listed `r`-th. That is the order in which a walk that
     // does not sort (this scanner's own, scan after scan) first met the entries and the kernel
     // cached them, and measuring in it takes the kernel less time than name order does.

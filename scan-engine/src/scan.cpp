@@ -270,14 +270,20 @@ private:
 };
 
 // Counts and measures one entry of the folder `dir_fd`. Returns whether it is a folder to
-// descend into; an unreadable entry becomes an issue and the unavailable shape.
-bool measure_entry(Context& ctx, EntryTally& tally, int dir_fd, const char* name, const PathLink& link,
-                   const MutableNode& node) {
+// descend into; an unreadable entry becomes an issue and the unavailable shape. `listed_folder`:
+// the folder's listing says the entry is a folder, which it stays when it still exists but
+// cannot be examined (in a folder that may be listed but not searched).
+bool measure_entry(Context& ctx, EntryTally& tally, int dir_fd, const char* name, bool listed_folder,
+                   const PathLink& link, const MutableNode& node) {
     tally.count(link);
     struct stat st;
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        ctx.os_issue(&link, errno);
+        const int error = errno;
+        ctx.os_issue(&link, error);
         mark_unavailable(node);
+        if (listed_folder && error != ENOENT) {
+            node.set_entry_type(EntryType::Dir);
+        }
         return false;
     }
     return measure(ctx, st, node);
@@ -496,7 +502,8 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
             continue;
         }
         const char* name = frame.folder.listing.c_name(i);
-        const bool descend = measure_entry(ctx, tally, frame.folder.fd.get(), name, child_link, child);
+        const bool descend = measure_entry(ctx, tally, frame.folder.fd.get(), name,
+                                           frame.folder.listing.listed_folder(i), child_link, child);
         apply_included(ctx, frame.folder.listing, i, child);
         if (!descend) {
             continue;
@@ -530,12 +537,12 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
 
 // `visit` for an entry below the root, its first half: measure it. Returns whether it is a
 // folder to descend into (not one of its own ancestors).
-bool measure_child(Context& ctx, EntryTally& tally, int dir_fd, const char* name, const PathLink& link,
-                   const MutableNode& node) {
+bool measure_child(Context& ctx, EntryTally& tally, int dir_fd, const char* name, bool listed_folder,
+                   const PathLink& link, const MutableNode& node) {
     if (ctx.cancelled()) {
         return false;
     }
-    if (!measure_entry(ctx, tally, dir_fd, name, link, node)) {
+    if (!measure_entry(ctx, tally, dir_fd, name, listed_folder, link, node)) {
         return false;
     }
     if (is_own_ancestor(link)) {
@@ -581,8 +588,8 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
 
     std::vector<std::uint8_t> descend(count, 0);
     const auto measure_at = [&](EntryTally& tally, std::size_t i) {
-        descend[i] =
-            measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i), child_link(i), children[i]);
+        descend[i] = measure_child(ctx, tally, folder.fd.get(), folder.listing.c_name(i),
+                                   folder.listing.listed_folder(i), child_link(i), children[i]);
         apply_included(ctx, folder.listing, i, children[i]);
     };
     // Tasks of at least kMeasureGrain entries (some 40 microseconds of system calls): smaller

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "compare_command.h"
+#include "plotmere/scan/path_text.h"
 #include "plotmere/scan/saturating.h"
 #include "plotmere/scan/scan.h"
 #include "plotmere/scanfile/export_writer.h"
@@ -123,6 +124,12 @@ int main(int argc, char** argv) {
     }
     const scan::ScanReport& report = std::get<scan::ScanReport>(result);
 
+    if (command.output && !report.root().is_dir()) {
+        // Nothing was written, nor would anything be: the fault is the root, not the output.
+        std::fprintf(stderr, "plotmere-scan: '%s' is not a folder: a scan file holds a folder's tree\n",
+                     scan::lossy_utf8(command.root).c_str());
+        return 1;
+    }
     if (command.output) {
         ScanControl write_control;
         g_interrupt = &write_control;

@@ -217,5 +217,22 @@ TEST(CoreScanFile, ExportIsRefusedWithoutAMapAndReportsAFailedWrite) {
     EXPECT_NE(failed.find("\"revision\":1,"), std::string::npos);
 }
 
+TEST(CoreScanFile, AnExportToAFifoWithoutAReaderWaitsUntilCancelledAndLeavesTheFifo) {
+    const SessionPtr session = make_session();
+    TempTree tree;
+    tree.file("a", 10);
+    scan_and_wait(session.get(), tree.root());
+    const std::string fifo = tree.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(pm_export_start(session.get(), fifo.c_str(), 0));
+    EXPECT_TRUE(running(session.get())) << "waiting for a reader";
+    pm_cancel(session.get());
+    wait_for_job(session.get());
+    EXPECT_EQ(message_of(status(session.get())), "Export cancelled");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "written through, never replaced";
+}
+
 }  // namespace
 }  // namespace plotmere::testing

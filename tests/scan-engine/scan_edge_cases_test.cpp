@@ -127,6 +127,7 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
     tree.file("a/locked/secret", 100);
     tree.chmod("a/locked", 0700);
     tree.mkdir("blind");  // listable, but its entries' metadata cannot be read
+    tree.mkdir("blind/sub");
     tree.file("blind/x", 7);
     tree.chmod("blind", 0644);
     tree.file("ok", 3);
@@ -141,6 +142,7 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
         const ScanReport& report = std::get<ScanReport>(result);
         const std::optional<Node> locked = find(report.root(), "a/locked");
         const std::optional<Node> x = find(report.root(), "blind/x");
+        const std::optional<Node> sub = find(report.root(), "blind/sub");
         const std::optional<Node> a = find(report.root(), "a");
         const std::optional<Node> ok = find(report.root(), "ok");
         std::string facts;
@@ -151,6 +153,9 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
                                         locked->children().empty() && locked->entry_type() == EntryType::Dir);
         facts += " x=" + std::to_string(x && x->entry_type() == EntryType::Unknown && x->total_bytes() == 0 &&
                                         !x->identity() && !x->complete());
+        // The listing said it is a folder: it stays one, unreadable, with nothing known of it.
+        facts += " sub=" + std::to_string(sub && sub->entry_type() == EntryType::Dir && !sub->readable() &&
+                                          !sub->complete() && !sub->identity() && sub->children().empty());
         facts += " ok=" + std::to_string(ok && ok->complete() && ok->total_bytes() == 3);
         facts += " entries=" + std::to_string(report.entries) + "\n";
         for (const ScanIssue& issue : report.issues) {
@@ -161,8 +166,9 @@ TEST(ScanProblems, UnopenableFolderAndUnreadableEntries) {
     });
     const std::string denied = "Permission denied (os error 13) | " +
                                std::to_string(static_cast<int>(IoKind::PermissionDenied)) + "\n";
-    EXPECT_EQ(out, "root_complete=0 a_complete=0 locked=1 x=1 ok=1 entries=6\n" + root + "/a/locked | " +
-                       denied + root + "/blind/x | " + denied);
+    EXPECT_EQ(out, "root_complete=0 a_complete=0 locked=1 x=1 sub=1 ok=1 entries=7\n" + root +
+                       "/a/locked | " + denied + root + "/blind/sub | " + denied + root + "/blind/x | " +
+                       denied);
 }
 
 TEST(ScanProblems, IssuesSortInComponentOrder) {

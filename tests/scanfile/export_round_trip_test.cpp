@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <variant>
@@ -68,8 +70,7 @@ scan::Tree sample_tree() {
     return std::move(builder).finish();
 }
 
-// Every field a reader of the tree sees, compared entry by entry (identity by device and
-// inode: the link count of a folder is not in the format).
+// Every field a reader of the tree sees, compared entry by entry.
 void expect_same_tree(scan::Node expected, scan::Node actual) {
     std::vector<std::pair<scan::Node, scan::Node>> pending = {{expected, actual}};
     while (!pending.empty()) {
@@ -86,13 +87,13 @@ void expect_same_tree(scan::Node expected, scan::Node actual) {
         EXPECT_EQ(a.complete(), b.complete());
         EXPECT_EQ(a.skipped_mount(), b.skipped_mount());
         EXPECT_EQ(a.duplicate_link(), b.duplicate_link());
-        EXPECT_EQ(a.identity().has_value(), b.identity().has_value());
-        if (a.identity() && b.identity()) {
+        // Only files with more than one link carry their identity in the file.
+        const bool linked = a.identity() && !a.is_dir() && a.identity()->links >= 2;
+        EXPECT_EQ(linked, b.identity().has_value());
+        if (linked && b.identity()) {
             EXPECT_EQ(a.identity()->device, b.identity()->device);
             EXPECT_EQ(a.identity()->inode, b.identity()->inode);
-            if (!a.is_dir()) {
-                EXPECT_EQ(a.identity()->links, b.identity()->links);
-            }
+            EXPECT_EQ(a.identity()->links, b.identity()->links);
         }
         ASSERT_EQ(a.children().size(), b.children().size());
         for (std::size_t i = 0; i < a.children().size(); ++i) {
@@ -139,12 +140,91 @@ TEST(ExportRoundTrip, EveryKindOfEntryReadsBackTheSame) {
     // Names byte for byte: the newline and quote escaped, the byte that is not UTF-8 raw.
     EXPECT_NE(text.find("\"name\":\"new\\nline \\\"q\\\"\""), std::string::npos);
     EXPECT_NE(text.find("\"name\":\"z\xff\""), std::string::npos);
-    EXPECT_NE(text.find("{\"name\":\"mnt\",\"dev\":9,\"ino\":2,\"excluded\":\"otherfs\"}"),
-              std::string::npos);
+    EXPECT_NE(text.find("{\"name\":\"mnt\",\"dev\":9,\"excluded\":\"otherfs\"}"), std::string::npos);
+    // The inode only for files linked more than once: readers take one inode for one file.
     EXPECT_NE(text.find("\"ino\":101,\"hlnkc\":true,\"nlink\":2"), std::string::npos);
+    for (const char* single : {"\"ino\":100", "\"ino\":102", "\"ino\":103", "\"ino\":104", "\"ino\":105"}) {
+        EXPECT_EQ(text.find(single), std::string::npos) << single;
+    }
     const scanfile::LoadResult result = read_text(text);
     expect_same_tree(tree.root(), loaded(result).root());
     EXPECT_EQ(std::get<scanfile::LoadedScan>(result).timestamp, 1700000000);
+}
+
+TEST(ExportRoundTrip, NamesEscapeEveryControlCharacterAndDel) {
+    // Each name as it must appear in the file (readers of the format stop at a raw DEL).
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x01", "\\u0001"},
+        {"\x1b[2J", "\\u001b[2J"},
+        {"\x1f", "\\u001f"},
+        {"tab\tnew\nline\r", "tab\\tnew\\nline\\r"},
+        {"del\x7f", "del\\u007f"},
+        {"\x7f\x7f", "\\u007f\\u007f"},
+        {"back\\slash\"quote", "back\\\\slash\\\"quote"},
+        {"caf\xc3\xa9 \xff~", "caf\xc3\xa9 \xff~"},
+    };
+    scan::TreeBuilder builder;
+    const scan::MutableNode root = builder.add_root("/r");
+    root.set_entry_type(scan::EntryType::Dir);
+    std::vector<std::string> sorted;
+    for (const auto& c : cases) {
+        sorted.push_back(c.first);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const std::vector<std::string_view> names(sorted.begin(), sorted.end());
+    builder.add_children(root, names);
+    const scan::Tree tree = std::move(builder).finish();
+    const std::string text = export_text(tree.root());
+    for (const auto& [name, written] : cases) {
+        EXPECT_NE(text.find("{\"name\":\"" + written + "\","), std::string::npos) << written;
+    }
+    EXPECT_EQ(text.find('\x7f'), std::string::npos);
+    const scanfile::LoadResult result = read_text(text);
+    const scan::Node back = loaded(result).root();
+    ASSERT_EQ(back.children().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(back.children()[i].name(), names[i]);
+    }
+}
+
+TEST(ExportRoundTrip, LinksAndOtherEntriesAreNotRegularAndARelativeRootIsWrittenAbsolute) {
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    const std::string here(cwd);
+    std::free(cwd);
+    // The root as typed, and as the file names it.
+    const std::vector<std::pair<std::string, std::string>> roots = {
+        {"/srv/data", "/srv/data"},
+        {".", here},
+        {"no-such-folder/", (here == "/" ? "" : here) + "/no-such-folder"},
+    };
+    for (const auto& [typed, absolute] : roots) {
+        SCOPED_TRACE(typed);
+        scan::TreeBuilder builder;
+        const scan::MutableNode root = builder.add_root(typed);
+        root.set_entry_type(scan::EntryType::Dir);
+        const std::vector<std::string_view> names = {"file", "link", "pipe"};
+        const scan::MutableChildren kids = builder.add_children(root, names);
+        kids[0].set_own_size(10, 8);
+        kids[1].set_own_size(4, 0);
+        kids[1].set_symlink(true);
+        kids[2].set_entry_type(scan::EntryType::Special);
+        const scan::Tree tree = std::move(builder).finish();
+        const std::string text = export_text(tree.root());
+        EXPECT_NE(text.find("[{\"name\":\"" + absolute + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find("{\"name\":\"file\",\"asize\":10,\"dsize\":4096}"), std::string::npos) << text;
+        EXPECT_NE(text.find("{\"name\":\"link\",\"asize\":4,\"dsize\":0,\"notreg\":true}"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("{\"name\":\"pipe\",\"asize\":0,\"dsize\":0,\"notreg\":true}"), std::string::npos)
+            << text;
+        const scanfile::LoadResult result = read_text(text);
+        const scan::Node back = loaded(result).root();
+        EXPECT_EQ(back.name(), absolute);
+        EXPECT_EQ(back.children()[0].entry_type(), scan::EntryType::File);
+        // The format has one mark for both: a link reads back as a special entry.
+        EXPECT_EQ(back.children()[1].entry_type(), scan::EntryType::Special);
+        EXPECT_EQ(back.children()[2].entry_type(), scan::EntryType::Special);
+    }
 }
 
 TEST(ExportRoundTrip, AFiveThousandDeepChainWritesAndReadsBack) {
@@ -214,6 +294,11 @@ TEST(ExportFile, ARootThatIsNotAFolderWritesNothing) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "the scan's root is not a folder");
     EXPECT_TRUE(folder_names(folder.root()).empty());
+    // Refused before the path is opened: a FIFO there without a reader is not waited for.
+    ASSERT_EQ(::mkfifo(folder.path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(scanfile::write_export_file(folder.path("fifo"), tree.root(), scanfile::ExportOptions(),
+                                          scan::ScanControl()),
+              std::string("the scan's root is not a folder"));
 }
 
 TEST(ExportFile, AWriteErrorIsReported) {

@@ -3,11 +3,14 @@
 // --compare, checked against sizes measured with lstat before and after a change.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <variant>
 
 #include "measured_tree.h"
@@ -108,6 +111,79 @@ TEST(ServerScan, RefusesWrongCommandLinesAndReportsAFailedScan) {
     ASSERT_TRUE(run_command(kScanner + " --help", &help));
     EXPECT_NE(help.find("--apparent"), std::string::npos);
     EXPECT_NE(help.find("plotmere-scan / -o - > server.json"), std::string::npos);
+}
+
+TEST(ServerScan, WritesThroughWhatIsNotARegularFileAndKeepsLinksAndModes) {
+    TempTree tree;
+    tree.mkdir("sub");
+    tree.file("sub/a", 5000);
+    TempTree out;
+    const std::string errors = out.path("errors.txt");
+    const std::string scan = quoted(tree.root()) + " -o ";
+
+    // A FIFO gets the export and stays a FIFO (read here, so the writer has its reader).
+    const std::string fifo = out.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string through;
+    std::thread reader([&] { through = readBytes(fifo); });
+    EXPECT_EQ(run(scan + quoted(fifo), errors), 0) << read_file(errors);
+    reader.join();
+    EXPECT_EQ(loaded(read_text(through)).entries, 3u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A private file stays private; a link stays a link and its target gets the export.
+    out.file("private.json");
+    out.chmod("private.json", 0600);
+    out.file("target.json");
+    out.symlink("target.json", "link.json");
+    for (const char* name : {"private.json", "link.json"}) {
+        EXPECT_EQ(run(scan + quoted(out.path(name)), errors), 0) << read_file(errors);
+    }
+    ASSERT_EQ(::lstat(out.path("private.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(out.path("link.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(loaded(scanfile::read_export_file(out.path("target.json"), scan::ScanControl())).entries, 3u);
+
+    // A full device: exit 1 and the reason (as root a copy of /dev/full here, not the system's).
+    const std::string full = ::geteuid() == 0 ? out.path("full") : "/dev/full";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    }
+    if (::access(full.c_str(), W_OK) == 0) {
+        EXPECT_EQ(run(scan + quoted(full), errors), 1);
+        EXPECT_EQ(read_file(errors),
+                  "plotmere-scan: cannot write " + full + ": No space left on device (os error 28)\n");
+        ASSERT_EQ(::lstat(full.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+TEST(ServerScan, ARegularFileAsPathIsNoFolderAndARelativePathIsWrittenAbsolute) {
+    TempTree tree;
+    tree.mkdir("data");
+    tree.file("data/a", 100);
+    TempTree out;
+    const std::string errors = out.path("errors.txt");
+    EXPECT_EQ(run(quoted(tree.path("data/a")) + " -o " + quoted(out.path("x.json")), errors), 1);
+    EXPECT_EQ(read_file(errors), "plotmere-scan: '" + tree.path("data/a") +
+                                     "' is not a folder: a scan file holds a folder's tree\n");
+    EXPECT_FALSE(exists(out.path("x.json")));
+
+    char* real = ::realpath(tree.path("data").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string absolute(real);
+    std::free(real);
+    for (const char* typed : {"data", "data/", "./data", "."}) {
+        SCOPED_TRACE(typed);
+        const std::string folder = std::string(typed) == "." ? tree.path("data") : tree.root();
+        std::string text;
+        ASSERT_TRUE(run_command(
+            "cd " + quoted(folder) + " && " + kScanner + " " + typed + " -o - 2>/dev/null", &text));
+        EXPECT_EQ(loaded(read_text(text)).root().name(), absolute);
+    }
 }
 
 // The lines of --compare as rows relative to `root`, in the order printed.

@@ -1,5 +1,6 @@
 #include "byte_sink.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@ namespace plotmere::scanfile {
 namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 18;
+constexpr int kWaitMilliseconds = 100;
 
 }  // namespace
 
-ByteSink::ByteSink(int fd, bool zstd) : fd_(fd), buffer_(kBufferBytes) {
+ByteSink::ByteSink(int fd, bool zstd, const scan::ScanControl* control)
+    : fd_(fd), control_(control), buffer_(kBufferBytes) {
     if (zstd) {
         zstd_ = ZSTD_createCCtx();
         if (zstd_ == nullptr) {
@@ -68,6 +71,15 @@ void ByteSink::write_out(const char* data, std::size_t size) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                if (control_ != nullptr && control_->is_cancelled()) {
+                    error_ = "export cancelled";
+                    return;
+                }
+                pollfd ready{fd_, POLLOUT, 0};
+                ::poll(&ready, 1, kWaitMilliseconds);
                 continue;
             }
             error_ = scan::os_error_text(errno);

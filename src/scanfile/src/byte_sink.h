@@ -1,7 +1,9 @@
 #pragma once
 // Where an export's bytes go: an open descriptor, written through a fixed buffer, optionally
 // compressed with zstd on the way. Errors are kept, not thrown: after the first one every
-// write is ignored and finish() reports it.
+// write is ignored and finish() reports it. A descriptor that is not ready (a non-blocking
+// pipe or socket whose reader is slow) is waited for, a tenth of a second at a time, until the
+// control, when there is one, is cancelled.
 
 #include <zstd.h>
 
@@ -13,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "plotmere/scan/scan.h"
+
 namespace plotmere::scanfile {
 
 class ByteSink {
 public:
-    ByteSink(int fd, bool zstd);
+    ByteSink(int fd, bool zstd, const scan::ScanControl* control = nullptr);
     ~ByteSink();
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
@@ -47,6 +51,7 @@ private:
     void write_out(const char* data, std::size_t size);
 
     int fd_;
+    const scan::ScanControl* control_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     ZSTD_CCtx* zstd_ = nullptr;

@@ -1,15 +1,15 @@
 #include "plotmere/scanfile/export_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <vector>
 
 #include "byte_sink.h"
+#include "output_target.h"
 
 namespace plotmere::scanfile {
 namespace {
@@ -24,15 +24,16 @@ void put_number(ByteSink& sink, std::uint64_t value) {
 }
 
 // A JSON string holding the name's bytes as they are: quote, backslash and control characters
-// escaped, everything else (bytes that are not UTF-8 included) written unchanged, which is
-// what the readers of this format expect.
+// escaped (DEL too: JSON allows it raw, but a reader of this format stops at it), everything
+// else (bytes that are not UTF-8 included) written unchanged, which is what the readers of this
+// format expect.
 void put_string(ByteSink& sink, std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     sink.put('"');
     std::size_t plain = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        if (c >= 0x20 && c != 0x7f && c != '"' && c != '\\') {
             continue;
         }
         sink.write(bytes.substr(plain, i - plain));
@@ -70,9 +71,11 @@ void put_string(ByteSink& sink, std::string_view bytes) {
 }
 
 // The info object of one entry. `parent_device` is the device its folder is on, if known.
-void put_info(ByteSink& sink, scan::Node node, std::optional<std::uint64_t> parent_device) {
+// `name` is the entry's name (the root's: its absolute path).
+void put_info(ByteSink& sink, scan::Node node, std::string_view name,
+              std::optional<std::uint64_t> parent_device) {
     sink.write("{\"name\":");
-    put_string(sink, node.name());
+    put_string(sink, name);
     const std::optional<scan::FileIdentity> id = node.identity();
     if (!node.skipped_mount() && node.entry_type() != scan::EntryType::Unknown) {
         sink.write(",\"asize\":");
@@ -85,9 +88,11 @@ void put_info(ByteSink& sink, scan::Node node, std::optional<std::uint64_t> pare
             sink.write(",\"dev\":");
             put_number(sink, id->device);
         }
-        sink.write(",\"ino\":");
-        put_number(sink, id->inode);
+        // The inode only where it tells names of one file apart: readers take entries with the
+        // same inode for one file, also across devices, and a file linked once needs none.
         if (!node.is_dir() && id->links >= 2) {
+            sink.write(",\"ino\":");
+            put_number(sink, id->inode);
             sink.write(",\"hlnkc\":true,\"nlink\":");
             put_number(sink, id->links);
         }
@@ -102,10 +107,41 @@ void put_info(ByteSink& sink, scan::Node node, std::optional<std::uint64_t> pare
     if (node.skipped_mount()) {
         sink.write(",\"excluded\":\"otherfs\"");
     }
-    if (node.entry_type() == scan::EntryType::Special) {
+    // Anything that is neither a regular file nor a folder, a symbolic link included.
+    if (node.entry_type() == scan::EntryType::Special || node.symlink()) {
         sink.write(",\"notreg\":true");
     }
     sink.put('}');
+}
+
+// Where the scan was taken, for the file to say so: a root given relative to the working folder
+// ("T", ".", "a/") is made absolute, through its real path where it still resolves.
+std::string absolute_root_name(std::string_view name) {
+    if (!name.empty() && name.front() == '/') {
+        return std::string(name);
+    }
+    const std::string relative(name);
+    if (char* resolved = ::realpath(relative.c_str(), nullptr)) {
+        std::string absolute(resolved);
+        std::free(resolved);
+        return absolute;
+    }
+    std::string absolute;
+    if (char* folder = ::getcwd(nullptr, 0)) {
+        absolute = folder;
+        std::free(folder);
+    }
+    if (absolute.empty()) {
+        return relative;  // no working folder to say
+    }
+    if (absolute.back() != '/') {
+        absolute += '/';
+    }
+    absolute += relative;
+    while (absolute.size() > 1 && absolute.back() == '/') {
+        absolute.pop_back();
+    }
+    return absolute;
 }
 
 struct Frame {
@@ -129,9 +165,9 @@ std::optional<std::string> write_export(int fd, scan::Node root, const ExportOpt
                                         const scan::ScanControl& control) {
     if (!root.is_dir()) {
         // The format's root is always a folder (an array); nothing is written.
-        return std::string("the scan's root is not a folder");
+        return std::string(kRootNotAFolder);
     }
-    ByteSink sink(fd, options.zstd);
+    ByteSink sink(fd, options.zstd, &control);
     sink.write("[1,2,{\"progname\":\"plotmere\",\"progver\":");
     put_string(sink, options.progver);
     sink.write(",\"timestamp\":");
@@ -145,17 +181,18 @@ std::optional<std::string> write_export(int fd, scan::Node root, const ExportOpt
     // A folder is an array of its own info followed by its entries; every entry on a line.
     std::uint64_t pending = 0;
     std::vector<Frame> stack;
-    const auto open_entry = [&](scan::Node node, std::optional<std::uint64_t> parent_device) {
+    const auto open_entry = [&](scan::Node node, std::string_view name,
+                                std::optional<std::uint64_t> parent_device) {
         if (node.is_dir()) {
             sink.put('[');
-            put_info(sink, node, parent_device);
+            put_info(sink, node, name, parent_device);
             stack.push_back(Frame{node.children(), 0, device_of(node, parent_device)});
         } else {
-            put_info(sink, node, parent_device);
+            put_info(sink, node, name, parent_device);
         }
         ++pending;
     };
-    open_entry(root, std::nullopt);
+    open_entry(root, absolute_root_name(root.name()), std::nullopt);
     while (!stack.empty() && !sink.failed()) {
         if (pending >= kBatch) {
             control.count_entries(pending);
@@ -172,7 +209,7 @@ std::optional<std::string> write_export(int fd, scan::Node root, const ExportOpt
         }
         const scan::Node child = top.children[top.next++];
         sink.write(",\n");
-        open_entry(child, top.device);
+        open_entry(child, child.name(), top.device);
     }
     control.count_entries(pending);
     sink.write("]\n");
@@ -187,40 +224,7 @@ std::optional<std::string> write_export(int fd, scan::Node root, const ExportOpt
 
 std::optional<std::string> write_export_file(const std::string& target, scan::Node root,
                                              const ExportOptions& options, const scan::ScanControl& control) {
-    if (target.empty()) {
-        return std::string("no file name given");
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty()) {
-        return std::string("the file name names a folder");
-    }
-    // Hidden and beside the target, so the rename stays on one file system.
-    std::string temporary = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return scan::os_error_text(errno);
-    }
-    // mkostemp makes the file private; an export gets the permissions of any new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-
-    std::optional<std::string> error = write_export(fd, root, options, control);
-    if (!error && ::fsync(fd) != 0) {
-        error = scan::os_error_text(errno);
-    }
-    if (::close(fd) != 0 && !error) {
-        error = scan::os_error_text(errno);
-    }
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = scan::os_error_text(errno);
-    }
-    if (error) {
-        ::unlink(temporary.c_str());
-    }
-    return error;
+    return detail::write_export_to(target, root, options, control, true);
 }
 
 }  // namespace plotmere::scanfile
