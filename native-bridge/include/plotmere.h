@@ -307,7 +307,8 @@ PM_API char* pm_history_forget_json(const char* dir);
  * "text" "+3.2 GiB", "−512.0 MiB" (with U+2212), "new" or "no change". */
 
 /* Reads the export file at `path` on the worker as a job ("compare" in pm_job_json) and, once
- * read, compares the snapshot with it. The file is opened and bounded as for pm_open_file. While it runs the status message reads
+ * read, compares the snapshot with it (the file opened and its memory bounded as for
+ * pm_open_file). While it runs the status message reads
  * "Reading <name>…"; afterwards "Comparing with <name>", "Cannot compare with '<path>':
  * <reason>" (as for pm_open_file) or "Cancelled". The snapshot and its revision never change; a
  * comparison that fails or is cancelled leaves the one in force before. A new snapshot ends
