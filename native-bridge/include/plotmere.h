@@ -120,7 +120,17 @@ PM_API char* pm_action_target_json(pm_session* session, const char* trail_json);
  * entry's identity where the file gives one (device and inode) and null where it does not, so
  * checks against the disk fail for another machine's scan. */
 
-/* Opens the export file at `path`. */
+/* Opens the export file at `path`. Only a regular file (or a link to one) is read: a FIFO,
+ * device, socket or folder fails at once ("Cannot open '<path>': it is a named pipe (FIFO), not
+ * a scan file · previous map retained"), and opening never waits on a FIFO's writer.
+ *
+ * Memory: a read (by this function, pm_open_fd or pm_compare_start) holds at most half of the
+ * machine's physical memory, or half of what an address-space or data limit of the process
+ * leaves when that is less (never below 16 MiB). A file or stream that would need more fails
+ * with "…: the file needs more memory than the <size> allowed for reading one (<why>)"; an
+ * allocation that fails anyway fails with "not enough memory". Either way the previous
+ * snapshot stays. A cancellation ends any read within a tenth of a second, compressed files
+ * included. */
 PM_API bool pm_open_file(pm_session* session, const char* path);
 
 /* Reads an export from the open descriptor `fd` (a pipe from another program, say) on the
@@ -300,7 +310,8 @@ PM_API char* pm_history_forget_json(const char* dir);
  * "text" "+3.2 GiB", "−512.0 MiB" (with U+2212), "new" or "no change". */
 
 /* Reads the export file at `path` on the worker as a job ("compare" in pm_job_json) and, once
- * read, compares the snapshot with it. While it runs the status message reads
+ * read, compares the snapshot with it (the file opened and its memory bounded as for
+ * pm_open_file). While it runs the status message reads
  * "Reading <name>…"; afterwards "Comparing with <name>", "Cannot compare with '<path>':
  * <reason>" (as for pm_open_file) or "Cancelled". The snapshot and its revision never change; a
  * comparison that fails or is cancelled leaves the one in force before. A new snapshot ends

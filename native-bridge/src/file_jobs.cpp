@@ -117,8 +117,17 @@ void run_open_job(OpenJob& job) noexcept {
             outcome = JobOutcome::Succeeded;
         }
     } catch (...) {
+        // Out of memory after the read (the snapshot's own copy, the texts): keep the previous
+        // map. What was read is released by now, so the reason can usually still be said.
         report.reset();
-        message.clear();  // out of memory: keep the previous map; the texts stay empty rather than wrong
+        source.reset();
+        outcome = JobOutcome::Failed;
+        try {
+            message = "Cannot open '" + scan::lossy_utf8(job.path.empty() ? job.name : job.path) +
+                      "': not enough memory" + kRetained;
+        } catch (...) {
+            message.clear();
+        }
     }
     store(*job.state, job.control, outcome, message, cancelled, report, source);
 }

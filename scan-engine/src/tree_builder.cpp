@@ -172,6 +172,10 @@ void TreeBuilder::attach(MutableNode folder, MutableChildren children) {
     record->folder = id;
 }
 
+std::uint64_t TreeBuilder::memory_bytes() const {
+    return store_ ? store_->memory_bytes() : 0;
+}
+
 Tree TreeBuilder::finish() && {
     if (store_->root == nullptr) {
         throw std::logic_error("the tree has no root");

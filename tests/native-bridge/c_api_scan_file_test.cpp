@@ -1,12 +1,13 @@
 // Scan files through the C interface: export and open run on the session's worker like a
 // scan, an opened file gives the same frames as the scan it was exported from, a failed or
-// cancelled open keeps the previous map, and action targets carry only the identities the file
-// has.
+// cancelled open keeps the previous map, a FIFO is refused without waiting for a writer, and
+// action targets carry only the identities the file has.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -158,6 +159,29 @@ TEST(CoreScanFile, AFailedOpenKeepsThePreviousMapAndNamesTheFileAndPlace) {
     EXPECT_EQ(take(pm_snapshot_source_json(session.get())),
               "{\"kind\":\"scan\",\"name\":\"\",\"timestamp\":null,\"program\":\"\",\"root_path\":\"" +
                   tree.root() + "\"}");
+}
+
+TEST(CoreScanFile, AFifoIsRefusedAtOnceAndTheNextJobRuns) {
+    TempTree tree;
+    tree.file("a", 10);
+    const std::string fifo = tree.path("fifo1");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const SessionPtr session = make_session();
+    ASSERT_TRUE(pm_open_file(session.get(), fifo.c_str()));
+    pm_cancel(session.get());  // harmless whether the open has ended or not
+    EXPECT_TRUE(wait_for([&] { return !running(session.get()); }, std::chrono::seconds(5)))
+        << "the open waits on the FIFO";
+    const std::string refused = message_of(status(session.get()));
+    EXPECT_TRUE(refused == "Cancelled \u00B7 previous map retained" ||
+                refused == "Cannot open '" + fifo +
+                               "': it is a named pipe (FIFO), not a scan file \u00B7 previous map retained")
+        << refused;
+    const std::string opened = open_and_wait(session.get(), fifo);
+    EXPECT_EQ(message_of(opened),
+              "Cannot open '" + fifo +
+                  "': it is a named pipe (FIFO), not a scan file \u00B7 previous map retained");
+    scan_and_wait(session.get(), tree.root());
+    EXPECT_NE(status(session.get()).find("\"revision\":1,"), std::string::npos) << "the next job ran";
 }
 
 TEST(CoreScanFile, AStreamLoadsWithItsNameAndCancelsWhileSilent) {

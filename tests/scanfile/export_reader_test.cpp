@@ -76,6 +76,50 @@ TEST(ExportReader, BrokenFilesFailWithTheirReasonAndPosition) {
     }
 }
 
+TEST(ExportReader, NumbersFollowJsonGrammarExactly) {
+    struct NumberCase {
+        const char* what;
+        std::string text;
+        std::string reason;  // the whole reason, or "" when the file loads
+        std::uint64_t line;
+    };
+    const auto entry = [](const std::string& keys) { return with_root(",\n{\"name\":\"a\"," + keys + "}"); };
+    const std::vector<NumberCase> cases = {
+        {"size with a trailing minus", entry("\"asize\":0-"), "a number is malformed (0-)", 3},
+        {"size with a trailing plus", entry("\"asize\":1+"), "a number is malformed (1+)", 3},
+        {"chained minus signs", entry("\"dsize\":0-0-0-"), "a number is malformed (0-0-0-)", 3},
+        {"a minus alone", entry("\"asize\":-"), "a number is malformed (-)", 3},
+        {"leading zero", entry("\"asize\":01"), "a number has a leading zero (01)", 3},
+        {"negative leading zero", entry("\"asize\":-01"), "a number has a leading zero (-01)", 3},
+        {"point without digits", entry("\"asize\":1."), "a number is malformed (1.)", 3},
+        {"exponent without digits", entry("\"asize\":1e+"), "a number is malformed (1e+)", 3},
+        {"two points", entry("\"asize\":1.2.3"), "a number is malformed (1.2.3)", 3},
+        {"inode with a sign inside", entry("\"ino\":12-3"), "a number is malformed (12-3)", 3},
+        {"skipped number", entry("\"mtime\":5+"), "a number is malformed (5+)", 3},
+        {"minor version 0-", "[1,0-,{},\n[{\"name\":\"/\"}]]", "a number is malformed (0-)", 1},
+        {"minor version 02", "[1,02,{},\n[{\"name\":\"/\"}]]", "a number has a leading zero (02)", 1},
+        {"major version 1-", "[1-,2,{},\n[{\"name\":\"/\"}]]", "a number is malformed (1-)", 1},
+        {"timestamp 1-", "[1,2,{\"timestamp\":1-},\n[{\"name\":\"/\"}]]", "a number is malformed (1-)", 1},
+        {"negative zero size", entry("\"asize\":-0"), "negative size (-0)", 3},
+        {"exponent in a size", entry("\"asize\":1E3"), "size is not a whole number (1E3)", 3},
+        {"zero", entry("\"asize\":0,\"dsize\":0"), "", 0},
+        {"skipped numbers of every form", entry("\"x\":[0,-0,10,-0.5e+10,1E-3,2.25]"), "", 0},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const scanfile::LoadResult result = read_text(c.text);
+        if (c.reason.empty()) {
+            EXPECT_EQ(error_of(result), "<loaded>");
+            continue;
+        }
+        const auto* error = std::get_if<scanfile::LoadError>(&result);
+        ASSERT_NE(error, nullptr) << "loaded";
+        EXPECT_EQ(error->reason, c.reason);
+        EXPECT_EQ(error->line, c.line) << error->text();
+        EXPECT_TRUE(error->at_position);
+    }
+}
+
 TEST(ExportReader, DamagedCompressedDataFailsCleanly) {
     const std::string text = with_root(",\n{\"name\":\"a\",\"asize\":1}");
     const std::string packed = gzip(text);
@@ -186,6 +230,23 @@ TEST(ExportReader, ReadsGzipAndZstdByTheirFirstBytes) {
     const scanfile::LoadResult packed = scanfile::read_export_file(path, scan::ScanControl());
     ::unlink(path);
     EXPECT_EQ(loaded(packed).root().total_bytes(), 4097u);
+}
+
+TEST(ExportReader, ReadsZstdThatStartsWithASkippableFrame) {
+    // Files compressed in parallel put a skippable frame first (with the frames' sizes); any of
+    // the sixteen magic numbers may start one, and more frames may follow.
+    const std::string text = with_root(",\n{\"name\":\"a\",\"asize\":1,\"dsize\":512}");
+    const std::string half = text.substr(0, text.size() / 2);
+    const std::string rest = text.substr(text.size() / 2);
+    EXPECT_EQ(loaded(read_text(zstd_skippable("size table") + zstd_stored(text))).root().total_bytes(),
+              4097u);
+    EXPECT_EQ(loaded(read_text(zstd_skippable("", 15) + zstd_stored(half) + zstd_skippable("x", 3) +
+                               zstd_stored(rest)))
+                  .root()
+                  .total_bytes(),
+              4097u);
+    EXPECT_NE(error_of(read_text(zstd_skippable("only this"))).find("not a scan export file"),
+              std::string::npos);
 }
 
 TEST(ExportReader, NestsFarDeeperThanTheStackWouldAllow) {

@@ -124,6 +124,24 @@ TEST(PeerTools, NcduReadsOurExportsAndWritesBackTheSameTree) {
     EXPECT_EQ(totals_outline(loaded(result).root()), totals_outline(ours.root()));
 }
 
+TEST(PeerTools, PzstdCompressedExportsOpen) {
+    if (!installed("pzstd")) {
+        GTEST_SKIP() << "pzstd is not installed (Debian package zstd)";
+    }
+    TempTree tree;
+    fill(tree);
+    const scan::ScanReport ours = scanned(tree.root());
+    TempTree out;
+    const std::string file = out.path("ours.json");
+    ASSERT_FALSE(
+        scanfile::write_export_file(file, ours.root(), scanfile::ExportOptions(), scan::ScanControl()));
+    ASSERT_TRUE(run_command("pzstd -q -p 2 " + quoted(file) + " -o " + quoted(file + ".zst") + " 2>&1"));
+    ASSERT_EQ(readBytes(file + ".zst").substr(0, 4), std::string("\x50\x2A\x4D\x18", 4))
+        << "pzstd no longer starts with a skippable frame";
+    const scanfile::LoadResult result = scanfile::read_export_file(file + ".zst", scan::ScanControl());
+    EXPECT_EQ(totals_outline(loaded(result).root()), totals_outline(ours.root()));
+}
+
 TEST(PeerTools, GduExportsOpenWithTheAllocatedTotalGduMeasured) {
     if (!installed("gdu")) {
         GTEST_SKIP() << "gdu is not installed (Debian package gdu)";

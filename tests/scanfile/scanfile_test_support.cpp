@@ -5,6 +5,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 #include <variant>
@@ -12,6 +15,13 @@
 namespace plotmere::testing {
 
 scanfile::LoadResult read_text(std::string_view text) {
+    return read_text(text, scanfile::machine_read_limits());
+}
+
+scanfile::LoadResult read_text(std::string_view text, const scanfile::ReadLimits& limits) {
+    // A reader that fails early closes its end while the writer still writes: an error for
+    // the writer, not a signal that ends the tests.
+    std::signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (::pipe(fds) != 0) {
         ADD_FAILURE() << "no pipe";
@@ -28,7 +38,7 @@ scanfile::LoadResult read_text(std::string_view text) {
         }
         ::close(fds[1]);
     });
-    scanfile::LoadResult result = scanfile::read_export(fds[0], scan::ScanControl());
+    scanfile::LoadResult result = scanfile::read_export(fds[0], scan::ScanControl(), limits);
     ::close(fds[0]);
     writer.join();
     return result;
@@ -59,6 +69,62 @@ std::string gzip(std::string_view text) {
     deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
+    return out;
+}
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 128 * 1024;
+
+void put_le(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// Magic, then a frame header with neither content size nor checksum and a 128 KiB window
+// (exponent 7: 2^(10 + 7)).
+std::string zstd_frame_start() {
+    return std::string("\x28\xB5\x2F\xFD\x00\x38", 6);
+}
+
+// Block header: last flag, type (0 raw, 1 run-length) and size in 21 bits, little-endian.
+void put_block_header(std::string& out, bool last, unsigned type, std::size_t size) {
+    put_le(out, (static_cast<std::uint64_t>(size) << 3) | (type << 1) | (last ? 1u : 0u), 3);
+}
+
+void put_raw_blocks(std::string& out, std::string_view text, bool last) {
+    do {
+        const std::size_t size = std::min(text.size(), kBlockBytes);
+        put_block_header(out, last && size == text.size(), 0, size);
+        out.append(text.substr(0, size));
+        text.remove_prefix(size);
+    } while (!text.empty());
+}
+
+}  // namespace
+
+std::string zstd_bomb(std::string_view text, char fill, std::size_t blocks) {
+    std::string out = zstd_frame_start();
+    put_raw_blocks(out, text, false);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        put_block_header(out, false, 1, kBlockBytes);
+        out += fill;
+    }
+    return out;
+}
+
+std::string zstd_stored(std::string_view text) {
+    std::string out = zstd_frame_start();
+    put_raw_blocks(out, text, true);
+    return out;
+}
+
+std::string zstd_skippable(std::string_view payload, unsigned variant) {
+    std::string out;
+    put_le(out, 0x184D2A50u + (variant & 0xF), 4);
+    put_le(out, payload.size(), 4);
+    out.append(payload);
     return out;
 }
 

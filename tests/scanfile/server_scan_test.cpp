@@ -1,13 +1,17 @@
 // plotmere-scan as a server runs it: the export to a file or to standard output, the summary
 // line, and the exit status of a wrong command line or a root that cannot be scanned; and
-// --compare, checked against sizes measured with lstat before and after a change.
+// --compare, checked against sizes measured with lstat before and after a change, refusing a
+// FIFO and stopping on a signal while it reads.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -36,6 +40,19 @@ int run(const std::string& arguments, const std::string& errors) {
     const int status =
         std::system((kScanner + " " + arguments + " 2>" + quoted(errors) + " </dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Polls `condition` every millisecond until it holds or `limit` passes.
+template <class Condition>
+bool wait_until(const Condition& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::string read_file(const std::string& path) {
@@ -293,6 +310,58 @@ TEST(ServerScan, CompareRefusesWhatItCannotRead) {
     EXPECT_EQ(run("--top 3 " + quoted(out.root()), errors), 2);
     EXPECT_EQ(run("--compare a b c", errors), 2);
     EXPECT_EQ(run("--compare a b -o x.json", errors), 2);
+
+    // A FIFO is refused at once, with no writer ever coming.
+    const std::string fifo = out.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(run("--compare " + quoted(fifo) + " " + quoted(out.root()), errors), 1);
+    EXPECT_EQ(read_file(errors),
+              "plotmere-scan: cannot read " + fifo + ": it is a named pipe (FIFO), not a scan file\n");
+}
+
+// Whether process `pid` has the file at `path` open.
+bool has_open(pid_t pid, const std::string& path) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    for (int fd = 0; fd < 64; ++fd) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + std::to_string(fd)).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ServerScan, CompareStopsOnSignalsWhileReading) {
+    // A 130 KB file that unpacks into 3.5 GiB of one string: only the signal can end it soon.
+    TempTree out;
+    const std::string bomb = out.path("bomb.json.zst");
+    writeBytes(bomb, zstd_bomb("[1,2,{},\n[{\"name\":\"/srv\"},{\"name\":\"x\",\"pad\":\"", 'a', 28000));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(kScanner.c_str(), kScanner.c_str(), "--compare", bomb.c_str(), out.root().c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The file is opened after the handlers are in place: from then on a signal is its to take.
+        EXPECT_TRUE(wait_until([&] { return has_open(child, bomb); }, std::chrono::seconds(10)));
+        ::kill(child, signal);
+        int status = 0;
+        const bool ended =
+            wait_until([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(5));
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "still reading after the signal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    }
 }
 
 }  // namespace

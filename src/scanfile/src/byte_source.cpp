@@ -13,6 +13,16 @@ namespace {
 constexpr std::size_t kRawBytes = 1 << 17;
 constexpr int kPollMilliseconds = 100;
 
+bool is_zstd_frame(const unsigned char* head) {
+    return head[0] == 0x28 && head[1] == 0xB5 && head[2] == 0x2F && head[3] == 0xFD;
+}
+
+// Magic numbers 0x184D2A50 to 0x184D2A5F, little-endian: data a decoder passes over. Files
+// compressed in parallel start with one (it holds the size of each frame that follows).
+bool is_skippable_frame(const unsigned char* head) {
+    return (head[0] & 0xF0) == 0x50 && head[1] == 0x2A && head[2] == 0x4D && head[3] == 0x18;
+}
+
 }  // namespace
 
 ByteSource::ByteSource(int fd, const scan::ScanControl& control)
@@ -76,7 +86,7 @@ void ByteSource::detect() {
         } else {
             gzip_open_ = true;
         }
-    } else if (have >= 4 && head[0] == 0x28 && head[1] == 0xB5 && head[2] == 0x2F && head[3] == 0xFD) {
+    } else if (have >= 4 && (is_zstd_frame(head) || is_skippable_frame(head))) {
         format_ = Format::Zstd;
         zstd_ = ZSTD_createDCtx();
         if (zstd_ == nullptr) {
@@ -90,6 +100,12 @@ std::size_t ByteSource::read(char* out, std::size_t size) {
         detect();
     }
     if (!error_.empty() || cancelled_ || size == 0) {
+        return 0;
+    }
+    // Also between chunks that need no new input: a small compressed file unpacks into
+    // gigabytes without another read of the descriptor.
+    if (control_.is_cancelled()) {
+        cancelled_ = true;
         return 0;
     }
     switch (format_) {

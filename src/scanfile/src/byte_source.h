@@ -1,7 +1,8 @@
 #pragma once
 // Where an export's bytes come from: an open descriptor (a file or a pipe), decompressed when
-// its first bytes say gzip or zstd. Reads wait at most a tenth of a second at a time, so a
-// cancellation is seen even while a pipe stays silent.
+// its first bytes say gzip or zstd (a zstd frame, or a skippable frame before one). Reads wait
+// at most a tenth of a second at a time, and every call checks the control, so a cancellation
+// is seen even while a pipe stays silent or a small compressed file unpacks into a large text.
 
 #include <zlib.h>
 #include <zstd.h>

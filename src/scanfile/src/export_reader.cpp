@@ -1,9 +1,16 @@
 #include "plotmere/scanfile/export_reader.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -18,6 +25,10 @@ constexpr std::size_t kInputBytes = 1 << 16;
 // Longer strings are not names (a path is at most a few KiB): refused, so memory stays bounded.
 constexpr std::size_t kLongestString = 1 << 20;
 constexpr std::uint64_t kBatch = 1024;
+// Values the reader skips keep the kind of each open container in one bit of a fixed record:
+// 8 KiB, so a bomb of brackets costs nothing, and no writer nests a value this deep.
+constexpr std::size_t kSkipDepth = 1 << 16;  // named in the message below
+constexpr std::uint64_t kLeastLimit = 16ull << 20;
 
 // Thrown inside the reader only, caught by read_export.
 struct Failure {
@@ -228,26 +239,73 @@ struct NumberText {
     bool integral = true;
 };
 
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_number_byte(int c) {
+    return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// A number as JSON writes it: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?. The run of
+// bytes that may belong to a number is taken whole and then checked, so "0-" or "01" is
+// refused as a number rather than read in part.
 NumberText read_number_text(Input& in) {
     NumberText number;
     int c = in.peek();
-    if (c == '-') {
-        number.negative = true;
-        number.digits += static_cast<char>(in.get());
-        c = in.peek();
-    }
-    if (c < '0' || c > '9') {
+    if (c != '-' && !is_digit(c)) {
         unexpected(c, "a number");
     }
-    while ((c = in.peek()) >= 0 &&
-           ((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) {
-        if (c == '.' || c == 'e' || c == 'E') {
-            number.integral = false;
-        }
-        if (number.digits.size() > 64) {
+    while (is_number_byte(c = in.peek())) {
+        if (number.digits.size() >= 64) {
             fail("a number is too long");
         }
         number.digits += static_cast<char>(in.get());
+    }
+    const std::string& text = number.digits;
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    const auto digits_from = [&](std::size_t from) {
+        std::size_t end = from;
+        while (end < size && is_digit(text[end])) {
+            ++end;
+        }
+        return end;
+    };
+    const auto malformed = [&] { fail("a number is malformed (" + text + ")"); };
+    if (text[at] == '-') {
+        number.negative = true;
+        ++at;
+    }
+    if (at == size || !is_digit(text[at])) {
+        malformed();
+    }
+    if (text[at] == '0' && at + 1 < size && is_digit(text[at + 1])) {
+        fail("a number has a leading zero (" + text + ")");
+    }
+    at = digits_from(at);
+    if (at < size && text[at] == '.') {
+        number.integral = false;
+        const std::size_t end = digits_from(at + 1);
+        if (end == at + 1) {
+            malformed();
+        }
+        at = end;
+    }
+    if (at < size && (text[at] == 'e' || text[at] == 'E')) {
+        number.integral = false;
+        ++at;
+        if (at < size && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        const std::size_t end = digits_from(at);
+        if (end == at) {
+            malformed();
+        }
+        at = end;
+    }
+    if (at != size) {
+        malformed();
     }
     return number;
 }
@@ -297,24 +355,72 @@ bool read_flag(Input& in, const char* key) {
     unexpected(c, (std::string("true or false for \"") + key + "\"").c_str());
 }
 
-// Skips any JSON value, nested ones without recursion.
+// The kinds of the containers a skipped value has open, one bit each (set: an object).
+class SkipNesting {
+public:
+    bool empty() const { return depth_ == 0; }
+    void push(bool object) {
+        if (depth_ == kSkipDepth) {
+            fail("a value nests more than 65,536 levels deep");
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (depth_ % 64);
+        std::uint64_t& word = bits_[depth_ / 64];
+        word = object ? (word | bit) : (word & ~bit);
+        ++depth_;
+    }
+    void pop() { --depth_; }
+    // The closing byte of the innermost open container.
+    char closer() const { return (bits_[(depth_ - 1) / 64] >> ((depth_ - 1) % 64)) & 1 ? '}' : ']'; }
+
+private:
+    std::array<std::uint64_t, kSkipDepth / 64> bits_{};
+    std::size_t depth_ = 0;
+};
+
+// Skips any JSON value, nested ones without recursion and in fixed memory (SkipNesting).
 void skip_value(Input& in) {
     std::string scratch;
-    std::vector<char> closers;
+    int c = in.skip_space();
+    // Most skipped values are scalars (a time, a mode): they need no record of nesting.
+    if (c != '{' && c != '[') {
+        switch (c) {
+            case '"':
+                in.get();
+                read_string(in, scratch, false);
+                return;
+            case 't':
+                read_literal(in, "true");
+                return;
+            case 'f':
+                read_literal(in, "false");
+                return;
+            case 'n':
+                read_literal(in, "null");
+                return;
+            default:
+                if (c == '-' || is_digit(c)) {
+                    read_number_text(in);
+                    return;
+                }
+                unexpected(c, "a value");
+        }
+    }
+    const auto nesting = std::make_unique<SkipNesting>();
+    SkipNesting& closers = *nesting;
     for (;;) {
-        int c = in.skip_space();
+        c = in.skip_space();
         switch (c) {
             case '{':
             case '[':
                 in.get();
-                closers.push_back(c == '{' ? '}' : ']');
+                closers.push(c == '{');
                 c = in.skip_space();
-                if (c == closers.back()) {
+                if (c == closers.closer()) {
                     in.get();
-                    closers.pop_back();
+                    closers.pop();
                     break;
                 }
-                if (closers.back() == '}') {
+                if (closers.closer() == '}') {
                     expect(in, '"', "a key");
                     read_string(in, scratch, false);
                     expect(in, ':', "':'");
@@ -334,7 +440,7 @@ void skip_value(Input& in) {
                 read_literal(in, "null");
                 break;
             default:
-                if (c == '-' || (c >= '0' && c <= '9')) {
+                if (c == '-' || is_digit(c)) {
                     read_number_text(in);
                     break;
                 }
@@ -348,18 +454,18 @@ void skip_value(Input& in) {
             c = in.skip_space();
             if (c == ',') {
                 in.get();
-                if (closers.back() == '}') {
+                if (closers.closer() == '}') {
                     expect(in, '"', "a key");
                     read_string(in, scratch, false);
                     expect(in, ':', "':'");
                 }
                 break;
             }
-            if (c != closers.back()) {
-                unexpected(c, closers.back() == '}' ? "',' or '}'" : "',' or ']'");
+            if (c != closers.closer()) {
+                unexpected(c, closers.closer() == '}' ? "',' or '}'" : "',' or ']'");
             }
             in.get();
-            closers.pop_back();
+            closers.pop();
         }
     }
 }
@@ -387,7 +493,7 @@ Metadata read_metadata(Input& in) {
         if ((key == "progname" || key == "progver") && c == '"') {
             in.get();
             read_string(in, key == "progname" ? metadata.progname : metadata.progver, true);
-        } else if (key == "timestamp" && (c == '-' || (c >= '0' && c <= '9'))) {
+        } else if (key == "timestamp" && (c == '-' || is_digit(c))) {
             const NumberText number = read_number_text(in);
             if (number.integral && number.digits.size() <= 18) {
                 metadata.timestamp = std::stoll(number.digits);
@@ -481,7 +587,32 @@ void read_info(Input& in, std::string& name, EntryInfo& info, std::string& scrat
     }
 }
 
-LoadedScan read_all(Input& in, const scan::ScanControl& control) {
+// "1.5 GiB", "512.0 MiB": one decimal, as the window writes sizes.
+std::string size_text(std::uint64_t bytes) {
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0) {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    }
+    return text;
+}
+
+void check_memory(const TreeAssembly& assembly, const ReadLimits& limits) {
+    if (assembly.memory_bytes() > limits.memory_bytes) {
+        fail("the file needs more memory than the " + size_text(limits.memory_bytes) +
+             " allowed for reading one (" + limits.reason + ")");
+    }
+}
+
+LoadedScan read_all(Input& in, const scan::ScanControl& control, const ReadLimits& limits) {
     LoadedScan loaded;
     if (in.skip_space() != '[') {
         fail("not a scan export file (it does not start with '[')");
@@ -508,6 +639,7 @@ LoadedScan read_all(Input& in, const scan::ScanControl& control) {
     EntryInfo info;
     read_info(in, name, info, scratch, true);
     assembly.open_folder(name, info);
+    check_memory(assembly, limits);
     std::uint64_t entries = 1;
     std::uint64_t pending = 1;
     while (assembly.depth() > 0) {
@@ -522,6 +654,7 @@ LoadedScan read_all(Input& in, const scan::ScanControl& control) {
         in.get();
         if (c == ']') {
             assembly.close_folder();
+            check_memory(assembly, limits);
             continue;
         }
         if (c != ',') {
@@ -538,6 +671,7 @@ LoadedScan read_all(Input& in, const scan::ScanControl& control) {
         } else {
             unexpected(c, "an entry (an object, or an array for a folder)");
         }
+        check_memory(assembly, limits);
         ++entries;
         ++pending;
     }
@@ -573,38 +707,133 @@ std::string LoadError::text() const {
     return "line " + std::to_string(line) + ", byte " + std::to_string(byte) + ": " + reason;
 }
 
-LoadResult read_export(int fd, const scan::ScanControl& control) {
-    ByteSource source(fd, control);
-    Input in(source);
-    LoadError error;
-    try {
-        return read_all(in, control);
-    } catch (const Failure& failure) {
-        error.reason = failure.reason;
-        error.at_position = true;
-    } catch (const Cancelled&) {
-        error.reason = "cancelled";
-        error.cancelled = true;
-    } catch (const std::bad_alloc&) {
-        error.reason = "not enough memory";
-        error.at_position = true;
-    } catch (const std::length_error& too_large) {
-        error.reason = std::string("too large: ") + too_large.what();
-        error.at_position = true;
+ReadLimits machine_read_limits() {
+    ReadLimits limits;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    limits.memory_bytes = pages > 0 && page_size > 0
+                              ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) / 2
+                              : UINT64_MAX;
+    limits.reason = "half of this machine's memory";
+    // What the process maps already, in pages: its whole size and its data (heap and stacks).
+    unsigned long long mapped = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%llu %llu %llu %llu %llu %llu", &mapped, &resident, &shared, &text, &library,
+                        &data) != 6) {
+            mapped = data = 0;
+        }
+        std::fclose(statm);
     }
-    error.line = in.line();
-    error.byte = in.offset();
-    return error;
+    const auto cap_by = [&](int resource, unsigned long long used_pages) {
+        rlimit cap{};
+        if (::getrlimit(resource, &cap) != 0 || cap.rlim_cur == RLIM_INFINITY) {
+            return;
+        }
+        const std::uint64_t used = used_pages * static_cast<std::uint64_t>(std::max(page_size, 1L));
+        const std::uint64_t left = cap.rlim_cur > used ? (cap.rlim_cur - used) / 2 : 0;
+        if (left < limits.memory_bytes) {
+            limits.memory_bytes = left;
+            limits.reason = "half of what this process's memory limit leaves";
+        }
+    };
+    cap_by(RLIMIT_AS, mapped);
+    cap_by(RLIMIT_DATA, data);
+    limits.memory_bytes = std::max(limits.memory_bytes, kLeastLimit);
+    return limits;
+}
+
+LoadResult read_export(int fd, const scan::ScanControl& control) {
+    return read_export(fd, control, machine_read_limits());
+}
+
+LoadResult read_export(int fd, const scan::ScanControl& control, const ReadLimits& limits) {
+    // Only a few small buffers are made before the reading starts; if even they cannot be had,
+    // the reason is the one thing left to say.
+    try {
+        ByteSource source(fd, control);
+        Input in(source);
+        LoadError error;
+        try {
+            return read_all(in, control, limits);
+        } catch (const Failure& failure) {
+            error.reason = failure.reason;
+            error.at_position = true;
+        } catch (const Cancelled&) {
+            error.reason = "cancelled";
+            error.cancelled = true;
+        } catch (const std::bad_alloc&) {
+            error.reason = "not enough memory";
+            error.at_position = true;
+        } catch (const std::length_error& too_large) {
+            error.reason = std::string("too large: ") + too_large.what();
+            error.at_position = true;
+        }
+        error.line = in.line();
+        error.byte = in.offset();
+        return error;
+    } catch (const std::bad_alloc&) {
+        LoadError error;
+        error.reason = "not enough memory";
+        return error;
+    }
 }
 
 LoadResult read_export_file(const std::string& path, const scan::ScanControl& control) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    return read_export_file(path, control, machine_read_limits());
+}
+
+namespace {
+
+// Why a file of this type is not read, or nothing for a regular file.
+const char* refusal(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISDIR(mode)) {
+        return "it is a folder, not a scan file";
+    }
+    if (S_ISFIFO(mode)) {
+        return "it is a named pipe (FIFO), not a scan file";
+    }
+    if (S_ISSOCK(mode)) {
+        return "it is a socket, not a scan file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "it is a device, not a scan file";
+    }
+    return "it is not a regular file";
+}
+
+}  // namespace
+
+LoadResult read_export_file(const std::string& path, const scan::ScanControl& control,
+                            const ReadLimits& limits) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come, beyond any
+    // cancellation; with it, the open returns at once and the type check below refuses it.
+    // Links are followed: the user named this path, and a link to a scan file is one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         LoadError error;
         error.reason = scan::os_error_text(errno);
         return error;
     }
-    LoadResult result = read_export(fd, control);
+    struct stat info {};
+    const char* refused = nullptr;
+    if (::fstat(fd, &info) != 0) {
+        const int error_number = errno;
+        ::close(fd);
+        LoadError error;
+        error.reason = scan::os_error_text(error_number);
+        return error;
+    }
+    refused = refusal(info.st_mode);
+    if (refused != nullptr) {
+        ::close(fd);
+        LoadError error;
+        error.reason = refused;
+        return error;
+    }
+    LoadResult result = read_export(fd, control, limits);
     ::close(fd);
     return result;
 }

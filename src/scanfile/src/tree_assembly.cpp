@@ -11,6 +11,9 @@ namespace plotmere::scanfile {
 namespace {
 
 constexpr std::uint64_t kGduFolderBytes = 4096;
+// An entry of finish()'s set of hard-linked files: the key, the node's next pointer and hash,
+// the allocator's header and a bucket.
+constexpr std::uint64_t kLinkedEntryBytes = 64;
 
 struct IdentityKey {
     std::uint64_t device;
@@ -27,17 +30,33 @@ struct IdentityHash {
 
 TreeAssembly::TreeAssembly(bool gdu_file) : gdu_file_(gdu_file) {}
 
+std::uint64_t TreeAssembly::heap_bytes(const OpenFolder& folder) {
+    static const std::size_t inline_capacity = std::string().capacity();
+    const std::size_t names = folder.names.capacity();
+    return folder.entries.capacity() * sizeof(Pending) + (names > inline_capacity ? names + 1 : 0);
+}
+
+std::uint64_t TreeAssembly::memory_bytes() const {
+    return buffer_bytes_ + (open_.capacity() + spare_.capacity()) * sizeof(OpenFolder) + builder_bytes_ +
+           linked_ * kLinkedEntryBytes;
+}
+
 void TreeAssembly::add(std::string_view name, const EntryInfo& info, bool folder) {
     OpenFolder& parent = open_.back();
     if (parent.names.size() + name.size() > UINT32_MAX) {
         throw std::length_error("a folder's names exceed 4 GiB");
     }
+    const std::uint64_t before = heap_bytes(parent);
     parent.entries.push_back(Pending{static_cast<std::uint32_t>(parent.names.size()),
                                      static_cast<std::uint32_t>(name.size()),
                                      info,
                                      folder,
                                      {}});
     parent.names.append(name);
+    buffer_bytes_ += heap_bytes(parent) - before;
+    if (info.ino && (info.hlnkc || info.nlink.value_or(1) > 1)) {
+        ++linked_;
+    }
 }
 
 void TreeAssembly::open_folder(std::string_view name, const EntryInfo& info) {
@@ -78,6 +97,7 @@ void TreeAssembly::close_folder() {
     scan::MutableChildren block;
     if (!entries.empty()) {
         block = builder_.add_entries(entries.size(), [&](std::size_t i) { return name_of(entries[i]); });
+        builder_bytes_ = builder_.memory_bytes();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Pending& entry = entries[i];
             if (entry.folder && !entry.block.empty() &&
@@ -96,7 +116,9 @@ void TreeAssembly::close_folder() {
             builder_.attach(*root_, block);
         }
         apply(*root_, root_info_, true, root_info_.dev);
+        builder_bytes_ = builder_.memory_bytes();
         spare_.clear();
+        buffer_bytes_ = 0;
     } else {
         open_.back().entries[slot].block = block;
     }
@@ -140,6 +162,9 @@ std::optional<scan::Tree> TreeAssembly::finish(const scan::ScanControl& control)
     // Which link of a file counts depends on the whole tree, and the totals need every entry.
     // One iterative walk, in the order a scan walks (a folder before its entries, entries in
     // name order), does both.
+    // The open folders' buffers are no longer needed: their room goes to the walk.
+    open_ = {};
+    spare_ = {};
     std::unordered_set<IdentityKey, IdentityHash> counted;
     struct Step {
         scan::MutableNode node;

@@ -46,6 +46,11 @@ public:
     void close_folder();
     std::size_t depth() const { return open_.size(); }
 
+    // What the assembly holds now, in bytes, and what finish() will add to it for settling hard
+    // links: the tree built so far, the open folders' entries and the buffers kept for reuse.
+    // Cheap enough to ask after every entry.
+    std::uint64_t memory_bytes() const;
+
     // After the root folder closed: hard links settled and totals added up. Nothing when the
     // control was cancelled meanwhile.
     std::optional<scan::Tree> finish(const scan::ScanControl& control);
@@ -65,6 +70,7 @@ private:
         std::size_t slot = 0;                 // its place among its parent's entries
     };
     void add(std::string_view name, const EntryInfo& info, bool folder);
+    static std::uint64_t heap_bytes(const OpenFolder& folder);
     void apply(const scan::MutableNode& node, const EntryInfo& info, bool folder,
                std::optional<std::uint64_t> device) const;
 
@@ -74,7 +80,10 @@ private:
     std::string root_name_;
     EntryInfo root_info_;
     std::optional<scan::MutableNode> root_;
-    std::vector<OpenFolder> spare_;  // closed folders' buffers, kept for the next ones
+    std::vector<OpenFolder> spare_;    // closed folders' buffers, kept for the next ones
+    std::uint64_t buffer_bytes_ = 0;   // heap_bytes() of every folder in open_ and spare_
+    std::uint64_t builder_bytes_ = 0;  // the builder's, as of the last block made
+    std::uint64_t linked_ = 0;         // entries finish() may have to remember as hard links
 };
 
 }  // namespace plotmere::scanfile

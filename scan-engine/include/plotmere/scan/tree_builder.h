@@ -146,6 +146,9 @@ public:
     // The finished tree. Throws std::logic_error when no root was added.
     Tree finish() &&;
 
+    // What the entries added so far hold, as Tree::memory_bytes() counts it.
+    std::uint64_t memory_bytes() const;
+
 private:
     using NameSource = std::string_view (*)(const void* context, std::size_t index);
     MutableChildren add_named(std::size_t count, NameSource names, const void* context);

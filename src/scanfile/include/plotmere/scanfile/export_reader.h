@@ -7,6 +7,12 @@
 // and a fixed input buffer, never the whole file; nesting depth is bounded by memory, not the
 // stack. Sizes come from the file (a missing size is 0, as the format defines); hard-linked
 // files count their blocks once, as a scan counts them.
+//
+// Memory: what a read holds (the tree, the entries of open folders, what settling hard links
+// will need) is counted as it grows, and the read fails ("the file needs more memory than the
+// … allowed …") once that would pass the limit. Values the reader does not use (unknown keys)
+// are skipped in a fixed amount of memory; one nested more than 65,536 levels deep is refused.
+// An allocation that fails anyway is an error too ("not enough memory"), never an abort.
 
 #include <cstdint>
 #include <optional>
@@ -36,12 +42,30 @@ struct LoadError {
 
 using LoadResult = std::variant<LoadedScan, LoadError>;
 
+// The most memory one read may hold, and why, for the message ("half of this machine's memory").
+struct ReadLimits {
+    std::uint64_t memory_bytes = 0;
+    std::string reason;
+};
+
+// The rule: half of the machine's physical memory (sysconf(_SC_PHYS_PAGES) times the page
+// size). When the process runs under an address-space or data limit (RLIMIT_AS, RLIMIT_DATA),
+// at most half of what that limit leaves beyond what the process already maps, so a capped
+// process ends the read with this error rather than with an allocation failure. Never below
+// 16 MiB. Worked out on each call (cheap: a few system calls).
+ReadLimits machine_read_limits();
+
 // Reads an export from `fd` (not closed; a pipe is fine) until its end. The control's counter
 // advances per entry read; a cancellation is seen within a tenth of a second even while a pipe
-// has nothing to read.
+// has nothing to read or a small compressed file unpacks into a large text.
 LoadResult read_export(int fd, const scan::ScanControl& control);
+LoadResult read_export(int fd, const scan::ScanControl& control, const ReadLimits& limits);
 
-// Opens `path` and reads it as above.
+// Opens `path` and reads it as above. Only a regular file is read (a link to one is
+// followed, as the user named it): a FIFO, device or folder is refused with the reason, and
+// opening never waits on a FIFO's writer.
 LoadResult read_export_file(const std::string& path, const scan::ScanControl& control);
+LoadResult read_export_file(const std::string& path, const scan::ScanControl& control,
+                            const ReadLimits& limits);
 
 }  // namespace plotmere::scanfile
