@@ -384,7 +384,8 @@ Forgotten forget(const std::string& dir) {
         }
     }
     for (const detail::OwnFile& folder : contents.empty_folders) {
-        if (const int error = detail::remove_folder_at(contents.folder.fd.get(), folder.name, folder.identity)) {
+        if (const int error =
+                detail::remove_folder_at(contents.folder.fd.get(), folder.name, folder.identity)) {
             if (error != ENOENT) {
                 out.issues.push_back(removal_failure(join(dir, folder.name), error));
             }

@@ -145,7 +145,8 @@ void read_root_folder(int dir, const std::string& name, FolderContents& out) {
     folder.identity = identity_of(info);
     std::optional<SmallFile> root = read_small_at(sub.get(), kRootFileName, kMostRootBytes);
     if (!root && errno == ENOENT) {
-        if (const std::optional<std::vector<std::string>> names = names_in(sub.get()); names && names->empty()) {
+        if (const std::optional<std::vector<std::string>> names = names_in(sub.get());
+            names && names->empty()) {
             out.empty_folders.push_back(OwnFile{name, folder.identity, 0});
             return;
         }
