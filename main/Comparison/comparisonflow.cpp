@@ -112,7 +112,9 @@ void ComparisonFlow::listRemembered(const QByteArray& root, std::optional<std::i
                                     unexpected(CoreDecodeError{CoreDecodeError::Kind::noDocument, {}}));
         RememberedScans scans;
         QString failure;
-        if (decoded) {
+        if (decoded && !decoded->refused.isEmpty()) {
+            failure = QStringLiteral("Could not list the remembered scans: ") + decoded->refused;
+        } else if (decoded) {
             scans.issues = decoded->issues;
             for (const RememberedScan& record : std::as_const(decoded->records)) {
                 // Times are whole seconds: an earlier scan remembered in the second this one

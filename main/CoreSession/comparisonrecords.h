@@ -76,6 +76,7 @@ struct RememberedScan {
 struct RememberedScans {
     QList<RememberedScan> records;
     QStringList issues;
+    QString refused;  // why the history folder was not read; empty when it was
 
     friend bool operator==(const RememberedScans&, const RememberedScans&) = default;
 };

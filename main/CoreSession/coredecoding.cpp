@@ -861,7 +861,7 @@ bool readRememberedScan(element value, RememberedScan& out, Failure& failure) {
 }
 
 bool readRememberedScans(element value, RememberedScans& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 2> names{"records", "issues"};
+    static constexpr std::array<std::string_view, 3> names{"records", "issues", "refused"};
     Members members(names);
     const auto readRecords = [](element v, QList<RememberedScan>& list, Failure& f) {
         return readList(v, list, f, readRememberedScan);
@@ -870,11 +870,14 @@ bool readRememberedScans(element value, RememberedScans& out, Failure& failure) 
     const auto readIssues = [](element v, QList<QString>& list, Failure& f) {
         return readList(v, list, f, readText);
     };
+    std::optional<QString> refused;
     if (!(members.collect(value, failure) && field(members, 0, out.records, failure, readRecords) &&
-          field(members, 1, issues, failure, readIssues))) {
+          field(members, 1, issues, failure, readIssues) &&
+          optionalField(members, 2, refused, failure, readText))) {
         return false;
     }
     out.issues = QStringList(issues);
+    out.refused = refused.value_or(QString());
     return true;
 }
 
@@ -925,19 +928,31 @@ bool readIssues(element value, QStringList& out, Failure& failure) {
 }
 
 bool readUsage(element value, CoreHistoryUsage& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 4> names{"bytes", "records", "roots", "issues"};
+    static constexpr std::array<std::string_view, 5> names{"bytes", "records", "roots", "issues", "refused"};
     Members members(names);
-    return members.collect(value, failure) && field(members, 0, out.bytes, failure, readU64) &&
-           field(members, 1, out.records, failure, readU64) &&
-           field(members, 2, out.roots, failure, readU64) &&
-           field(members, 3, out.issues, failure, readIssues);
+    std::optional<QString> refused;
+    if (!(members.collect(value, failure) && field(members, 0, out.bytes, failure, readU64) &&
+          field(members, 1, out.records, failure, readU64) &&
+          field(members, 2, out.roots, failure, readU64) &&
+          field(members, 3, out.issues, failure, readIssues) &&
+          optionalField(members, 4, refused, failure, readText))) {
+        return false;
+    }
+    out.refused = refused.value_or(QString());
+    return true;
 }
 
 bool readForgetting(element value, CoreHistoryForgetting& out, Failure& failure) {
-    static constexpr std::array<std::string_view, 2> names{"removed", "issues"};
+    static constexpr std::array<std::string_view, 3> names{"removed", "issues", "refused"};
     Members members(names);
-    return members.collect(value, failure) && field(members, 0, out.removed, failure, readU64) &&
-           field(members, 1, out.issues, failure, readIssues);
+    std::optional<QString> refused;
+    if (!(members.collect(value, failure) && field(members, 0, out.removed, failure, readU64) &&
+          field(members, 1, out.issues, failure, readIssues) &&
+          optionalField(members, 2, refused, failure, readText))) {
+        return false;
+    }
+    out.refused = refused.value_or(QString());
+    return true;
 }
 
 template <>

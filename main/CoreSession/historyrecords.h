@@ -24,6 +24,8 @@ struct CoreHistoryUsage {
     std::uint64_t records = 0;
     std::uint64_t roots = 0;
     QStringList issues;  // records or folders that could not be read, each named
+    QString refused;     // why the history folder was not read ("the history folder '…' is a
+                         // symbolic link"); empty when it was
 
     friend bool operator==(const CoreHistoryUsage&, const CoreHistoryUsage&) = default;
 };
@@ -31,7 +33,8 @@ struct CoreHistoryUsage {
 // What forgetting the history removed.
 struct CoreHistoryForgetting {
     std::uint64_t removed = 0;  // records
-    QStringList issues;         // what could not be removed, each named
+    QStringList issues;         // what was left, each named with why
+    QString refused;            // why nothing in the history folder was touched; empty when it was used
 
     friend bool operator==(const CoreHistoryForgetting&, const CoreHistoryForgetting&) = default;
 };

@@ -186,6 +186,9 @@ QString HistoryFlow::usageText(const CoreDecoded<CoreHistoryUsage>& usage) {
     if (!usage) {
         return QStringLiteral("Could not measure past scans: ") + usage.error().description();
     }
+    if (!usage->refused.isEmpty()) {
+        return QStringLiteral("Past scans are not used: ") + usage->refused;
+    }
     QString text = usage->records == 0
                        ? QStringLiteral("No past scans remembered")
                        : QStringLiteral("Past scans use ") + sizeText(usage->bytes) + separator +
@@ -240,6 +243,9 @@ void HistoryFlow::forgetEnded(const CoreDecoded<CoreHistoryForgetting>& outcome)
 std::optional<QString> HistoryFlow::forgetFailure(const CoreDecoded<CoreHistoryForgetting>& outcome) {
     if (!outcome) {
         return QStringLiteral("Past scans could not be forgotten: ") + outcome.error().description();
+    }
+    if (!outcome->refused.isEmpty()) {
+        return QStringLiteral("Nothing was forgotten or touched: ") + outcome->refused + QLatin1Char('.');
     }
     if (outcome->issues.isEmpty()) {
         return std::nullopt;

@@ -67,7 +67,8 @@ public:
     // The last measure; none before the first has come back.
     const std::optional<CoreDecoded<CoreHistoryUsage>>& usage() const { return usage_; }
     // "Past scans use 12.3 MiB · 4 scans of 2 folders", "No past scans remembered",
-    // "Measuring past scans…" or why they could not be measured.
+    // "Measuring past scans…", why they could not be measured, or why the history folder is
+    // not used ("Past scans are not used: the history folder '…' is a symbolic link").
     QString usageText() const;
 
     // Forgets every past scan off the interface thread, then measures again. Does nothing
@@ -81,7 +82,8 @@ public:
     static QString sizeText(std::uint64_t bytes);
     // The usage line for a measure that came back.
     static QString usageText(const CoreDecoded<CoreHistoryUsage>& usage);
-    // The failure to show for a forget, or none when everything went.
+    // The failure to show for a forget, or none when everything went. A refused history folder
+    // reads "Nothing was forgotten or touched: the history folder '…' belongs to another user.".
     static std::optional<QString> forgetFailure(const CoreDecoded<CoreHistoryForgetting>& outcome);
 
 Q_SIGNALS:

@@ -260,7 +260,14 @@ PM_API bool pm_show_entry(pm_session* session, uint64_t revision, const char* tr
  * and named in "issues"; they never make a call fail. Each subfolder keeps its root's exact
  * path in a file that every read checks, so roots whose names hash alike never mix; the folder
  * is made private (0700) and records are private files (0600). A history folder whose format
- * marker names a newer version is neither read nor written. */
+ * marker names a newer version is neither read nor written.
+ *
+ * The history folder is used only when it is a real folder, not a symbolic link, owned by the
+ * user and writable by neither group nor others; otherwise nothing in it is read, written,
+ * listed or removed, and the documents below carry "refused": "the history folder '<dir>' is
+ * a symbolic link" (or "… is not a folder", "… belongs to another user", "… can be written by
+ * others"), null when the folder was used; a save fails with the same words. Everything inside
+ * it is reached without following links, so a subfolder swapped for a link is left alone. */
 
 /* Saves the snapshot, when it is a scan of the disk made under `revision`, as a record in the
  * history folder `dir` (made, mode 0700, when missing), on a thread of its own: this is not a
@@ -268,7 +275,8 @@ PM_API bool pm_show_entry(pm_session* session, uint64_t revision, const char* tr
  * beyond `keep_per_root`, and the oldest records of any root while the whole folder takes more
  * than `max_bytes`. A record is written through a temporary file renamed into place, so a save
  * that fails leaves nothing behind. The record just written is never dropped, even when it
- * alone exceeds `max_bytes` (0: no cap). The record's time is when the save starts. False, with
+ * alone exceeds `max_bytes` (0: no cap). Records dated after the save's time (a clock once set
+ * ahead) are dropped first, as if oldest. The record's time is when the save starts. False, with
  * nothing started, when the snapshot is not `revision` or not a scan of the disk, or a save is
  * still running. */
 PM_API bool pm_history_save_start(pm_session* session, const char* dir, uint64_t revision,
@@ -285,19 +293,27 @@ PM_API char* pm_history_save_json(pm_session* session);
 
 /* The remembered scans of the root at `root` (its path, bytes), newest first:
  * {"records":[{"path":string,"timestamp":i64,"root_path":string,"bytes":u64}…],
- *  "issues":[string…]}: "timestamp" when the scan finished, in seconds since 1970; "bytes" the
- * record's size on disk. Records that are damaged (not a zstd stream) are left out and named in
- * "issues". */
+ *  "issues":[string…],"refused":string|null}: "timestamp" when the scan finished, in seconds
+ * since 1970; "bytes" the record's size on disk. Records that are damaged (not a zstd stream)
+ * or cannot be read are left out and named in "issues" ("Left '<path>' alone: damaged",
+ * "Left '<path>' alone: it cannot be read (<reason>)"). */
 PM_API char* pm_history_list_json(const char* dir, const char* root);
 
-/* What the history folder holds: {"bytes":u64,"records":u64,"roots":u64,"issues":[string…]};
+/* What the history folder holds: {"bytes":u64,"records":u64,"roots":u64,"issues":[string…],
+ * "refused":string|null};
  * all 0 when the folder does not exist. "bytes" counts every file the history made (records,
  * root files, the marker), the figure the cap of pm_history_save_start is held to. */
 PM_API char* pm_history_usage_json(const char* dir);
 
 /* Removes every record and every subfolder the history made from `dir`, and nothing else:
- * {"removed":u64,"issues":[string…]}, "removed" counting records. A subfolder that also holds
- * files the history did not make keeps them, its root file and itself; `dir` itself stays. */
+ * {"removed":u64,"issues":[string…],"refused":string|null,"removed_files":[string…]},
+ * "removed" counting records, "removed_files" every file and folder removed, "issues" every
+ * file or folder left and why. A file is removed only when both its name and its content are
+ * the history's: a record "scan-<time>-<n>.zst" that starts as a zstd stream, a temporary
+ * ".scan-XXXXXX" that is empty or starts so, a root file holding a path; anything else, or
+ * anything that cannot be read, stays. A subfolder that also holds such files keeps them, its
+ * root file and itself; the format marker stays while any subfolder does; `dir` itself stays.
+ * With "refused" not null nothing was touched. */
 PM_API char* pm_history_forget_json(const char* dir);
 
 /* Comparison. Entries of the snapshot and of the baseline (an export file: a remembered scan or

@@ -15,6 +15,15 @@ void write_issues(JsonWriter& json, const std::vector<std::string>& issues) {
     json.end_array();
 }
 
+void write_refused(JsonWriter& json, const std::optional<std::string>& refused) {
+    json.key("refused");
+    if (refused) {
+        json.lossy_string(*refused);
+    } else {
+        json.null();
+    }
+}
+
 }  // namespace
 
 OutputBuffer history_list_json(const std::string& dir, const std::string& root) {
@@ -38,6 +47,7 @@ OutputBuffer history_list_json(const std::string& dir, const std::string& root) 
     }
     json.end_array();
     write_issues(json, listing.issues);
+    write_refused(json, listing.refused);
     json.end_object();
     return out;
 }
@@ -54,6 +64,7 @@ OutputBuffer history_usage_json(const std::string& dir) {
     json.key("roots");
     json.unsigned_integer(usage.roots);
     write_issues(json, usage.issues);
+    write_refused(json, usage.refused);
     json.end_object();
     return out;
 }
@@ -66,6 +77,13 @@ OutputBuffer history_forget_json(const std::string& dir) {
     json.key("removed");
     json.unsigned_integer(forgotten.removed);
     write_issues(json, forgotten.issues);
+    write_refused(json, forgotten.refused);
+    json.key("removed_files");
+    json.begin_array();
+    for (const std::string& path : forgotten.removed_files) {
+        json.lossy_string(path);
+    }
+    json.end_array();
     json.end_object();
     return out;
 }

@@ -8,11 +8,11 @@
 
 namespace plotmere::bridge {
 
-// {"records":[{"path","timestamp","root_path","bytes"}…],"issues":[…]}
+// {"records":[{"path","timestamp","root_path","bytes"}…],"issues":[…],"refused"}
 OutputBuffer history_list_json(const std::string& dir, const std::string& root);
-// {"bytes","records","roots","issues":[…]}
+// {"bytes","records","roots","issues":[…],"refused"}
 OutputBuffer history_usage_json(const std::string& dir);
-// {"removed","issues":[…]}
+// {"removed","issues":[…],"refused","removed_files":[…]}
 OutputBuffer history_forget_json(const std::string& dir);
 
 }  // namespace plotmere::bridge

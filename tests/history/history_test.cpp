@@ -158,7 +158,12 @@ TEST(History, ForgetRemovesOnlyWhatTheHistoryMade) {
     EXPECT_TRUE(exists(dir));
     const history::Usage usage = history::usage(dir);
     EXPECT_EQ(usage.records, 0u);
-    EXPECT_FALSE(exists(dir + "/format"));
+    // The marker stays while a subfolder does, and goes with the last one.
+    EXPECT_TRUE(exists(dir + "/format"));
+    ::unlink((b_folder + "/notes.txt").c_str());
+    EXPECT_EQ(history::forget(dir).removed_files,
+              (std::vector<std::string>{b_folder + "/root", b_folder, dir + "/format"}));
+    EXPECT_TRUE(exists(dir + "/readme"));
 }
 
 TEST(History, DamagedUnreadableAndNewerFoldersAreNamedAndNeverMisread) {

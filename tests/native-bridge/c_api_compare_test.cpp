@@ -96,7 +96,7 @@ TEST(CoreCompare, ARememberedScanComparedWithTheChangedTree) {
     std::size_t at = 0;
     const std::string record_path = between(listed, "{\"records\":[{\"path\":\"", "\",\"timestamp\":", at);
     EXPECT_EQ(between(listed, "\"root_path\":\"", "\",\"bytes\":", at), root);
-    EXPECT_EQ(listed.substr(listed.find("}],")), "}],\"issues\":[]}");
+    EXPECT_EQ(listed.substr(listed.find("}],")), "}],\"issues\":[],\"refused\":null}");
     ASSERT_TRUE(exists(record_path)) << listed;
 
     // Change the tree, scan it again: no comparison yet, so changes are null.
@@ -191,8 +191,11 @@ TEST(CoreCompare, ARememberedScanComparedWithTheChangedTree) {
 
     // Forget: the record goes, and the list is empty.
     const std::string forgotten = take(pm_history_forget_json(history.c_str())).value_or("");
-    EXPECT_EQ(forgotten, "{\"removed\":1,\"issues\":[]}");
-    EXPECT_EQ(take(pm_history_list_json(history.c_str(), root.c_str())), "{\"records\":[],\"issues\":[]}");
+    const std::string folder = record_path.substr(0, record_path.rfind('/'));
+    EXPECT_EQ(forgotten, "{\"removed\":1,\"issues\":[],\"refused\":null,\"removed_files\":[\"" + record_path +
+                             "\",\"" + folder + "/root\",\"" + folder + "\",\"" + history + "/format\"]}");
+    EXPECT_EQ(take(pm_history_list_json(history.c_str(), root.c_str())),
+              "{\"records\":[],\"issues\":[],\"refused\":null}");
 }
 
 TEST(CoreCompare, ASaveThatFailsSaysSoAndLeavesNothing) {
@@ -209,6 +212,44 @@ TEST(CoreCompare, ASaveThatFailsSaysSoAndLeavesNothing) {
               std::string::npos)
         << outcome;
     EXPECT_NE(outcome.find("\"path\":\"\"}"), std::string::npos);
+}
+
+// A history folder that is a link to the user's files: every call refuses it and says so, and
+// every file behind the link stays, though it is named and shaped like a history's own.
+TEST(CoreCompare, AHistoryFolderThatIsALinkIsRefusedAndNothingBehindItGoes) {
+    TempTree temp;
+    temp.mkdir("r");
+    temp.file("r/a", 100);
+    temp.mkdir("mine");
+    temp.mkdir("mine/proj");
+    const std::string zstd_looking = std::string("\x28\xB5\x2F\xFD", 4) + "data";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"mine/format", "1\n"}, {"mine/proj/root", temp.path("r")}, {"mine/proj/scan-1-1.zst", zstd_looking}};
+    for (const auto& [file, bytes] : files) {
+        writeBytes(temp.path(file), bytes);
+    }
+    temp.mkdir("data");
+    temp.symlink(temp.path("mine"), "data/history");
+    const std::string history = temp.path("data/history");
+    const std::string refused = "\"refused\":\"the history folder '" + history + "' is a symbolic link\"";
+
+    const std::string forgotten = take(pm_history_forget_json(history.c_str())).value_or("");
+    EXPECT_EQ(forgotten, "{\"removed\":0,\"issues\":[]," + refused + ",\"removed_files\":[]}");
+    EXPECT_EQ(take(pm_history_usage_json(history.c_str())),
+              "{\"bytes\":0,\"records\":0,\"roots\":0,\"issues\":[]," + refused + "}");
+    EXPECT_EQ(take(pm_history_list_json(history.c_str(), temp.path("r").c_str())),
+              "{\"records\":[],\"issues\":[]," + refused + "}");
+    const SessionPtr session = make_session();
+    scan_and_wait(session.get(), temp.path("r"));
+    ASSERT_TRUE(pm_history_save_start(session.get(), history.c_str(), revision_of(session.get()), 1, 1));
+    EXPECT_NE(
+        saved(session.get())
+            .find("Could not remember this scan: the history folder '" + history + "' is a symbolic link"),
+        std::string::npos);
+    for (const auto& [file, bytes] : files) {
+        EXPECT_EQ(readBytes(temp.path(file)), bytes) << file;
+    }
+    EXPECT_EQ(readBytes(temp.path("mine/proj/root")), temp.path("r"));
 }
 
 }  // namespace

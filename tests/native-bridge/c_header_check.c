@@ -194,7 +194,8 @@ int main(void) {
     pm_string_free(compared);
     check(!pm_history_save_start(session, file, 2, 10, 0), "an opened file is not remembered");
     char* usage = pm_history_usage_json("/nonexistent/plotmere-history");
-    check(contains(usage, "{\"bytes\":0,\"records\":0,\"roots\":0,\"issues\":[]}"), "history usage");
+    check(contains(usage, "{\"bytes\":0,\"records\":0,\"roots\":0,\"issues\":[],\"refused\":null}"),
+          "history usage");
     pm_string_free(usage);
     remove(path);
     remove(file);

@@ -21,11 +21,7 @@ constexpr char kRecordPrefix[] = "scan-";
 constexpr char kRecordSuffix[] = ".zst";
 constexpr char kTemporaryPrefix[] = ".scan-";
 constexpr std::size_t kReadableLength = 40;
-constexpr std::uint32_t kZstdMagic = 0xFD2FB528;  // little-endian, the frame's first four bytes
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
+constexpr std::size_t kMostRootBytes = 1 << 20;
 
 std::uint64_t fnv1a(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -34,56 +30,6 @@ std::uint64_t fnv1a(std::string_view bytes) {
         hash *= 0x100000001b3ULL;
     }
     return hash;
-}
-
-// The whole content of a small regular file, not following a final link; nothing with errno
-// set when it cannot be read or is no regular file.
-std::optional<std::string> read_small_file(const std::string& path, std::size_t most) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > most) {
-        ::close(fd);
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    int error = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            error = got < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (error != 0) {
-        errno = error;
-        return std::nullopt;
-    }
-    return text;
-}
-
-bool starts_as_zstd(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    unsigned char head[4] = {};
-    const bool whole = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
-    ::close(fd);
-    const std::uint32_t magic =
-        static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
-        static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24;
-    return whole && magic == kZstdMagic;
 }
 
 template <class Number>
@@ -112,52 +58,116 @@ std::optional<RecordFile> parse_record_name(std::string_view name) {
     return record;
 }
 
-void read_root_folder(const std::string& path, FolderContents& out) {
+std::string left_alone(const std::string& path, std::string_view why) {
+    return "Left " + quoted(path) + " alone: " + std::string(why);
+}
+
+std::string unreadable(const std::string& path, int error) {
+    return left_alone(path, "it cannot be read (" + scan::os_error_text(error) + ")");
+}
+
+constexpr std::string_view kNotOurs = "not made by the history of past scans";
+
+// Sorts one file of a root's subfolder: the history's own (by name and content), or left.
+void read_root_entry(int sub, const std::string& name, RootFolder& folder, std::vector<std::string>& issues) {
+    const std::string file = join(folder.path, name);
+    struct stat info {};
+    if (::fstatat(sub, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {  // gone meanwhile is nothing to say
+            folder.foreign = true;
+            issues.push_back(unreadable(file, errno));
+        }
+        return;
+    }
+    const bool temporary = name.compare(0, std::strlen(kTemporaryPrefix), kTemporaryPrefix) == 0;
+    std::optional<RecordFile> record = temporary ? std::nullopt : parse_record_name(name);
+    if (!S_ISREG(info.st_mode) || (!temporary && !record)) {
+        folder.foreign = true;
+        issues.push_back(left_alone(file, kNotOurs));
+        return;
+    }
+    const HeadRead head = read_head_at(sub, name);
+    if (head.head == Head::unreadable) {
+        folder.foreign = true;
+        if (head.error != ENOENT) {
+            issues.push_back(unreadable(file, head.error));
+        }
+        return;
+    }
+    if (temporary) {
+        // Left by a save that was interrupted: nothing, or the start of a record.
+        if (head.head == Head::zstd || head.head == Head::empty) {
+            folder.temporaries.push_back(OwnFile{name, head.identity, head.bytes});
+            folder.own_bytes += head.bytes;
+        } else {
+            folder.foreign = true;
+            issues.push_back(left_alone(file, kNotOurs));
+        }
+        return;
+    }
+    if (head.head != Head::zstd) {
+        folder.foreign = true;
+        issues.push_back(left_alone(file, "damaged"));
+        return;
+    }
+    record->name = name;
+    record->path = file;
+    record->identity = head.identity;
+    record->bytes = head.bytes;
+    folder.records.push_back(std::move(*record));
+}
+
+void read_root_folder(int dir, const std::string& name, FolderContents& out) {
     RootFolder folder;
-    folder.path = path;
-    const std::string root_file = join(path, kRootFileName);
-    std::optional<std::string> root = read_small_file(root_file, 1 << 20);
-    if (!root) {
-        out.issues.push_back("Skipped " + quoted(path) + ": not a folder of past scans");
+    folder.name = name;
+    folder.path = join(out.path, name);
+    struct stat info {};
+    const Descriptor sub = open_subfolder(dir, name, info);
+    if (!sub.valid()) {
+        const int error = errno;
+        struct stat seen {};
+        if (error == ENOENT) {
+            return;
+        }
+        if ((error == ELOOP || error == ENOTDIR) &&
+            ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+            out.issues.push_back(S_ISLNK(seen.st_mode) ? left_alone(folder.path, "it is a symbolic link")
+                                                       : left_alone(folder.path, kNotOurs));
+        } else {
+            out.issues.push_back(unreadable(folder.path, error));
+        }
         return;
     }
-    folder.root = std::move(*root);
+    if (const std::optional<std::string_view> why = unsafe_folder(info)) {
+        out.issues.push_back(left_alone(folder.path, "it " + std::string(*why)));
+        return;
+    }
+    folder.identity = identity_of(info);
+    std::optional<SmallFile> root = read_small_at(sub.get(), kRootFileName, kMostRootBytes);
+    if (!root && errno == ENOENT) {
+        if (const std::optional<std::vector<std::string>> names = names_in(sub.get());
+            names && names->empty()) {
+            out.empty_folders.push_back(OwnFile{name, folder.identity, 0});
+            return;
+        }
+    }
+    if (!root || root->bytes.empty() || root->bytes.find('\0') != std::string::npos) {
+        out.issues.push_back(left_alone(folder.path, "not a folder of past scans"));
+        return;
+    }
+    folder.root = std::move(root->bytes);
+    folder.root_file = OwnFile{kRootFileName, root->identity, folder.root.size()};
     folder.own_bytes = folder.root.size();
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-    if (!dir) {
-        out.issues.push_back("Cannot read " + quoted(path) + ": " + scan::os_error_text(errno));
+    std::optional<std::vector<std::string>> names = names_in(sub.get());
+    if (!names) {
+        out.issues.push_back(unreadable(folder.path, errno));
         return;
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || name == kRootFileName) {
-            continue;
+    std::sort(names->begin(), names->end());
+    for (const std::string& entry : *names) {
+        if (entry != kRootFileName) {
+            read_root_entry(sub.get(), entry, folder, out.issues);
         }
-        const std::string file = join(path, name);
-        struct stat info {};
-        if (::lstat(file.c_str(), &info) != 0) {
-            continue;  // gone meanwhile
-        }
-        if (!S_ISREG(info.st_mode)) {
-            folder.foreign = true;
-            out.issues.push_back("Skipped " + quoted(file) + ": not made by the history of past scans");
-            continue;
-        }
-        if (name.substr(0, std::strlen(kTemporaryPrefix)) == kTemporaryPrefix) {
-            folder.temporaries.push_back(file);
-            folder.own_bytes += static_cast<std::uint64_t>(info.st_size);
-            continue;
-        }
-        std::optional<RecordFile> record = parse_record_name(name);
-        if (!record) {
-            folder.foreign = true;
-            out.issues.push_back("Skipped " + quoted(file) + ": not made by the history of past scans");
-            continue;
-        }
-        record->path = file;
-        record->bytes = static_cast<std::uint64_t>(info.st_size);
-        record->damaged = !starts_as_zstd(file);
-        folder.records.push_back(std::move(*record));
     }
     std::sort(folder.records.begin(), folder.records.end(), newer);
     out.roots.push_back(std::move(folder));
@@ -218,40 +228,46 @@ std::vector<std::string> subfolder_names(std::string_view root) {
     return names;
 }
 
-FolderContents read_folder(const std::string& dir, const std::vector<std::string>* only) {
+FolderContents read_folder(const std::string& dir, bool make, const std::vector<std::string>* only) {
+    return read_folder(open_history_folder(dir, make), dir, only);
+}
+
+FolderContents read_folder(HeldFolder folder, const std::string& dir, const std::vector<std::string>* only) {
     FolderContents out;
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            out.blocked = true;
-            out.issues.push_back("Cannot read " + quoted(dir) + ": " + scan::os_error_text(errno));
+    out.path = dir;
+    out.folder = std::move(folder);
+    if (out.folder.refused || out.folder.error) {
+        out.blocked = true;
+        if (out.folder.error) {
+            out.issues.push_back(*out.folder.error);
         }
         return out;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        out.blocked = true;
-        out.issues.push_back("Left " + quoted(dir) + " alone: it is not a folder");
+    if (out.folder.absent) {
         return out;
     }
-    out.exists = true;
+    const int fd = out.folder.fd.get();
     const std::string marker_path = join(dir, kMarkerName);
-    errno = 0;
-    if (const std::optional<std::string> marker = read_small_file(marker_path, 64)) {
-        out.has_marker = true;
-        out.marker_bytes = marker->size();
-        std::string_view text(*marker);
+    if (std::optional<SmallFile> marker = read_small_at(fd, kMarkerName, 64)) {
+        out.marker_file = OwnFile{kMarkerName, marker->identity, marker->bytes.size()};
+        std::string_view text(marker->bytes);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
             text.remove_suffix(1);
         }
         int version = 0;
         if (!parse_number(text, version)) {
-            out.issues.push_back("Skipped " + quoted(marker_path) + ": damaged");
+            out.marker = Marker::damaged;
+            out.issues.push_back(left_alone(marker_path, "damaged"));
         } else if (version > kLayoutVersion) {
             out.blocked = true;
-            out.issues.push_back("Left " + quoted(dir) +
-                                 " alone: it holds past scans of a newer version of Plotmere");
+            out.issues.push_back(left_alone(dir, "it holds past scans of a newer version of Plotmere"));
             return out;
+        } else {
+            out.marker = Marker::good;
         }
+    } else if (errno == EINVAL || errno == EFBIG || errno == ELOOP) {
+        out.marker = Marker::damaged;
+        out.issues.push_back(left_alone(marker_path, kNotOurs));
     } else if (errno != ENOENT) {
         out.blocked = true;
         out.issues.push_back("Cannot read " + quoted(marker_path) + ": " + scan::os_error_text(errno));
@@ -259,36 +275,34 @@ FolderContents read_folder(const std::string& dir, const std::vector<std::string
     }
     if (only != nullptr) {
         for (const std::string& name : *only) {
-            const std::string path = join(dir, name);
-            if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-                read_root_folder(path, out);
-            }
+            read_root_folder(fd, name, out);
         }
         return out;
     }
-    const std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.c_str()));
-    if (!listing) {
+    std::optional<std::vector<std::string>> names = names_in(fd);
+    if (!names) {
         out.blocked = true;
         out.issues.push_back("Cannot read " + quoted(dir) + ": " + scan::os_error_text(errno));
         return out;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != ".." && name != kMarkerName) {
-            names.emplace_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string path = join(dir, name);
-        if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            read_root_folder(path, out);
-        } else {
-            out.issues.push_back("Skipped " + quoted(path) + ": not made by the history of past scans");
+    std::sort(names->begin(), names->end());
+    for (const std::string& name : *names) {
+        if (name != kMarkerName) {
+            read_root_folder(fd, name, out);
         }
     }
     return out;
+}
+
+Descriptor reopen(const FolderContents& contents, const RootFolder& folder,
+                  std::vector<std::string>& issues) {
+    struct stat info {};
+    Descriptor sub = open_subfolder(contents.folder.fd.get(), folder.name, info);
+    if (!sub.valid() || unsafe_folder(info) || identity_of(info) != folder.identity) {
+        issues.push_back(left_alone(folder.path, "it changed while in use"));
+        return Descriptor();
+    }
+    return sub;
 }
 
 }  // namespace plotmere::history::detail

@@ -715,14 +715,24 @@ TEST(CoreDecoding, HistoryDocuments) {
     const auto usage = decode<CoreHistoryUsage>(
         R"({"bytes":12897485,"records":4,"roots":2,"issues":["/h/x: newer version"]})");
     ASSERT_TRUE(usage);
-    EXPECT_EQ(usage.value(), (CoreHistoryUsage{12897485, 4, 2, {QStringLiteral("/h/x: newer version")}}));
+    EXPECT_EQ(usage.value(), (CoreHistoryUsage{12897485, 4, 2, {QStringLiteral("/h/x: newer version")}, {}}));
+    const auto refused = decode<CoreHistoryUsage>(
+        R"({"bytes":0,"records":0,"roots":0,"issues":[],"refused":"the history folder '/h' is a symbolic link"})");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused.value().refused, QStringLiteral("the history folder '/h' is a symbolic link"));
     const auto broken = decode<CoreHistoryUsage>(R"({"bytes":1,"records":1,"roots":1,"issues":[3]})");
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().where, QStringLiteral("issues[0]"));
 
-    const auto forgetting = decode<CoreHistoryForgetting>(R"({"removed":4,"issues":[]})");
+    const auto forgetting = decode<CoreHistoryForgetting>(
+        R"({"removed":4,"issues":[],"refused":null,"removed_files":["/h/a/scan-1-1.zst"]})");
     ASSERT_TRUE(forgetting);
-    EXPECT_EQ(forgetting.value(), (CoreHistoryForgetting{4, {}}));
+    EXPECT_EQ(forgetting.value(), (CoreHistoryForgetting{4, {}, {}}));
+    const auto refusedForget = decode<CoreHistoryForgetting>(
+        R"({"removed":0,"issues":[],"refused":"the history folder '/h' can be written by others","removed_files":[]})");
+    ASSERT_TRUE(refusedForget);
+    EXPECT_EQ(refusedForget.value().refused,
+              QStringLiteral("the history folder '/h' can be written by others"));
     EXPECT_FALSE(decode<CoreHistoryForgetting>(R"({"issues":[]})"));
 }
 
@@ -840,6 +850,11 @@ TEST(CoreDecoding, RememberedScansAndTheCompareJob) {
     EXPECT_EQ(scans->records[0].path, QByteArray("/h/r/2.json.zst"));
     EXPECT_EQ(scans->records[0].timestamp, 1797153240);
     EXPECT_EQ(scans->issues.size(), 1);
+    EXPECT_TRUE(scans->refused.isEmpty());
+    const auto refused = decode<RememberedScans>(
+        R"({"records":[],"issues":[],"refused":"the history folder '/h' is not a folder"})");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->refused, QStringLiteral("the history folder '/h' is not a folder"));
     const auto job = decode<CoreJob>(R"({"job":"compare","running":true,"outcome":null,"target":"/h/x"})");
     ASSERT_TRUE(job);
     EXPECT_EQ(job->kind, CoreJob::Kind::compare);

@@ -282,11 +282,11 @@ TEST_F(SettingsWindowTest, HistoryShowsTheSpaceUsedAndForgetsAfterConfirmation) 
     std::atomic<bool> forgotten = false;
     history->onUsage = [&forgotten] {
         return CoreDecoded<CoreHistoryUsage>(forgotten ? CoreHistoryUsage{}
-                                                       : CoreHistoryUsage{12897485, 4, 2, {}});
+                                                       : CoreHistoryUsage{12897485, 4, 2, {}, {}});
     };
     history->onForget = [&forgotten] {
         forgotten = true;
-        return CoreDecoded<CoreHistoryForgetting>(CoreHistoryForgetting{4, {}});
+        return CoreDecoded<CoreHistoryForgetting>(CoreHistoryForgetting{4, {}, {}});
     };
     model->history().setStore(history);
     std::vector<QMessageBox*> shown;
@@ -328,7 +328,7 @@ TEST_F(SettingsWindowTest, HistoryShowsTheSpaceUsedAndForgetsAfterConfirmation) 
     forgotten = false;
     history->onForget = [] {
         return CoreDecoded<CoreHistoryForgetting>(
-            CoreHistoryForgetting{0, {QStringLiteral("/h/1/a.json.zst: Permission denied")}});
+            CoreHistoryForgetting{0, {QStringLiteral("/h/1/a.json.zst: Permission denied")}, {}});
     };
     model->history().refreshUsage();
     QTRY_VERIFY(forget->isEnabled());
