@@ -1,6 +1,8 @@
 #include "Settings/settingswindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -171,11 +174,26 @@ int optionIndex(const std::array<std::pair<const char*, double>, 3>& options, do
     return -1;
 }
 
+// A plain widget is exposed as an unnamed filler; assistive tools list this one as the window it
+// is, named by its title.
+QAccessibleInterface* settingsWindowFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("SettingsWindow") && object != nullptr && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model), showAlert_([](QMessageBox& box) { box.open(); }) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(settingsWindowFactory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setWindowTitle(QStringLiteral("Settings"));
+    setAccessibleName(QStringLiteral("Settings"));
     setFixedSize(width, height);
 
     auto* outer = new QVBoxLayout(this);
@@ -728,6 +746,17 @@ void SettingsWindow::refresh() {
             }
         }
     }
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window, as it does a dialog; a control that uses Escape (an open
+    // picker) takes it first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::changeEvent(QEvent* event) {
