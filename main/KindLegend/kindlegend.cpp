@@ -142,7 +142,8 @@ KindLegend::Layout KindLegend::layOut(int width) const {
     // One line: the entries that fit whole, then the button for all of them.
     layout.swatches.clear();
     layout.labels.clear();
-    const QString widest = QStringLiteral("+") + QString::number(items_.size()) + QStringLiteral(" more");
+    const QString widest =
+        QStringLiteral("Legend (") + QString::number(items_.size()) + QStringLiteral(") more");
     const int buttonWidth = metrics.horizontalAdvance(widest) + 2 * swatchGap;
     x = margin;
     for (const Item& item : items_) {
@@ -177,8 +178,13 @@ void KindLegend::placeMoreButton() {
         more_->hide();
         return;
     }
-    more_->setText(QStringLiteral("+") + QString::number(items_.size() - layout.labels.size()) +
-                   QStringLiteral(" more"));
+    // With no entry shown beside it, the button says what it opens.
+    const QString shown =
+        layout.labels.isEmpty()
+            ? QString(QStringLiteral("Legend (") + QString::number(items_.size()) + u')')
+            : QString(QStringLiteral("+") + QString::number(items_.size() - layout.labels.size()) +
+                      QStringLiteral(" more"));
+    more_->setText(shown);
     more_->setAccessibleName(QStringLiteral("Whole legend, ") + QString::number(items_.size()) +
                              QStringLiteral(" entries"));
     QPalette colours = more_->palette();

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -195,6 +196,10 @@ SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWid
     setWindowTitle(QStringLiteral("Settings"));
     setAccessibleName(QStringLiteral("Settings"));
     setFixedSize(width, height);
+    // Escape closes the window wherever the focus is in it; a control keeps its own Escape (an
+    // open picker's list is a window of its own), and so do the alerts and sheets it opens.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    escape->setContext(Qt::WindowShortcut);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -749,8 +754,7 @@ void SettingsWindow::refresh() {
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
-    // Escape closes the window, as it does a dialog; a control that uses Escape (an open
-    // picker) takes it first.
+    // An Escape no control took (when the window is not the active one, as offscreen).
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         close();

@@ -475,13 +475,17 @@ def pixel_lightness(xid, x, y):
     return int(colour.strip() or 0)
 
 
+def segment(node):
+    return node.get_role_name() in ("check box", "toggle button", "radio button")
+
+
 def settings_by_assistive_tools(app):
     """The Settings window is a window named Settings; a screen reader's Toggle on a segmented
     option applies it (the window turns dark, the sizes turn apparent), and Escape closes it."""
     button = wait_for("the toolbar's Settings", lambda: find(app.window, name="Settings", role="push button"), 10)
     do_named_action(button, "press", "click")
     window = wait_for("the Settings window", lambda: find(app.root, name="Settings", role="frame"), 10)
-    dark = wait_for("the Dark option", lambda: find(window, name="Dark", role="toggle button"), 10)
+    dark = wait_for("the Dark option", lambda: find(window, name="Dark", predicate=segment), 10)
     before = pixel_lightness(app.xid, 4, 4)
     do_named_action(dark, "toggle")
     wait_for("the window to turn dark", lambda: pixel_lightness(app.xid, 4, 4) < 100, 10)
@@ -491,7 +495,7 @@ def settings_by_assistive_tools(app):
     wait_for("Escape to close Settings", lambda: app.window_named("Settings") is None, 10)
     do_named_action(button, "press", "click")
     window = wait_for("the Settings window again", lambda: find(app.root, name="Settings", role="frame"), 10)
-    do_named_action(wait_for("the System option", lambda: find(window, name="System", role="toggle button"), 10),
+    do_named_action(wait_for("the System option", lambda: find(window, name="System", predicate=segment), 10),
                     "toggle")
     wait_for("the window to follow the system again", lambda: pixel_lightness(app.xid, 4, 4) > 150, 10)
     app.keys("Escape", xid=wait_for("the Settings X window", lambda: app.window_named("Settings"), 10))
@@ -500,11 +504,11 @@ def settings_by_assistive_tools(app):
     viewed = wait_for("the viewed folder's line", lambda: find(
         app.window, role="label", predicate=lambda n: " – " in (n.get_name() or "")), 10)
     allocated = viewed.get_name()
-    apparent = wait_for("the Apparent option", lambda: find(app.window, name="Apparent", role="toggle button"), 10)
+    apparent = wait_for("the Apparent option", lambda: find(app.window, name="Apparent", predicate=segment), 10)
     do_named_action(apparent, "toggle")
     wait_for("the sizes to turn apparent", lambda: viewed.clear_cache() or viewed.get_name() != allocated, 10)
     log(f"Toggle on Apparent measured again: {allocated!r} became {viewed.get_name()!r}")
-    do_named_action(find(app.window, name="Allocated", role="toggle button"), "toggle")
+    do_named_action(find(app.window, name="Allocated", predicate=segment), "toggle")
     wait_for("the sizes to turn allocated", lambda: viewed.clear_cache() or viewed.get_name() == allocated, 10)
 
 

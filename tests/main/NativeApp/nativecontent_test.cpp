@@ -284,8 +284,12 @@ TEST_F(NativeContentTest, aLegendOfManyKindsFitsASmallWindow) {
     EXPECT_LT(legend.shownCount(), total);
     QToolButton* more = legend.moreButton();
     ASSERT_TRUE(more->isVisibleTo(&legend));
-    EXPECT_EQ(more->text(),
-              QStringLiteral("+") + QString::number(total - legend.shownCount()) + QStringLiteral(" more"));
+    const QString expected =
+        legend.shownCount() == 0
+            ? QString(QStringLiteral("Legend (") + QString::number(total) + u')')
+            : QString(QStringLiteral("+") + QString::number(total - legend.shownCount()) +
+                      QStringLiteral(" more"));
+    EXPECT_EQ(more->text(), expected);
     EXPECT_TRUE(legend.rect().contains(more->geometry())) << more->geometry().x() << " " << legend.width();
     more->click();
     auto* menu = legend.findChild<QMenu*>();
