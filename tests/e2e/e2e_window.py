@@ -482,24 +482,36 @@ def segment(node):
 def settings_by_assistive_tools(app):
     """The Settings window is a window named Settings; a screen reader's Toggle on a segmented
     option applies it (the window turns dark, the sizes turn apparent), and Escape closes it."""
+    def settings_xid():
+        # Every criterion must hold (xdotool's search takes any one of them by default).
+        try:
+            ids = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.process.pid),
+                      "--name", "^Settings$")
+        except subprocess.CalledProcessError:
+            return None
+        return ids.split()[0] if ids.split() else None
+
+    def open_settings():
+        do_named_action(button, "press", "click")
+        return wait_for("the Settings window", lambda: find(app.root, name="Settings", role="frame"), 10)
+
+    def close_settings():
+        app.keys("Escape", xid=wait_for("the Settings X window", settings_xid, 10))
+        wait_for("Escape to close Settings", lambda: settings_xid() is None, 10)
+
     button = wait_for("the toolbar's Settings", lambda: find(app.window, name="Settings", role="push button"), 10)
-    do_named_action(button, "press", "click")
-    window = wait_for("the Settings window", lambda: find(app.root, name="Settings", role="frame"), 10)
+    window = open_settings()
     dark = wait_for("the Dark option", lambda: find(window, name="Dark", predicate=segment), 10)
     before = pixel_lightness(app.xid, 4, 4)
     do_named_action(dark, "toggle")
+    close_settings()
     wait_for("the window to turn dark", lambda: pixel_lightness(app.xid, 4, 4) < 100, 10)
     log(f"Toggle on Dark turned the window dark (lightness {before} to {pixel_lightness(app.xid, 4, 4)})")
-    xid = wait_for("the Settings X window", lambda: app.window_named("Settings"), 10)
-    app.keys("Escape", xid=xid)
-    wait_for("Escape to close Settings", lambda: app.window_named("Settings") is None, 10)
-    do_named_action(button, "press", "click")
-    window = wait_for("the Settings window again", lambda: find(app.root, name="Settings", role="frame"), 10)
+    window = open_settings()
     do_named_action(wait_for("the System option", lambda: find(window, name="System", predicate=segment), 10),
                     "toggle")
+    close_settings()
     wait_for("the window to follow the system again", lambda: pixel_lightness(app.xid, 4, 4) > 150, 10)
-    app.keys("Escape", xid=wait_for("the Settings X window", lambda: app.window_named("Settings"), 10))
-    wait_for("Escape to close Settings", lambda: app.window_named("Settings") is None, 10)
 
     viewed = wait_for("the viewed folder's line", lambda: find(
         app.window, role="label", predicate=lambda n: " – " in (n.get_name() or "")), 10)
