@@ -16,4 +16,12 @@ if [ "${2:-}" != "--bench-only" ]; then
     rm -rf "$renders" && mkdir -p "$renders"
     "$app" --self-test --render-dir "$renders"
 fi
-"$app" --benchmark
+# Scripts read the figures line by its fixed format (four figures, in this order); any figures
+# added since follow on lines of their own.
+output=$("$app" --benchmark)
+printf '%s\n' "$output"
+figures='^scan_to_map_s=[0-9]+\.[0-9]{3} wide_zoom_ms=[0-9]+\.[0-9]{2} layout_decode_median_ms=[0-9]+\.[0-9]{2} layout_decode_max_ms=[0-9]+\.[0-9]{2}$'
+if ! printf '%s\n' "$output" | sed -n 2p | grep -Eq "$figures"; then
+    echo "headless checks: the benchmark's second line is not the fixed figures line" >&2
+    exit 1
+fi

@@ -64,7 +64,10 @@ const BaseColours& baseColours(bool dark, NativeColours colours) {
 }
 
 // One hue per kind, far apart on the wheel, light pastels or deep tones; readableFill then
-// moves each as far as the text needs. The folder colour is a plain grey, apart from "other".
+// moves each as far as the text needs. The legend may put any two kinds side by side, so every
+// pair, the folder grey included, stays apart by eye at full intensity in both looks (a CIEDE2000
+// difference of 10 or more; yellow and olive, say, do not). The folder colour is a plain grey,
+// apart from "other".
 struct KindColours {
     std::array<NativeRGB, 10> kinds;
     NativeRGB folder;
@@ -77,7 +80,7 @@ const KindColours& kindColours(bool dark) {
                                      {250, 232, 130},
                                      {170, 208, 255},
                                      {168, 232, 186},
-                                     {214, 214, 150},
+                                     {252, 192, 172},
                                      {150, 226, 232},
                                      {226, 206, 186},
                                      {196, 204, 222}}},
@@ -88,7 +91,7 @@ const KindColours& kindColours(bool dark) {
                                          {88, 78, 8},
                                          {18, 56, 108},
                                          {18, 82, 46},
-                                         {70, 70, 28},
+                                         {128, 60, 52},
                                          {8, 76, 86},
                                          {78, 62, 48},
                                          {52, 58, 78}}},

@@ -99,7 +99,14 @@ SegmentedControl::SegmentedControl(const QStringList& labels, double designPoint
         segments_.front()->setChecked(true);
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::chosenByUser);
+    // A segment becoming checked is the choice, however it came about: a click, the keyboard, or
+    // an assistive tool's "Toggle", which checks the button without clicking it. Only setChosen()
+    // checks one quietly.
+    connect(group_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+        if (checked && !choosingQuietly_) {
+            Q_EMIT chosenByUser(index);
+        }
+    });
 }
 
 int SegmentedControl::chosen() const {
@@ -108,7 +115,9 @@ int SegmentedControl::chosen() const {
 
 void SegmentedControl::setChosen(int index) {
     if (QAbstractButton* segment = group_->button(index); segment != nullptr && !segment->isChecked()) {
+        choosingQuietly_ = true;
         segment->setChecked(true);
+        choosingQuietly_ = false;
     }
 }
 

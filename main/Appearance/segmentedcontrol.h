@@ -39,11 +39,13 @@ public:
     int count() const { return int(segments_.size()); }
 
 Q_SIGNALS:
-    // The user chose the segment at `index`.
+    // The user chose the segment at `index` (by click, key or an assistive tool's action); a
+    // click on the segment already chosen announces nothing.
     void chosenByUser(int index);
 
 private:
     QList<QAbstractButton*> segments_;
     QButtonGroup* group_;
     SegmentColours colours_;
+    bool choosingQuietly_ = false;
 };

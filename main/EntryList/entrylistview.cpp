@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStyle>
+#include <algorithm>
 
 #include "CoreModel/coremodel.h"
 #include "EntryList/entrytablemodel.h"
@@ -14,7 +16,6 @@ EntryListView::EntryListView(CoreModel* model, QWidget* parent)
     : QTableView(parent), model_(model), entries_(new EntryTableModel(this)) {
     setObjectName(QStringLiteral("entryList"));
     setAccessibleName(QStringLiteral("Entries"));
-    setAccessibleDescription(QStringLiteral("The viewed folder's entries, largest first"));
     setModel(entries_);
     setItemDelegateForColumn(EntryTableModel::share, new ShareDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -39,10 +40,12 @@ EntryListView::EntryListView(CoreModel* model, QWidget* parent)
     setColumnWidth(EntryTableModel::share, 120);
     setColumnWidth(EntryTableModel::items, 70);
     setColumnWidth(EntryTableModel::kind, 110);
-    // Largest first until a header is clicked; the indicator is set first so that turning
-    // sorting on sorts by it.
-    horizontalHeader()->setSortIndicator(EntryTableModel::size, Qt::DescendingOrder);
+    // Largest first, the model's own order, until a header is clicked; no header shows it, so
+    // the first click on Size (or Items) sorts largest first as well, and the next one turns it.
+    horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     setSortingEnabled(true);
+    describeOrder();
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &EntryListView::describeOrder);
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { rowChosen(current); });
@@ -60,7 +63,8 @@ void EntryListView::synchronize() {
     synchronizing_ = true;
     const CoreFrame& frame = model_->frame();
     entries_->setFrame(frame);
-    const int row = frame.selection ? entries_->rowForTrail(frame.selection->trail) : -1;
+    // A tile deeper than the list's entries is marked by the row of the entry that holds it.
+    const int row = frame.selection ? entries_->rowHolding(frame.selection->trail) : -1;
     if (row < 0) {
         selectionModel()->clearSelection();
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -73,6 +77,58 @@ void EntryListView::synchronize() {
         scrollTo(index);
     }
     synchronizing_ = false;
+    fitColumns();
+}
+
+void EntryListView::describeOrder() {
+    const int column = horizontalHeader()->sortIndicatorSection();
+    const bool descending = horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+    QString order;
+    switch (column) {
+        case EntryTableModel::name:
+            order = descending ? QStringLiteral("by name, Z to A") : QStringLiteral("by name, A to Z");
+            break;
+        case EntryTableModel::items:
+            order = descending ? QStringLiteral("most items first") : QStringLiteral("fewest items first");
+            break;
+        case EntryTableModel::kind:
+            order = descending ? QStringLiteral("by kind, Z to A") : QStringLiteral("by kind, A to Z");
+            break;
+        case EntryTableModel::size:
+        case EntryTableModel::share:
+            order = descending ? QStringLiteral("largest first") : QStringLiteral("smallest first");
+            break;
+        default:
+            order = QStringLiteral("largest first");
+            break;
+    }
+    setAccessibleDescription(QStringLiteral("The viewed folder's entries, ") + order);
+}
+
+void EntryListView::fitColumns() {
+    // Kind takes the width its longest name needs while Name keeps at least half of the room
+    // the figures leave; in a narrow list Kind gives way first (and shortens its names).
+    const QFontMetrics metrics = fontMetrics();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    int kindWanted =
+        metrics.horizontalAdvance(
+            horizontalHeader()->model()->headerData(EntryTableModel::kind, Qt::Horizontal).toString()) +
+        padding + 16;
+    for (const QString& kind : entries_->kindNames()) {
+        kindWanted = std::max(kindWanted, metrics.horizontalAdvance(kind) + padding);
+    }
+    const int figures = columnWidth(EntryTableModel::size) + columnWidth(EntryTableModel::share) +
+                        columnWidth(EntryTableModel::items);
+    const int room = viewport()->width() - figures;
+    const int kind = std::clamp(room / 2, std::min(kindMinimum, kindWanted), kindWanted);
+    if (columnWidth(EntryTableModel::kind) != kind) {
+        setColumnWidth(EntryTableModel::kind, kind);
+    }
+}
+
+void EntryListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void EntryListView::rowChosen(const QModelIndex& current) {

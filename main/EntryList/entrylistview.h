@@ -2,8 +2,10 @@
 // The list beside the map: a table of the viewed folder's entries (EntryTableModel) that follows
 // the model's frames. Its selection is the map's: choosing a row (by click or keys) selects the
 // entry in the core, and every frame's selection becomes the current row, kept in view.
+// A tile selected deeper in the map marks the row of the entry that holds it.
 // Return or a double click opens a folder, Backspace goes up, and the context menu is the map's
-// entry menu with the same actions and checks. Screen readers see a table named "Entries".
+// entry menu with the same actions and checks. Screen readers see a table named "Entries",
+// described by the order of its rows ("largest first", "by name, A to Z").
 //
 // Main thread only; the model is held weakly.
 
@@ -27,8 +29,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The narrowest the Kind column gets while the list is too narrow for its names.
+    static constexpr int kindMinimum = 70;
+
+    // The accessible description says the order the rows are in.
+    void describeOrder();
+    // Gives Kind the width its names need while Name keeps room of its own.
+    void fitColumns();
     void rowChosen(const QModelIndex& current);
     void open(const QModelIndex& index);
     void popUpMenu(const CoreEntry& entry, QPoint globalAnchor);

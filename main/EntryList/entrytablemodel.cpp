@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 
@@ -21,6 +22,7 @@ void EntryTableModel::setFrame(const CoreFrame& frame) {
         total_ += bytesOf(entries_.view(i));
     }
     applySort();
+    collectKindNames();
     endResetModel();
 }
 
@@ -35,6 +37,31 @@ int EntryTableModel::rowForTrail(const QList<qint64>& trail) const {
         }
     }
     return -1;
+}
+
+int EntryTableModel::rowHolding(const QList<qint64>& trail) const {
+    for (std::size_t row = 0; row < order_.size(); ++row) {
+        const std::span<const qint64> own = entries_.view(order_[row]).trail();
+        if (own.size() <= std::size_t(trail.size()) && std::equal(own.begin(), own.end(), trail.begin())) {
+            return int(row);
+        }
+    }
+    return -1;
+}
+
+void EntryTableModel::collectKindNames() {
+    QStringList& names = kindNames_;
+    names.clear();
+    std::array<bool, coreKindCount + 1> seen{};
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const CoreEntryView e = entries_.view(i);
+        // Folders are counted in the slot past the kinds.
+        const int index = e.folder() ? coreKindCount : coreKindIndex(e.kind());
+        if (index >= 0 && !seen[std::size_t(index)]) {
+            seen[std::size_t(index)] = true;
+            names << (e.folder() ? QStringLiteral("Folder") : coreKindName(index));
+        }
+    }
 }
 
 double EntryTableModel::shareOf(int row) const {
@@ -94,6 +121,11 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole) {
+        // Figures are read largest first, names from A.
+        const bool figure = section == size || section == share || section == items;
+        return int(figure ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,6 +29,10 @@ public:
     CoreEntryView view(int row) const { return entries_.view(order_[std::size_t(row)]); }
     // The row showing the entry with `trail`, or -1.
     int rowForTrail(const QList<qint64>& trail) const;
+    // The row showing the entry with `trail` or one that holds it (a deeper tile's), or -1.
+    int rowHolding(const QList<qint64>& trail) const;
+    // What the Kind column shows for the listed entries, each once.
+    const QStringList& kindNames() const { return kindNames_; }
     // The fraction of the listed entries' total the entry at `row` takes.
     double shareOf(int row) const;
     // "12.3%", "< 0.1%" for a sliver that is not nothing, "0%".
@@ -46,10 +51,12 @@ public:
 
 private:
     void applySort();
+    void collectKindNames();
     static std::uint64_t bytesOf(const CoreEntryView& entry);
 
     CoreEntries entries_;
     std::vector<int> order_;  // row -> index in entries_
+    QStringList kindNames_;
     std::uint64_t total_ = 0;
     int sortColumn_ = size;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;

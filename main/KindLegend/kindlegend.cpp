@@ -1,6 +1,9 @@
 #include "KindLegend/kindlegend.h"
 
+#include <QMenu>
 #include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
 #include <algorithm>
 
 #include "EntryList/entrytablemodel.h"
@@ -17,6 +20,14 @@ KindLegend::KindLegend(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kindLegend"));
     setAccessibleName(QStringLiteral("Legend"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    more_ = new QToolButton(this);
+    more_->setObjectName(QStringLiteral("legendMore"));
+    more_->setAutoRaise(true);
+    more_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    more_->setAccessibleName(QStringLiteral("Whole legend"));
+    more_->setAccessibleDescription(QStringLiteral("Shows the whole legend"));
+    more_->hide();
+    connect(more_, &QToolButton::clicked, this, &KindLegend::showWholeLegend);
     setVisible(false);
 }
 
@@ -81,36 +92,130 @@ void KindLegend::showItems(const QList<Item>& items, const NativePalette& palett
     setVisible(!items_.isEmpty());
     if (changed) {
         updateGeometry();
+        placeMoreButton();
         update();
     }
 }
 
-int KindLegend::layOut(int width, QList<QRect>* swatches, QList<QRect>* labels) const {
+KindLegend::Layout KindLegend::layOut(int width) const {
+    Layout layout;
+    if (items_.isEmpty()) {
+        return layout;
+    }
     const QFontMetrics metrics = fontMetrics();
     const int lineHeight = std::max(metrics.height(), swatchSide);
+    const int lines = std::max(1, (heightBudget_ - 2 * margin + lineGap) / (lineHeight + lineGap));
+    const auto itemWidth = [&](const Item& item) {
+        return swatchSide * int(item.fills.size()) + swatchGap + metrics.horizontalAdvance(item.text);
+    };
+    const auto place = [&](const Item& item, int x, int y) {
+        const int swatchesWidth = swatchSide * int(item.fills.size());
+        layout.swatches.append(QRect(x, y + (lineHeight - swatchSide) / 2, swatchesWidth, swatchSide));
+        layout.labels.append(
+            QRect(x + swatchesWidth + swatchGap, y, itemWidth(item) - swatchesWidth - swatchGap, lineHeight));
+    };
+
+    // Wrapped over as many lines as the width needs, when the budget allows them.
     int x = margin;
     int y = margin;
+    int line = 1;
+    bool fits = true;
     for (const Item& item : items_) {
-        const int textWidth = metrics.horizontalAdvance(item.text);
-        const int swatchesWidth = swatchSide * int(item.fills.size());
-        const int itemWidth = swatchesWidth + swatchGap + textWidth;
-        if (x > margin && x + itemWidth > width - margin) {
+        const int w = itemWidth(item);
+        if (x > margin && x + w > width - margin) {
             x = margin;
             y += lineHeight + lineGap;
+            ++line;
         }
-        if (swatches) {
-            swatches->append(QRect(x, y + (lineHeight - swatchSide) / 2, swatchesWidth, swatchSide));
+        if (x + w > width - margin || line > lines) {
+            fits = false;
+            break;
         }
-        if (labels) {
-            labels->append(QRect(x + swatchesWidth + swatchGap, y, textWidth, lineHeight));
-        }
-        x += itemWidth + itemGap;
+        place(item, x, y);
+        x += w + itemGap;
     }
-    return items_.isEmpty() ? 0 : y + lineHeight + margin;
+    if (fits) {
+        layout.height = y + lineHeight + margin;
+        return layout;
+    }
+
+    // One line: the entries that fit whole, then the button for all of them.
+    layout.swatches.clear();
+    layout.labels.clear();
+    const QString widest =
+        QStringLiteral("Legend (") + QString::number(items_.size()) + QStringLiteral(") more");
+    const int buttonWidth = metrics.horizontalAdvance(widest) + 2 * swatchGap;
+    x = margin;
+    for (const Item& item : items_) {
+        const int w = itemWidth(item);
+        if (x + w + itemGap + buttonWidth > width - margin) {
+            break;
+        }
+        place(item, x, margin);
+        x += w + itemGap;
+    }
+    layout.more = QRect(x, margin, buttonWidth, lineHeight);
+    layout.height = lineHeight + 2 * margin;
+    return layout;
+}
+
+void KindLegend::setHeightBudget(int pixels) {
+    if (pixels != heightBudget_) {
+        heightBudget_ = pixels;
+        updateGeometry();
+        placeMoreButton();
+        update();
+    }
+}
+
+int KindLegend::shownCount() const {
+    return int(layOut(width()).labels.size());
+}
+
+void KindLegend::placeMoreButton() {
+    const Layout layout = layOut(width());
+    if (layout.more.isEmpty()) {
+        more_->hide();
+        return;
+    }
+    // With no entry shown beside it, the button says what it opens.
+    const QString shown =
+        layout.labels.isEmpty()
+            ? QString(QStringLiteral("Legend (") + QString::number(items_.size()) + u')')
+            : QString(QStringLiteral("+") + QString::number(items_.size() - layout.labels.size()) +
+                      QStringLiteral(" more"));
+    more_->setText(shown);
+    more_->setAccessibleName(QStringLiteral("Whole legend, ") + QString::number(items_.size()) +
+                             QStringLiteral(" entries"));
+    QPalette colours = more_->palette();
+    colours.setColor(QPalette::ButtonText, palette_.text.color());
+    colours.setColor(QPalette::WindowText, palette_.text.color());
+    more_->setPalette(colours);
+    more_->setGeometry(layout.more.adjusted(0, -2, 0, 2));
+    more_->show();
+}
+
+void KindLegend::showWholeLegend() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("Legend"));
+    for (const Item& item : std::as_const(items_)) {
+        QPixmap swatch(swatchSide * int(item.fills.size()), swatchSide);
+        QPainter painter(&swatch);
+        for (qsizetype step = 0; step < item.fills.size(); ++step) {
+            painter.fillRect(QRect(int(step) * swatchSide, 0, swatchSide, swatchSide),
+                             item.fills[step].color());
+        }
+        painter.setPen(palette_.border.color());
+        painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+        painter.end();
+        menu->addAction(QIcon(swatch), item.text);
+    }
+    menu->popup(more_->mapToGlobal(QPoint(0, more_->height())));
 }
 
 int KindLegend::heightForWidth(int width) const {
-    return layOut(width, nullptr, nullptr);
+    return layOut(width).height;
 }
 
 QSize KindLegend::sizeHint() const {
@@ -121,21 +226,24 @@ QSize KindLegend::minimumSizeHint() const {
     return QSize(0, heightForWidth(width() > 0 ? width() : 400));
 }
 
+void KindLegend::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMoreButton();
+}
+
 void KindLegend::paintEvent(QPaintEvent*) {
-    QList<QRect> swatches;
-    QList<QRect> labels;
-    layOut(width(), &swatches, &labels);
+    const Layout layout = layOut(width());
     QPainter painter(this);
-    for (qsizetype i = 0; i < items_.size(); ++i) {
+    for (qsizetype i = 0; i < layout.labels.size(); ++i) {
         // A run of swatches side by side: a step of the scale each.
-        const QRect& run = swatches[i];
+        const QRect& run = layout.swatches[i];
         for (qsizetype step = 0; step < items_[i].fills.size(); ++step) {
             painter.fillRect(QRect(run.left() + int(step) * swatchSide, run.top(), swatchSide, swatchSide),
                              items_[i].fills[step].color());
         }
         painter.setPen(palette_.border.color());
-        painter.drawRect(swatches[i].adjusted(0, 0, -1, -1));
+        painter.drawRect(run.adjusted(0, 0, -1, -1));
         painter.setPen(palette_.text.color());
-        painter.drawText(labels[i], Qt::AlignLeft | Qt::AlignVCenter, items_[i].text);
+        painter.drawText(layout.labels[i], Qt::AlignLeft | Qt::AlignVCenter, items_[i].text);
     }
 }

@@ -50,9 +50,10 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElidedLabel::setFullText(const QString& text) {
-    if (text == fullText_) {
+    if (text == fullText_ && !parts_) {
         return;
     }
+    parts_.reset();
     fullText_ = text;
     setToolTip(text);
     updateShownText();
@@ -61,6 +62,38 @@ void ElidedLabel::setFullText(const QString& text) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void ElidedLabel::setParts(const Parts& parts) {
+    if (parts_ == parts) {
+        return;
+    }
+    fullText_ = parts.head + parts.shortened + parts.tail + parts.optional;
+    parts_ = parts;
+    setToolTip(fullText_);
+    updateShownText();
+    updateGeometry();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ElidedLabel::fitted(int width) const {
+    const QFontMetrics metrics(font());
+    if (!parts_ || metrics.horizontalAdvance(fullText_) <= width) {
+        return metrics.elidedText(fullText_, Qt::ElideMiddle, width);
+    }
+    const Parts& p = *parts_;
+    const QString ellipsis = QStringLiteral("…");
+    for (const QString& tail : {QString(p.tail + p.optional), p.tail}) {
+        const int fixed = metrics.horizontalAdvance(p.head + tail);
+        const int room = width - fixed;
+        if (room >= metrics.horizontalAdvance(ellipsis)) {
+            return p.head + metrics.elidedText(p.shortened, Qt::ElideMiddle, room) + tail;
+        }
+    }
+    return metrics.elidedText(p.head + ellipsis + p.tail, Qt::ElideMiddle, width);
 }
 
 void ElidedLabel::setAccessibleValue(const QString& value) {
@@ -99,9 +132,8 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::updateShownText() {
-    const QFontMetrics metrics(font());
     const int available = std::max(0, contentsRect().width() - 2 * margin());
-    const QString shown = metrics.elidedText(fullText_, Qt::ElideMiddle, available);
+    const QString shown = fitted(available);
     if (shown != text()) {
         setText(shown);
     }

@@ -97,6 +97,7 @@ NativeContent::NativeContent(CoreModel& model, QWidget* parent)
 
     alerts_ = new ActionAlertPresenter(model.trashFlow(), this);
 
+    setTabOrder(toolbar_->widgetForAction(toolbar_->settingsAction()), folderBar_->field());
     setTabOrder(folderBar_->field(), folderBar_->browseButton());
     setTabOrder(folderBar_->browseButton(), folderBar_->scanButton());
     setTabOrder(folderBar_->scanButton(), searchField_);
@@ -210,6 +211,8 @@ void NativeContent::connectModel() {
 
 void NativeContent::connectControls() {
     connect(searchField_, &SearchField::dismissed, this, [this] { map_->setFocus(Qt::ShortcutFocusReason); });
+    connect(searchResults_, &SearchResults::dismissed, this,
+            [this] { map_->setFocus(Qt::ShortcutFocusReason); });
     connect(searchField_, &SearchField::resultsRequested, this, [this] {
         ListedEntriesView* list = searchResults_->list();
         if (searchResults_->isVisible() && list->model()->rowCount() > 0) {
@@ -348,6 +351,13 @@ void NativeContent::hideEvent(QHideEvent* event) {
     if (!event->spontaneous() && model_) {
         model_->trashFlow().cancelTrash();
     }
+}
+
+void NativeContent::resizeEvent(QResizeEvent* event) {
+    // The legend under the map takes at most a sixth of the window's height, so a small window
+    // keeps its map; what does not fit opens from the legend's "+N more" button.
+    legend_->setHeightBudget(height() / legendShare);
+    QWidget::resizeEvent(event);
 }
 
 void NativeContent::changeEvent(QEvent* event) {

@@ -36,6 +36,8 @@ public:
     static constexpr double controlRadius = 7;  // corners of the folder field and Scan button
     static constexpr int minimumWidth = 650;
     static constexpr int minimumHeight = 400;
+    // The legend under the map is at most this fraction (one in legendShare) of the height.
+    static constexpr int legendShare = 6;
 
     explicit NativeContent(CoreModel& model, QWidget* parent = nullptr);
     ~NativeContent() override;
@@ -91,6 +93,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void connectModel();

@@ -23,7 +23,9 @@ NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(paren
     message_ = new ElidedLabel(this);
     message_->setObjectName(QStringLiteral("statusLine"));
     TypeScale::setFont(*message_, 10);
-    // The status line takes the room it needs and gives way only when the row is too narrow.
+    // The status line takes the room it needs and gives way only when the row is too narrow
+    // for it alone: the viewed folder's line beside it gives way first, its path before its
+    // figures.
     message_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     message_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spinner_ = new Spinner(12, this);
@@ -44,17 +46,23 @@ NativeFooter::NativeFooter(double contentInset, QWidget* parent) : QWidget(paren
 }
 
 QString NativeFooter::viewedText(const CoreFrame& frame) {
+    const ElidedLabel::Parts parts = viewedParts(frame);
+    return parts.head + parts.shortened + parts.tail + parts.optional;
+}
+
+ElidedLabel::Parts NativeFooter::viewedParts(const CoreFrame& frame) {
     if (frame.path.isEmpty()) {
-        return QStringLiteral("Ready to scan");
+        return {QStringLiteral("Ready to scan"), {}, {}, {}};
     }
-    QString text = frame.size + QStringLiteral(" – ") + frame.path;
+    // The path gives way first, then the date the change is counted from; the figures stay.
+    ElidedLabel::Parts parts{frame.size + QStringLiteral(" – "), frame.path, {}, {}};
     if (frame.change && !frame.change->text.isEmpty()) {
-        text += QStringLiteral(" · ") + frame.change->text;
+        parts.tail = QStringLiteral(" · ") + frame.change->text;
         if (!frame.changeSince.isEmpty()) {
-            text += QStringLiteral(" since ") + frame.changeSince;
+            parts.optional = QStringLiteral(" since ") + frame.changeSince;
         }
     }
-    return text;
+    return parts;
 }
 
 QString NativeFooter::selectionText(const CoreFrame& frame) {
@@ -69,7 +77,7 @@ QString NativeFooter::selectionValue(const CoreFrame& frame) {
 }
 
 void NativeFooter::present(const CoreFrame& frame, const QString& message, bool running) {
-    viewed_->setFullText(viewedText(frame));
+    viewed_->setParts(viewedParts(frame));
     message_->setFullText(message);
     spinner_->setVisible(running);
     selection_->setFullText(selectionText(frame));

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "Appearance/nativepalette.h"
+#include "NativeApp/elidedlabel.h"
 
-class ElidedLabel;
 class Spinner;
 struct CoreFrame;
 
@@ -18,6 +18,9 @@ public:
     // The first line: size, " – " and path of the viewed folder; "Ready to scan" before any.
     // While comparing, the folder's change follows: " · +3.2 GiB since 13 Dec 2026, 09:14".
     static QString viewedText(const CoreFrame& frame);
+    // The same in the parts that give way when the line is narrow: the path first, then the
+    // date of the change; never the figures.
+    static ElidedLabel::Parts viewedParts(const CoreFrame& frame);
     // The second line: the selection's label, or how to select.
     static QString selectionText(const CoreFrame& frame);
     // What assistive tools read as the selected entry.

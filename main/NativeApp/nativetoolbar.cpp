@@ -1,5 +1,6 @@
 #include "NativeApp/nativetoolbar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
@@ -62,6 +63,20 @@ NativeToolbar::NativeToolbar(QWidget* parent) : QToolBar(parent) {
     addWidget(sizeMetric_);
     settings_ = addAction(QStringLiteral("Settings"));
     updateIcons();
+
+    // The toolbar makes its action buttons unreachable by Tab; the keyboard reaches every one,
+    // in the order they stand.
+    QWidget* previous = nullptr;
+    for (QWidget* button :
+         {widgetForAction(up_), widgetForAction(full_), static_cast<QWidget*>(compare_),
+          static_cast<QWidget*>(sizeMetric_->allocatedSegment()),
+          static_cast<QWidget*>(sizeMetric_->apparentSegment()), widgetForAction(settings_)}) {
+        button->setFocusPolicy(Qt::TabFocus);
+        if (previous != nullptr) {
+            setTabOrder(previous, button);
+        }
+        previous = button;
+    }
 
     // The overflow button the toolbar keeps for a narrow window has no text of its own; screen
     // readers list it even while it is hidden.

@@ -58,6 +58,7 @@ SearchResults::SearchResults(CoreModel* model, QWidget* parent) : QWidget(parent
     list_ = new ListedEntriesView(model, QStringLiteral("Search results"), this);
     list_->setObjectName(QStringLiteral("searchResultsList"));
     heading_->setBuddy(list_);
+    list_->installEventFilter(this);
     column->addWidget(list_, 1);
     if (model_) {
         connect(model_, &CoreModel::searchChanged, this, &SearchResults::synchronize);
@@ -82,4 +83,16 @@ void SearchResults::synchronize() {
     }
     heading_->setText(heading);
     setVisible(true);
+}
+
+bool SearchResults::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (model_) {
+            model_->setSearchPattern(QString());
+        }
+        Q_EMIT dismissed();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

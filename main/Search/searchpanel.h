@@ -44,6 +44,13 @@ public:
     ListedEntriesView* list() const { return list_; }
     void synchronize();
 
+Q_SIGNALS:
+    // Escape in the list ended the search, as it does in the field: the map should take the focus.
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPointer<CoreModel> model_;
     ListedEntriesView* list_;

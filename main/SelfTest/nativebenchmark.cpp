@@ -61,11 +61,14 @@ double NativeBenchmark::median(std::vector<double> samples) {
 }
 
 QString NativeBenchmark::figuresLine(double scanToMapSeconds, double wideZoomMs, double medianMs,
-                                     double maxMs, double firstFrameMs) {
+                                     double maxMs) {
     return QString::asprintf(
-        "scan_to_map_s=%.3f wide_zoom_ms=%.2f layout_decode_median_ms=%.2f "
-        "layout_decode_max_ms=%.2f first_frame_ms=%.2f",
-        scanToMapSeconds, wideZoomMs, medianMs, maxMs, firstFrameMs);
+        "scan_to_map_s=%.3f wide_zoom_ms=%.2f layout_decode_median_ms=%.2f layout_decode_max_ms=%.2f",
+        scanToMapSeconds, wideZoomMs, medianMs, maxMs);
+}
+
+QString NativeBenchmark::furtherFiguresLine(double firstFrameMs) {
+    return QString::asprintf("first_frame_ms=%.2f", firstFrameMs);
 }
 
 QString NativeBenchmark::fixtureLine(const QString& fileSystemType) {
@@ -113,9 +116,10 @@ void NativeBenchmark::run() {
     const double maximum = *std::max_element(samples.begin(), samples.end());
 
     Console::out(fixtureLine(QString::fromUtf8(QStorageInfo(root).fileSystemType())));
-    Console::out(figuresLine(scanToMap, wideZoom, median(samples), maximum, firstFrame));
+    Console::out(figuresLine(scanToMap, wideZoom, median(samples), maximum));
     Console::out(QStringLiteral("Scanner: ") + model.message());
     Console::out(
         QStringLiteral("Includes native JSON decoding and layout. Excludes drawing, screen readers, "
                        "slow-volume I/O and fixture creation."));
+    Console::out(furtherFiguresLine(firstFrame));
 }

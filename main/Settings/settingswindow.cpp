@@ -1,6 +1,8 @@
 #include "Settings/settingswindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,10 +11,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -171,12 +175,31 @@ int optionIndex(const std::array<std::pair<const char*, double>, 3>& options, do
     return -1;
 }
 
+// A plain widget is exposed as an unnamed filler; assistive tools list this one as the window it
+// is, named by its title.
+QAccessibleInterface* settingsWindowFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("SettingsWindow") && object != nullptr && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(CoreModel* model, const QString& initialTab, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model), showAlert_([](QMessageBox& box) { box.open(); }) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(settingsWindowFactory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setWindowTitle(QStringLiteral("Settings"));
+    setAccessibleName(QStringLiteral("Settings"));
     setFixedSize(width, height);
+    // Escape closes the window wherever the focus is in it; a control keeps its own Escape (an
+    // open picker's list is a window of its own), and so do the alerts and sheets it opens.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    escape->setContext(Qt::WindowShortcut);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -728,6 +751,16 @@ void SettingsWindow::refresh() {
             }
         }
     }
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // An Escape no control took (when the window is not the active one, as offscreen).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::changeEvent(QEvent* event) {

@@ -4,7 +4,8 @@
 // (the setting, the space they use and "Forget past scans"), show version and support
 // information and open the release documents. There is no save button: every control
 // writes straight into the model, which saves at once, and the window follows the model's
-// change signals, so it also shows changes made elsewhere.
+// change signals, so it also shows changes made elsewhere. Escape closes it; assistive tools
+// see a window named "Settings".
 
 #include <QMessageBox>
 #include <QPointer>
@@ -83,6 +84,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildAppearanceTab();

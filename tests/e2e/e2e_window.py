@@ -9,8 +9,9 @@ entries (the zero-size one included), selects one, opens a folder, goes up with 
 the map has focus, sets the folder field through the screen-reader interface and scans that
 folder, and checks what the window shows after each step. Shows the list beside the map
 (sorted by size, its selection shared with the map), lists the largest files and chooses one,
-and searches from the keyboard. Chooses a folder with Browse and
-checks that it is saved and restored (without scanning) after a restart, then scans a folder
+and searches from the keyboard. Through the screen-reader interface it turns the window dark
+and the sizes apparent (Settings and the toolbar), closing Settings with Escape. Chooses a
+folder with Browse and checks that it is saved and restored (without scanning) after a restart, then scans a folder
 whose name is not UTF-8 from the name the window shows for it. Every wait is bounded.
 """
 
@@ -467,6 +468,62 @@ def compare_with_earlier_scan(app, fixture, work, app_path):
     log(f"Biggest Changes lists {list(zip(paths, changes))}")
 
 
+def pixel_lightness(xid, x, y):
+    """The lightness (0-255) of one pixel of an X window."""
+    colour = run("import", "-window", xid, "-crop", f"1x1+{x}+{y}", "-format", "%[fx:int(255*lightness)]", "info:",
+                 timeout=30)
+    return int(colour.strip() or 0)
+
+
+def segment(node):
+    return node.get_role_name() in ("check box", "toggle button", "radio button")
+
+
+def settings_by_assistive_tools(app):
+    """The Settings window is a window named Settings; a screen reader's Toggle on a segmented
+    option applies it (the window turns dark, the sizes turn apparent), and Escape closes it."""
+    def settings_xid():
+        # Every criterion must hold (xdotool's search takes any one of them by default).
+        try:
+            ids = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.process.pid),
+                      "--name", "^Settings$")
+        except subprocess.CalledProcessError:
+            return None
+        return ids.split()[0] if ids.split() else None
+
+    def open_settings():
+        do_named_action(button, "press", "click")
+        return wait_for("the Settings window", lambda: find(app.root, name="Settings", role="frame"), 10)
+
+    def close_settings():
+        app.keys("Escape", xid=wait_for("the Settings X window", settings_xid, 10))
+        wait_for("Escape to close Settings", lambda: settings_xid() is None, 10)
+
+    button = wait_for("the toolbar's Settings", lambda: find(app.window, name="Settings", role="push button"), 10)
+    window = open_settings()
+    dark = wait_for("the Dark option", lambda: find(window, name="Dark", predicate=segment), 10)
+    before = pixel_lightness(app.xid, 4, 4)
+    do_named_action(dark, "toggle")
+    close_settings()
+    wait_for("the window to turn dark", lambda: pixel_lightness(app.xid, 4, 4) < 100, 10)
+    log(f"Toggle on Dark turned the window dark (lightness {before} to {pixel_lightness(app.xid, 4, 4)})")
+    window = open_settings()
+    do_named_action(wait_for("the System option", lambda: find(window, name="System", predicate=segment), 10),
+                    "toggle")
+    close_settings()
+    wait_for("the window to follow the system again", lambda: pixel_lightness(app.xid, 4, 4) > 150, 10)
+
+    viewed = wait_for("the viewed folder's line", lambda: find(
+        app.window, role="label", predicate=lambda n: " – " in (n.get_name() or "")), 10)
+    allocated = viewed.get_name()
+    apparent = wait_for("the Apparent option", lambda: find(app.window, name="Apparent", predicate=segment), 10)
+    do_named_action(apparent, "toggle")
+    wait_for("the sizes to turn apparent", lambda: viewed.clear_cache() or viewed.get_name() != allocated, 10)
+    log(f"Toggle on Apparent measured again: {allocated!r} became {viewed.get_name()!r}")
+    do_named_action(find(app.window, name="Allocated", predicate=segment), "toggle")
+    wait_for("the sizes to turn allocated", lambda: viewed.clear_cache() or viewed.get_name() == allocated, 10)
+
+
 def scan_folder_set_by_assistive_tool(app, folder):
     """Voice control and automation set the field's text through the accessibility interface."""
     field = wait_for("the folder field", lambda: find(app.window, name="Folder or volume", role="text"))
@@ -543,6 +600,7 @@ def main():
     try:
         app = App(args.app, app_log)
         scan_and_explore(app, fixture, args.artifacts)
+        settings_by_assistive_tools(app)
         list_beside_the_map(app, fixture)
         largest_files(app, fixture)
         search_by_keyboard(app, fixture, args.artifacts)

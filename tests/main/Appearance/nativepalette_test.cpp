@@ -18,6 +18,68 @@ namespace {
 
 using Tiles = std::array<NativeRGB, 6>;
 
+// CIELAB of an sRGB colour (D65 white).
+std::array<double, 3> lab(NativeRGB c) {
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+// How different two colours look side by side: the CIEDE2000 colour difference (about 1 is
+// the smallest difference one notices; 10 tells two swatches apart at a glance).
+double perceivedDifference(NativeRGB one, NativeRGB other) {
+    constexpr double pi = 3.14159265358979323846;
+    const auto radians = [](double degrees) { return degrees * pi / 180; };
+    const auto [l1, a1, b1] = lab(one);
+    const auto [l2, a2, b2] = lab(other);
+    const double meanChroma = (std::hypot(a1, b1) + std::hypot(a2, b2)) / 2;
+    const double pow7 = std::pow(meanChroma, 7);
+    const double g = 0.5 * (1 - std::sqrt(pow7 / (pow7 + std::pow(25.0, 7))));
+    const double a1p = (1 + g) * a1, a2p = (1 + g) * a2;
+    const double c1 = std::hypot(a1p, b1), c2 = std::hypot(a2p, b2);
+    const auto hue = [&](double a, double b) {
+        const double h = std::atan2(b, a) * 180 / pi;
+        return h < 0 ? h + 360 : h;
+    };
+    const double h1 = c1 == 0 ? 0 : hue(a1p, b1), h2 = c2 == 0 ? 0 : hue(a2p, b2);
+    double dh = c1 * c2 == 0 ? 0 : h2 - h1;
+    dh = dh > 180 ? dh - 360 : dh < -180 ? dh + 360 : dh;
+    const double dL = l2 - l1, dC = c2 - c1;
+    const double dH = 2 * std::sqrt(c1 * c2) * std::sin(radians(dh / 2));
+    const double meanL = (l1 + l2) / 2, meanC = (c1 + c2) / 2;
+    double meanH = h1 + h2;
+    if (c1 * c2 != 0) {
+        meanH = std::abs(h1 - h2) <= 180 ? meanH / 2 : meanH < 360 ? (meanH + 360) / 2 : (meanH - 360) / 2;
+    }
+    const double t = 1 - 0.17 * std::cos(radians(meanH - 30)) + 0.24 * std::cos(radians(2 * meanH)) +
+                     0.32 * std::cos(radians(3 * meanH + 6)) - 0.20 * std::cos(radians(4 * meanH - 63));
+    const double rotation = 30 * std::exp(-std::pow((meanH - 275) / 25, 2));
+    const double meanC7 = std::pow(meanC, 7);
+    const double rc = 2 * std::sqrt(meanC7 / (meanC7 + std::pow(25.0, 7)));
+    const double sl = 1 + 0.015 * std::pow(meanL - 50, 2) / std::sqrt(20 + std::pow(meanL - 50, 2));
+    const double sc = 1 + 0.045 * meanC, sh = 1 + 0.015 * meanC * t;
+    const double rt = -std::sin(radians(2 * rotation)) * rc;
+    return std::sqrt(std::pow(dL / sl, 2) + std::pow(dC / sc, 2) + std::pow(dH / sh, 2) +
+                     rt * (dC / sc) * (dH / sh));
+}
+
+// The measure itself: nothing between equal colours, 100 from black to white, small between
+// the yellow and olive that read alike, large across the wheel.
+TEST(PerceivedDifference, MatchesKnownDistances) {
+    EXPECT_DOUBLE_EQ(perceivedDifference({88, 78, 8}, {88, 78, 8}), 0);
+    EXPECT_NEAR(perceivedDifference(NativeRGB::black(), NativeRGB::white()), 100, 0.01);
+    // The two kinds a user could not tell apart in the dark look.
+    EXPECT_LT(perceivedDifference({88, 78, 8}, {70, 70, 28}), 10);
+    EXPECT_GT(perceivedDifference({255, 0, 0}, {0, 0, 255}), 50);
+}
+
 TEST(NativeRGBArithmetic, ContrastAndLuminance) {
     EXPECT_DOUBLE_EQ(NativeRGB::black().contrast(NativeRGB::white()), 21.0);
     EXPECT_DOUBLE_EQ(NativeRGB::white().contrast(NativeRGB::black()), 21.0);
@@ -218,6 +280,18 @@ TEST_P(NativePaletteSweep, KindFillsKeepTheirContrast) {
             ASSERT_GE(fills[i].contrast(p.text), textRatio) << "intensity " << intensity << " fill " << i;
             ASSERT_GE(fills[i].contrast(p.border), boundaryRatio)
                 << "intensity " << intensity << " fill " << i;
+        }
+        // Any two kinds may stand side by side in the legend, and the folder grey beside them:
+        // at full colour and above, every pair differs at a glance.
+        if (intensity >= 100) {
+            for (std::size_t i = 0; i < p.kinds.size() + 1; ++i) {
+                for (std::size_t j = i + 1; j < p.kinds.size() + 1; ++j) {
+                    const NativeRGB a = i < p.kinds.size() ? p.kinds[i] : p.folder;
+                    const NativeRGB b = j < p.kinds.size() ? p.kinds[j] : p.folder;
+                    ASSERT_GE(perceivedDifference(a, b), 10.0)
+                        << "intensity " << intensity << " kinds " << i << " and " << j;
+                }
+            }
         }
         // Colouring by kind leaves the depth tiles and everything else of the look as they are.
         const NativePalette depth = NativePalette::make(visuals, dark, increasedContrast);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "CoreModel/coremodel.h"
 #include "EntryList/entrytablemodel.h"
@@ -92,6 +94,90 @@ TEST_F(EntryListTest, SelectionIsSharedWithTheMapBothWays) {
     QTest::keyClick(&list, Qt::Key_Backspace);
     EXPECT_EQ(model->frame().path, QString::fromStdString(root));
     EXPECT_EQ(nameAt(list, list.currentIndex().row()), QStringLiteral("photos"));
+}
+
+// A header click as the user makes it: on the section's middle.
+void clickHeader(EntryListView& list, int column) {
+    QHeaderView* header = list.horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+}
+
+// Figures start largest first and names from A: the first click on a header sorts that way,
+// the next turns it, and the description screen readers read says the order the rows are in.
+TEST_F(EntryListTest, HeaderClicksSortFiguresLargestFirstAndTheDescriptionFollows) {
+    EntryListView list(model.get());
+    list.resize(700, 300);
+    list.grab();  // lays the never-shown header out, as rendering does
+    const auto names = [&] {
+        QStringList all;
+        for (int row = 0; row < list.entries()->rowCount(); ++row) {
+            all << nameAt(list, row);
+        }
+        return all.join(u',');
+    };
+    const auto description = [&] { return list.accessibleDescription(); };
+    EXPECT_EQ(names(), QStringLiteral("photos,disk.iso,notes.txt"));
+    EXPECT_EQ(description(), QStringLiteral("The viewed folder's entries, largest first"));
+
+    struct Row {
+        int column;
+        QString order;
+        QString description;
+    };
+    const Row rows[] = {
+        {EntryTableModel::size, QStringLiteral("photos,disk.iso,notes.txt"), QStringLiteral("largest first")},
+        {EntryTableModel::size, QStringLiteral("notes.txt,disk.iso,photos"),
+         QStringLiteral("smallest first")},
+        {EntryTableModel::name, QStringLiteral("disk.iso,notes.txt,photos"),
+         QStringLiteral("by name, A to Z")},
+        {EntryTableModel::name, QStringLiteral("photos,notes.txt,disk.iso"),
+         QStringLiteral("by name, Z to A")},
+        // Files have no count and come after every folder.
+        {EntryTableModel::items, QStringLiteral("photos,disk.iso,notes.txt"),
+         QStringLiteral("most items first")},
+        {EntryTableModel::share, QStringLiteral("photos,disk.iso,notes.txt"),
+         QStringLiteral("largest first")},
+        // Folders, which have no kind of file, come first.
+        {EntryTableModel::kind, QStringLiteral("photos,disk.iso,notes.txt"),
+         QStringLiteral("by kind, A to Z")},
+    };
+    for (const Row& row : rows) {
+        clickHeader(list, row.column);
+        EXPECT_EQ(names(), row.order) << row.column;
+        EXPECT_EQ(description(), QStringLiteral("The viewed folder's entries, ") + row.description)
+            << row.column;
+    }
+}
+
+// Clicking a tile deep in the map selects an entry the list does not show: the list marks the
+// row of the entry that holds it, and the map's own selection stays the deep one.
+TEST_F(EntryListTest, ADeepSelectionMarksTheRowThatHoldsIt) {
+    EntryListView list(model.get());
+    const auto deep = std::find_if(model->frame().tiles.begin(), model->frame().tiles.end(),
+                                   [](const CoreTile& tile) { return tile.entry.name == u"one.png"; });
+    ASSERT_NE(deep, model->frame().tiles.end());
+    ASSERT_TRUE(model->navigate(CoreNavigation::select, deep->entry.trail));
+    ASSERT_EQ(list.currentIndex().row(), 0);
+    EXPECT_EQ(nameAt(list, 0), QStringLiteral("photos"));
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(0));
+    EXPECT_EQ(model->frame().selection->name, QStringLiteral("one.png"));
+}
+
+// The Kind column shows its longest name whole while Name keeps room of its own; in a narrow
+// list Kind gives way first.
+TEST_F(EntryListTest, KindIsWholeWhileNameHasRoom) {
+    EntryListView list(model.get());
+    const int kindText = list.fontMetrics().horizontalAdvance(QStringLiteral("Archives and disk images"));
+    list.resize(800, 300);
+    list.grab();
+    EXPECT_GT(list.columnWidth(EntryTableModel::kind), kindText);
+    EXPECT_GT(list.columnWidth(EntryTableModel::name), list.columnWidth(EntryTableModel::kind));
+    list.resize(420, 300);
+    list.grab();
+    EXPECT_LT(list.columnWidth(EntryTableModel::kind), kindText);
+    EXPECT_GE(list.columnWidth(EntryTableModel::name), list.columnWidth(EntryTableModel::kind));
 }
 
 TEST_F(EntryListTest, ScreenReadersSeeANamedTable) {

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -228,6 +229,81 @@ TEST_F(NativeContentTest, longPathsAreShortenedInTheMiddle) {
     label.resize(2000, 20);
     label.grab();
     EXPECT_EQ(label.text(), path);
+}
+
+// A text in parts: as the width shrinks the path gives way first, then the date, and the
+// figures (the size and the change) stay whole while they fit at all.
+TEST_F(NativeContentTest, theFolderLineShortensThePathBeforeItsFigures) {
+    ElidedLabel label;
+    const ElidedLabel::Parts parts{
+        QStringLiteral("12.3 GiB – "), QStringLiteral("/srv/a-rather-long-folder/with/many/levels/inside/it"),
+        QStringLiteral(" · +3.2 GiB"), QStringLiteral(" since 13 Dec 2026, 09:14")};
+    label.setParts(parts);
+    EXPECT_EQ(label.fullText(), parts.head + parts.shortened + parts.tail + parts.optional);
+    const QFontMetrics metrics(label.font());
+    const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text) + 4; };
+    struct Row {
+        int width;
+        bool path;  // whole
+        bool since;
+    };
+    const Row rows[] = {
+        {width(label.fullText()) + 10, true, true},
+        {width(parts.head + QStringLiteral("/srv/a-ra…it") + parts.tail + parts.optional), false, true},
+        {width(parts.head + QStringLiteral("…") + parts.tail) + 2, false, false},
+    };
+    for (const Row& row : rows) {
+        label.resize(row.width, 20);
+        label.grab();
+        const QString shown = label.text();
+        EXPECT_TRUE(shown.startsWith(parts.head)) << shown.toStdString();
+        EXPECT_EQ(shown.contains(parts.shortened), row.path) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(parts.tail)) << shown.toStdString();
+        EXPECT_EQ(shown.endsWith(parts.optional), row.since) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), row.width) << shown.toStdString();
+    }
+}
+
+// In a small window with the list beside the map, a legend of many kinds stays within its
+// share of the height: one line of whole entries and a button that opens all of them. In a
+// large window every entry is on the legend.
+TEST_F(NativeContentTest, aLegendOfManyKindsFitsASmallWindow) {
+    for (const char* name : {"root/p.png", "root/m.mp4", "root/s.mp3", "root/d.pdf", "root/c.cpp",
+                             "root/x.deb", "root/cache.log"}) {
+        tree.file(name, 5000);
+    }
+    scanToEnd();
+    model->setListShown(true);
+    model->setTileColouring(TileColouring::kind);
+    const auto small = NativeContent::makeOffscreen(*model, QSize(650, 420));
+    KindLegend& legend = *small->legend();
+    ASSERT_TRUE(legend.isVisibleTo(small.get()));
+    const int total = int(legend.texts().size());
+    ASSERT_GE(total, 7);
+    EXPECT_LE(legend.height(), small->height() / NativeContent::legendShare);
+    EXPECT_LT(legend.shownCount(), total);
+    QToolButton* more = legend.moreButton();
+    ASSERT_TRUE(more->isVisibleTo(&legend));
+    const QString expected =
+        legend.shownCount() == 0
+            ? QString(QStringLiteral("Legend (") + QString::number(total) + u')')
+            : QString(QStringLiteral("+") + QString::number(total - legend.shownCount()) +
+                      QStringLiteral(" more"));
+    EXPECT_EQ(more->text(), expected);
+    EXPECT_TRUE(legend.rect().contains(more->geometry())) << more->geometry().x() << " " << legend.width();
+    more->click();
+    auto* menu = legend.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList listed;
+    for (const QAction* action : menu->actions()) {
+        listed << action->text();
+    }
+    EXPECT_EQ(listed, legend.texts());
+    menu->close();
+
+    const auto large = NativeContent::makeOffscreen(*model, QSize(1600, 1000));
+    EXPECT_EQ(large->legend()->shownCount(), total);
+    EXPECT_FALSE(large->legend()->moreButton()->isVisibleTo(large->legend()));
 }
 
 TEST_F(NativeContentTest, sizeMetricSwitchFollowsAndSetsTheModel) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <vector>
 
@@ -59,10 +60,20 @@ TEST(NativeBenchmark, MedianIsTheUpperMiddleSample) {
     EXPECT_EQ(NativeBenchmark::median({9, 1, 7, 3, 5, 11, 2, 8, 4, 6, 10, 12}), 7);
 }
 
-TEST(NativeBenchmark, OutputLines) {
-    EXPECT_EQ(NativeBenchmark::figuresLine(1.5, 2, 3, 4, 5),
+// Scripts read the figures line by its fixed format: four figures in this order, nothing after
+// them; figures added since come on a line of their own.
+TEST(NativeBenchmark, FiguresLineKeepsItsFixedFormat) {
+    const QRegularExpression fixedFormat(
+        QStringLiteral("^scan_to_map_s=[0-9]+\\.[0-9]{3} wide_zoom_ms=[0-9]+\\.[0-9]{2} "
+                       "layout_decode_median_ms=[0-9]+\\.[0-9]{2} layout_decode_max_ms=[0-9]+\\.[0-9]{2}$"));
+    for (const double figure : {0.0, 0.0004, 1.5, 12345.678}) {
+        const QString line = NativeBenchmark::figuresLine(figure, figure, figure, figure);
+        EXPECT_TRUE(fixedFormat.match(line).hasMatch()) << line.toStdString();
+    }
+    EXPECT_EQ(NativeBenchmark::figuresLine(1.5, 2, 3, 4),
               QStringLiteral("scan_to_map_s=1.500 wide_zoom_ms=2.00 layout_decode_median_ms=3.00 "
-                             "layout_decode_max_ms=4.00 first_frame_ms=5.00"));
+                             "layout_decode_max_ms=4.00"));
+    EXPECT_EQ(NativeBenchmark::furtherFiguresLine(5), QStringLiteral("first_frame_ms=5.00"));
     EXPECT_EQ(NativeBenchmark::fixtureLine(QStringLiteral("ext4")),
               QStringLiteral("Owned ext4 fixture: 50,000 files; 20,000 immediate entries in one folder."));
 }
