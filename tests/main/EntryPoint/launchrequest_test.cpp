@@ -33,6 +33,7 @@ LaunchRequest requestFor(std::vector<std::string> arguments, const std::string& 
 
 TEST(LaunchRequest, EachKindOfArgumentAsksForItsOwnRequest) {
     TempTree tree;
+    tree.mkdir("Photos");
     tree.mkdir("Photos/2024");
     tree.mkdir("odd \xff name");
     tree.mkdir("-dash");
