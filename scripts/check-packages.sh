@@ -77,11 +77,13 @@ for binary in app/usr/bin/plotmere app/usr/bin/plotmere-scan app/usr/lib/plotmer
     if [ "$binary" != app/usr/bin/plotmere ] && [ -n "$(search_path "$work/$binary")" ]; then
         fail "$binary carries a library search path: $(search_path "$work/$binary")"
     fi
-    ldd "$work/$binary" | grep -q 'not found' && fail "$binary needs a library that is not found"
+    # Read whole before matching: grep -q ending a pipe early would fail it under pipefail.
+    libraries=$(ldd "$work/$binary")
+    grep -q 'not found' <<<"$libraries" && fail "$binary needs a library that is not found"
 done
-ldd "$work/app/usr/bin/plotmere" | grep -q "=> $work/app/usr/bin/../lib/plotmere/libplotmere_core.so" ||
+grep -qF "=> $work/app/usr/bin/../lib/plotmere/libplotmere_core.so" <<<"$(ldd "$work/app/usr/bin/plotmere")" ||
     fail "plotmere does not find its core library in /usr/lib/plotmere"
-ldd "$work/scan/usr/bin/plotmere-scan" | grep -q 'libQt' && fail "plotmere-scan links Qt"
+grep -q 'libQt' <<<"$(ldd "$work/scan/usr/bin/plotmere-scan")" && fail "plotmere-scan links Qt"
 [ "$(stat -c %a "$work/app/usr/lib/plotmere/libplotmere_core.so")" = 644 ] || fail "the core library is executable"
 "$work/scan/usr/bin/plotmere-scan" --version
 
