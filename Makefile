@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: deps build build-asan run test bench clean format-check
+.PHONY: deps build build-asan run test bench package package-check clean format-check
 
 deps:
 	bash scripts/install-deps.sh
@@ -27,6 +27,15 @@ test: format-check build build-asan
 
 bench: build
 	bash scripts/headless-checks.sh build --bench-only
+
+# The Debian packages of the release build: build/plotmere_*.deb (the application) and
+# build/plotmere-scan_*.deb (the scanner alone, for servers).
+package: build
+	rm -f build/plotmere_*.deb build/plotmere-scan_*.deb
+	cd build && cpack -G DEB
+
+package-check: package
+	bash scripts/check-packages.sh build
 
 format-check: deps
 	bash scripts/check-format.sh

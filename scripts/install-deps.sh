@@ -15,6 +15,8 @@ packages=(
     python3-gi python3-dbus trash-cli dbus
     # Scan over SSH: a throw-away sshd on the loopback address
     openssh-server openssh-client
+    # the Debian packages: dpkg-shlibdeps for their Depends, and the checks of what they ship
+    dpkg-dev desktop-file-utils appstream lintian
     # scanner comparison kit (benchmarks only)
     gdu ncdu
 )

@@ -396,6 +396,19 @@ void CoreModel::scan() {
     startScan(folder);
 }
 
+void CoreModel::scanFolder(const QByteArray& folder) {
+    if (busy() || folder.isEmpty()) {
+        return;
+    }
+    // The folder stays out of the remembered one: only Browse chooses what the next start shows.
+    setLocation(folder, LocalPath::display(folder));
+    scan();
+}
+
+void CoreModel::showStatus(const QString& line) {
+    setMessage(line);
+}
+
 void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& restorePath,
                           const std::optional<QString>& note) {
     if (running_) {

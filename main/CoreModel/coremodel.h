@@ -191,6 +191,12 @@ public Q_SLOTS:
     void forgetFolder();
     // Scans the folder named by `path`. Does nothing while busy or with an empty path.
     void scan();
+    // An explicit request to scan `folder` (an absolute path as bytes, such as a folder named on
+    // the command line): makes it the location for this session without remembering it, then
+    // scans as scan() does. Does nothing while busy or with an empty path.
+    void scanFolder(const QByteArray& folder);
+    // Puts `line` on the status line until the next status replaces it.
+    void showStatus(const QString& line);
     // Asks the running scan to stop; later polls show the core's message.
     void cancel();
     // Reads the core's status; the timer calls it every 100 ms while a scan is followed.

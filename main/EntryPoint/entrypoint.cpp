@@ -1,11 +1,16 @@
 #include "EntryPoint/entrypoint.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "CoreModel/coremodel.h"
+#include "EntryPoint/commandlinehelp.h"
 #include "EntryPoint/firstpaintprobe.h"
+#include "EntryPoint/launchrequest.h"
 #include "EntryPoint/startuphelper.h"
 #include "NativeApp/nativeicons.h"
 #include "NativeApp/nativevellapp.h"
@@ -13,6 +18,11 @@
 #include "WindowChrome/vellmark.h"
 
 int EntryPoint::start(int argc, char** argv) {
+    // Help and the version need nothing else, not even a display.
+    if (const auto answer = commandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     // Headless command-line modes are chosen here, ahead of the window; they never create the
     // application object below.
     bool handled = false;
@@ -32,26 +42,11 @@ int EntryPoint::runWindowedApplication(int argc, char** argv) {
     NativeVellApp::configureApplication();
     NativeIcons::lookUpThemed();
     NativeVellApp app;
-    // `plotmere FILE` opens a scan file; the toolkit has taken its own options out of argv.
-    if (const auto file = scanFileArgument(argc, argv)) {
-        app.model().openScanFile(*file);
-    }
+    // `plotmere FOLDER` scans, `plotmere FILE` opens a scan file; the toolkit has taken its own
+    // options out of argv.
+    const std::unique_ptr<char, decltype(&std::free)> workingFolder(::getcwd(nullptr, 0), &std::free);
+    LaunchRequest::fromArguments(argc, argv,
+                                 workingFolder ? QByteArray(workingFolder.get()) : QByteArray("/"))
+        .carryOut(app.model());
     return app.run();
-}
-
-std::optional<QByteArray> EntryPoint::scanFileArgument(int argc, const char* const* argv) {
-    // The bytes as given, so a name that is not UTF-8 still names its file. A folder is left
-    // alone (it is not a scan file), and so is anything that looks like an option; a file that
-    // is missing is still tried, so the status line says why it cannot be opened.
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (argument[0] == '-') {
-            continue;
-        }
-        struct stat info {};
-        if (::stat(argument, &info) != 0 || !S_ISDIR(info.st_mode)) {
-            return QByteArray(argument);
-        }
-    }
-    return std::nullopt;
 }

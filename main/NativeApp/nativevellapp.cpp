@@ -23,7 +23,8 @@ void NativeVellApp::configureApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Brindlework"));
     QCoreApplication::setApplicationName(QStringLiteral("Plotmere"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Plotmere"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("plotmere"));
+    // The launcher entry's name: Wayland compositors and task bars match windows to it by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brindlework.plotmere"));
 }
 
 SettingsWindow* NativeVellApp::settingsWindow() const {

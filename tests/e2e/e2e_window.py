@@ -11,8 +11,10 @@ folder, and checks what the window shows after each step. Shows the list beside 
 (sorted by size, its selection shared with the map), lists the largest files and chooses one,
 and searches from the keyboard. Through the screen-reader interface it turns the window dark
 and the sizes apparent (Settings and the toolbar), closing Settings with Escape. Chooses a
-folder with Browse and checks that it is saved and restored (without scanning) after a restart, then scans a folder
-whose name is not UTF-8 from the name the window shows for it. Every wait is bounded.
+folder with Browse and checks that it is saved and restored (without scanning) after a restart,
+then scans a folder whose name is not UTF-8 from the name the window shows for it. Starts it
+with a folder on the command line, which it scans at once, and with a path that names nothing,
+which it refuses on the status line. Every wait is bounded.
 """
 
 import argparse
@@ -169,10 +171,10 @@ def centre(node):
 # --- the application --------------------------------------------------------------------------
 
 class App:
-    def __init__(self, path, log_path):
+    def __init__(self, path, log_path, arguments=()):
         self.log = open(log_path, "a")
         self.log_path = log_path
-        self.process = subprocess.Popen([path], stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([path, *arguments], stdout=self.log, stderr=subprocess.STDOUT)
         self.root = wait_for("the application on the accessibility bus", self._registered, 30)
         self.window = wait_for("the main window", lambda: find(self.root, name="Plotmere", role="frame"))
         self.xid = wait_for("the X window", self._xid)
@@ -547,6 +549,40 @@ def scan_folder_named_in_bytes(app, folder_bytes):
     log("scanned a folder whose name is not UTF-8 from its displayed name")
 
 
+def folder_on_the_command_line(app_path, app_log, fixture, artifacts):
+    """`plotmere FOLDER`, as a file manager's Open With runs it, scans FOLDER at once and leaves
+    the remembered folder as it was; a path that names nothing is refused on the status line."""
+    remembered = settings_line("native.folderBookmark.v1")
+    app = App(app_path, app_log, [os.path.join(fixture, "Documents", "..")])
+    try:
+        status = wait_for("the command line's folder to be scanned", status_line(app), 30)
+        wait_for("the map of the command line's folder", footer_shows(app, fixture), 10)
+        field = find(app.window, name="Folder or volume", role="text")
+        if text_of(field) != fixture:
+            raise Failure(f"the folder field shows {text_of(field)!r}, not {fixture!r}")
+        shot = os.path.join(artifacts, "e2e-command-line-folder.png")
+        run("import", "-window", "root", shot, timeout=30)
+        log(f"plotmere FOLDER scanned it at once ({status}); screenshot {shot}")
+        app.quit()
+    finally:
+        app.kill()
+    if settings_line("native.folderBookmark.v1") != remembered:
+        raise Failure("scanning the command line's folder replaced the remembered folder")
+
+    missing = os.path.join(fixture, "no such thing")
+    app = App(app_path, app_log, [missing])
+    try:
+        wanted = f"No folder or scan file at “{missing}”"
+        wait_for("the refusal on the status line",
+                 lambda: find(app.window, role="label", predicate=lambda n: n.get_name() == wanted), 10)
+        if find(app.window, role="label", predicate=lambda n: (n.get_name() or "") == "Ready to scan") is None:
+            raise Failure("a path that names nothing started something")
+        log("a path that names nothing is refused on the status line")
+        app.quit()
+    finally:
+        app.kill()
+
+
 def choose_folder_with_browse(app, folder):
     # With no window manager the toolkit takes a window as active when it is clicked, not when the
     # display's focus moves to it; the Largest Files window may still be the active one (Escape
@@ -576,6 +612,11 @@ def choose_folder_with_browse(app, folder):
 
 def settings_file():
     return os.path.join(os.environ["XDG_CONFIG_HOME"], "Brindlework", "Plotmere.ini")
+
+
+def settings_line(key):
+    with open(settings_file(), encoding="utf-8", errors="replace") as settings:
+        return next((line for line in settings if line.startswith(key + "=")), None)
 
 
 def saved_keys():
@@ -628,6 +669,7 @@ def main():
         scan_folder_named_in_bytes(app, odd_folder)
         app.quit()
         app = None
+        folder_on_the_command_line(args.app, app_log, fixture, args.artifacts)
     except Exception as failure:  # every failure ends the same way: message, screenshot, exit 1
         print(f"e2e window test FAILED: {failure!r}" if not isinstance(failure, Failure)
               else f"e2e window test FAILED: {failure}", file=sys.stderr)
