@@ -32,13 +32,15 @@ EntryListView::EntryListView(CoreModel* model, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicatorShown(true);
     for (int column : {int(EntryTableModel::size), int(EntryTableModel::share), int(EntryTableModel::items),
-                       int(EntryTableModel::kind)}) {
+                       int(EntryTableModel::kind), int(EntryTableModel::change)}) {
         horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     }
     setColumnWidth(EntryTableModel::size, 80);
     setColumnWidth(EntryTableModel::share, 120);
     setColumnWidth(EntryTableModel::items, 70);
     setColumnWidth(EntryTableModel::kind, 110);
+    setColumnWidth(EntryTableModel::change, 90);
+    setColumnHidden(EntryTableModel::change, true);
     // Largest first until a header is clicked; the indicator is set first so that turning
     // sorting on sorts by it.
     horizontalHeader()->setSortIndicator(EntryTableModel::size, Qt::DescendingOrder);
@@ -60,6 +62,8 @@ void EntryListView::synchronize() {
     synchronizing_ = true;
     const CoreFrame& frame = model_->frame();
     entries_->setFrame(frame);
+    // The change is a column only while comparing.
+    setColumnHidden(EntryTableModel::change, !model_->comparing());
     const int row = frame.selection ? entries_->rowForTrail(frame.selection->trail) : -1;
     if (row < 0) {
         selectionModel()->clearSelection();
