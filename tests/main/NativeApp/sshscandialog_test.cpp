@@ -36,7 +36,8 @@ TEST_F(SshScanDialogTest, aFailureShowsInTheDialogWhichStaysForAnotherTry) {
     scanToEnd();
     model->remoteScan().setSsh(QStringLiteral("/nonexistent/ssh"), {});
     dialog().accept();
-    EXPECT_FALSE(dialog().waiting());
+    // A program that cannot start is reported by the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog().waiting(); }, 10000));
     EXPECT_NE(dialog().result(), QDialog::Accepted);
     EXPECT_TRUE(dialog().problem()->text().startsWith(
         QStringLiteral("Cannot scan nas:/srv over SSH: Could not run /nonexistent/ssh")))
