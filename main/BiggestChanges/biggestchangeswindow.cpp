@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
 #include "EntryActions/entryaction.h"
 #include "EntryActions/pathclipboard.h"
 #include "EntryList/listedentriesmodel.h"
@@ -77,12 +78,12 @@ void BiggestChangesWindow::refresh() {
                           QStringLiteral(" since ") + since);
         return;
     }
-    const QString count = changes->results.size() == 1
-                              ? QStringLiteral("The largest change")
-                              : QString(QStringLiteral("The ") +
-                                        CoreModel::groupedCount(std::uint64_t(changes->results.size())) +
-                                        QStringLiteral(" largest changes"));
-    heading_->setText(count + QStringLiteral(" of ") + CoreModel::groupedCount(changes->changed) +
+    const QString count =
+        changes->results.size() == 1
+            ? QStringLiteral("The largest change")
+            : QString(QStringLiteral("The ") + DisplayText::count(std::uint64_t(changes->results.size())) +
+                      QStringLiteral(" largest changes"));
+    heading_->setText(count + QStringLiteral(" of ") + DisplayText::count(changes->changed) +
                       QStringLiteral(" in ") + changes->folder.path + QStringLiteral(" since ") + since);
 }
 

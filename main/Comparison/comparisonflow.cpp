@@ -1,20 +1,10 @@
 #include "Comparison/comparisonflow.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 
-namespace {
-
-// A count with its digits grouped the English way: "1,234".
-QString grouped(std::uint64_t count) {
-    QLocale locale(QLocale::English, QLocale::UnitedKingdom);
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(qulonglong(count));
-}
-
-}  // namespace
+#include "CoreSession/displaytext.h"
 
 ComparisonFlow::ComparisonFlow(CoreSession& session, RememberedScansReader reader, QByteArray historyDir,
                                QObject* parent)
@@ -57,6 +47,7 @@ std::optional<QByteArray> ComparisonFlow::snapshotReplaced(const QString& rootPa
     if (!again) {
         baselinePath_.clear();
         comparedRoot_.clear();
+        listedTimes_.clear();
     }
     setComparison(std::nullopt);
     return again ? std::optional<QByteArray>(baseline) : std::nullopt;
@@ -70,34 +61,50 @@ void ComparisonFlow::setComparison(std::optional<CoreComparison> comparison) {
     Q_EMIT comparisonChanged();
 }
 
+bool ComparisonFlow::baselineNeedsSeconds() const {
+    if (!comparison_ || !comparison_->baseline.timestamp) {
+        return false;
+    }
+    const std::int64_t baseline = *comparison_->baseline.timestamp;
+    for (const std::int64_t other : std::as_const(listedTimes_)) {
+        if (other != baseline && DisplayText::sameMinute(other, baseline)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString ComparisonFlow::since() const {
     if (!comparison_) {
         return {};
     }
     const ComparisonBaseline& baseline = comparison_->baseline;
-    return baseline.timestamp ? baseline.timestampText() : baseline.shortName();
+    return baseline.timestamp ? baseline.timestampText(baselineNeedsSeconds()) : baseline.shortName();
 }
 
 QString ComparisonFlow::statusLine(SizeMeasure measure, const QString& rootPath) const {
-    return comparison_ ? statusLine(*comparison_, measure, rootPath) : QString();
+    return comparison_ ? statusLine(*comparison_, measure, rootPath, baselineNeedsSeconds()) : QString();
 }
 
 QString ComparisonFlow::statusLine(const CoreComparison& comparison, SizeMeasure measure,
-                                   const QString& rootPath) {
+                                   const QString& rootPath, bool withSeconds) {
     const ComparisonBaseline& baseline = comparison.baseline;
-    QString line =
-        QStringLiteral("Since ") + (baseline.timestamp ? baseline.timestampText() : baseline.shortName());
+    QString line = QStringLiteral("Since ") +
+                   (baseline.timestamp ? baseline.timestampText(withSeconds) : baseline.shortName());
     if (!baseline.rootPath.isEmpty() && baseline.rootPath != rootPath) {
         line += QStringLiteral(" (") + baseline.rootPath + QLatin1Char(')');
     }
     const ComparisonSummary& summary =
         measure == SizeMeasure::apparent ? comparison.apparent : comparison.allocated;
-    line += QStringLiteral(": ") + summary.text;
     if (summary.changed == 0) {
-        return line + QStringLiteral(" · nothing changed");
+        return line + QStringLiteral(": nothing changed");
     }
-    return line + QStringLiteral(" · ") + grouped(summary.changed) +
-           (summary.changed == 1 ? QStringLiteral(" entry changed") : QStringLiteral(" entries changed"));
+    // Entries that grew and shrank (or came and went) by the same amount leave the total as it
+    // was: the total is then a net figure, and says so, beside the entries that did change.
+    const QString total = summary.change == 0 ? QStringLiteral("no net change") : summary.text;
+    return line + QStringLiteral(": ") + total + QStringLiteral(" · ") +
+           DisplayText::counted(summary.changed, QStringLiteral("entry changed"),
+                                QStringLiteral("entries changed"));
 }
 
 void ComparisonFlow::listRemembered(const QByteArray& root, std::optional<std::int64_t> ownTimestampFrom,
@@ -136,6 +143,10 @@ void ComparisonFlow::listRemembered(const QByteArray& root, std::optional<std::i
             application,
             [flow, root, scans = std::move(scans), failure] {
                 if (flow) {
+                    flow->listedTimes_.clear();
+                    for (const RememberedScan& record : scans.records) {
+                        flow->listedTimes_.append(record.timestamp);
+                    }
                     Q_EMIT flow->rememberedListed(root, scans, failure);
                 }
             },

@@ -48,14 +48,17 @@ public:
     // was compared; none otherwise (the baseline is forgotten).
     std::optional<QByteArray> snapshotReplaced(const QString& rootPath, bool scan);
 
-    // What the comparison compares with, for labels: "13 Dec 2026, 09:14", or the baseline
-    // file's name when it has no time; empty without a comparison.
+    // What the comparison compares with, for labels: "13 Dec 2026, 09:14" (with seconds when
+    // another scan listed last falls in the same minute), or the baseline file's name when it
+    // has no time; empty without a comparison.
     QString since() const;
     // The status line in `measure`, naming the baseline's root when it is not `rootPath`:
-    // "Since 13 Dec 2026, 09:14 (/srv/data): +5.1 GiB · 1,234 entries changed". Empty without a
-    // comparison.
+    // "Since 13 Dec 2026, 09:14 (/srv/data): +5.1 GiB · 1,234 entries changed"; "no net change"
+    // when what changed adds up to nothing, "nothing changed" when no entry changed. The time has
+    // its seconds as since() gives them. Empty without a comparison.
     QString statusLine(SizeMeasure measure, const QString& rootPath) const;
-    static QString statusLine(const CoreComparison& comparison, SizeMeasure measure, const QString& rootPath);
+    static QString statusLine(const CoreComparison& comparison, SizeMeasure measure, const QString& rootPath,
+                              bool withSeconds = false);
 
     // Lists the remembered scans of `root` (bytes) off the interface thread; rememberedListed
     // follows. Records made after the second `ownTimestampFrom` (the scan on the map, remembered
@@ -73,11 +76,14 @@ Q_SIGNALS:
 
 private:
     void setComparison(std::optional<CoreComparison> comparison);
+    // The baseline's time reads like another scan's listed last without its seconds.
+    bool baselineNeedsSeconds() const;
 
     CoreSession& session_;
     RememberedScansReader reader_;
     QByteArray historyDir_;
     std::optional<CoreComparison> comparison_;
     QByteArray baselinePath_;
-    QString comparedRoot_;  // the root of the snapshot the baseline was asked for
+    QString comparedRoot_;             // the root of the snapshot the baseline was asked for
+    QList<std::int64_t> listedTimes_;  // the times of the remembered scans listed last
 };

@@ -16,7 +16,7 @@ void CoreModel::compareWith(const QByteArray& path) {
 
 void CoreModel::startCompare(const QByteArray& path) {
     if (!comparing()) {
-        messageBeforeCompare_ = message_;
+        messageBeforeCompare_ = lineToComeBack();
     }
     startFileJob(Job::compare, comparison_->start(path, source_ ? source_->rootPath : frame_.rootPath),
                  QStringLiteral("Could not compare with the scan file."));
@@ -33,10 +33,12 @@ void CoreModel::compareJobEnded(const QString& line) {
         comparisonLine_ = comparison_->statusLine(apparent_ ? SizeMeasure::apparent : SizeMeasure::allocated,
                                                   frame_.rootPath);
         setMessage(comparisonLine_);
+    } else if (job && job->kind == CoreJob::Kind::compare && job->outcome == CoreJob::Outcome::failed) {
+        // The core's own line says why ("Cannot compare with '…': …"); a comparison in force
+        // before stays.
+        actionFailure(UserAction::compare, line);
     } else {
-        // The core's own line says why ("Cannot compare with '…': …", "Cancelled"); a comparison
-        // in force before stays.
-        setMessage(line);
+        setMessage(line);  // "Cancelled"
     }
     reloadFrame();
 }

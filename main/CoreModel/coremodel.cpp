@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QLocale>
 #include <cmath>
 #include <span>
 #include <utility>
 
 #include "Appearance/typescale.h"
+#include "CoreSession/displaytext.h"
 #include "EntryActions/fileactionerror.h"
 #include "EntryActions/filemanagerreveal.h"
 #include "EntryActions/nativefileactions.h"
@@ -128,19 +128,8 @@ void CoreModel::migrateEarlierPreferences() {
     }
 }
 
-QString CoreModel::groupedCount(std::uint64_t count) {
-    // Digits are always grouped: the C and POSIX locales of a fresh machine have no grouping,
-    // and "12345 entries" reads worse than "12,345 entries", so English grouping stands in.
-    QLocale locale;
-    if (locale.language() == QLocale::C || locale.groupSeparator().isEmpty()) {
-        locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
-    }
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(qulonglong(count));
-}
-
 QString CoreModel::scanningMessage(std::uint64_t entries) {
-    return QStringLiteral("Scanning… ") + groupedCount(entries) + QStringLiteral(" entries");
+    return QStringLiteral("Scanning… ") + DisplayText::count(entries) + QStringLiteral(" entries");
 }
 
 QString CoreModel::searchMessage(const CoreSearch& search) {
@@ -149,7 +138,7 @@ QString CoreModel::searchMessage(const CoreSearch& search) {
     }
     const QString count = search.matches == 1
                               ? QStringLiteral("1 match")
-                              : QString(groupedCount(search.matches) + QStringLiteral(" matches"));
+                              : QString(DisplayText::count(search.matches) + QStringLiteral(" matches"));
     return count + separator + search.size;
 }
 
@@ -178,16 +167,61 @@ void CoreModel::setPath(const QString& path) {
     if (path_ == path) {
         return;
     }
-    setLocation(QFile::encodeName(path), path);
+    // Typed text names a folder, whatever the location named before.
+    setLocation(QFile::encodeName(path), path, LocationKind::folder);
 }
 
-void CoreModel::setLocation(const QByteArray& location, const QString& shown) {
-    if (location_ == location && path_ == shown) {
+void CoreModel::setLocation(const QByteArray& location, const QString& shown, LocationKind kind) {
+    if (location_ == location && path_ == shown && locationKind_ == kind) {
         return;
     }
     location_ = location;
     path_ = shown;
+    locationKind_ = kind;
+    if (kind != LocationKind::remote) {
+        remoteHost_.clear();
+        remotePath_.clear();
+    }
     Q_EMIT pathChanged();
+}
+
+void CoreModel::nameSource(const Source& source) {
+    remoteHost_ = source.host;
+    remotePath_ = source.remotePath;
+    setLocation(source.location, source.shown, source.kind);
+}
+
+void CoreModel::nameMapSourceAgain() {
+    if (mapSource_) {
+        nameSource(*mapSource_);
+    }
+}
+
+void CoreModel::actionFailure(UserAction action, const QString& reason) {
+    setMessage(reason);
+    failureLine_ = message_;
+    Q_EMIT actionFailed(action, message_);
+}
+
+QString CoreModel::lineToComeBack() const {
+    return !failureLine_.isEmpty() && message_ == failureLine_ ? settledLine_ : message_;
+}
+
+QString CoreModel::trashSourceNote() const {
+    if (!source_ || source_->kind == SnapshotSource::Kind::scan) {
+        return {};
+    }
+    // The map is a file's account of the folder, which may have changed since it was written.
+    QString from =
+        source_->kind == SnapshotSource::Kind::file
+            ? QString(QStringLiteral("the scan file “") + source_->shortName() + QStringLiteral("”"))
+            : QString(QStringLiteral("the scan of ") + source_->name);
+    const QString written = source_->timestampText();
+    if (!written.isEmpty()) {
+        from += QStringLiteral(" of ") + written;
+    }
+    return QStringLiteral("The sizes shown are those of ") + from +
+           QStringLiteral(", not of the disk now: the folder’s content may have changed since.");
 }
 
 void CoreModel::setRunning(bool running) {
@@ -202,10 +236,17 @@ void CoreModel::setRunning(bool running) {
 }
 
 void CoreModel::setMessage(const QString& message) {
-    if (message_ == message) {
+    // Without a map there is nothing to retain: a failure before the first map says only why.
+    static const QString retained = QStringLiteral(" · previous map retained");
+    const QString shown =
+        !hasMap() && message.endsWith(retained) ? message.chopped(retained.size()) : message;
+    if (message_ == shown) {
         return;
     }
-    message_ = message;
+    message_ = shown;
+    if (message_ != failureLine_) {
+        failureLine_.clear();
+    }
     Q_EMIT messageChanged();
 }
 
@@ -332,7 +373,7 @@ void CoreModel::refreshSearch() {
         return;
     }
     if (!searchResult_) {
-        messageBeforeSearch_ = message_;
+        messageBeforeSearch_ = lineToComeBack();
     }
     auto answer = session_->search(searchPattern_, measure, searchListed);
     if (answer) {
@@ -386,6 +427,16 @@ void CoreModel::scan() {
     if (busy() || path_.isEmpty()) {
         return;
     }
+    // Scan reads what the field names: a scan file is opened again, a remote folder scanned
+    // over SSH again.
+    if (locationKind_ == LocationKind::scanFile) {
+        openScanFile(location_);
+        return;
+    }
+    if (locationKind_ == LocationKind::remote) {
+        scanOverSsh(remoteHost_, remotePath_);
+        return;
+    }
     const QUrl folder = LocalPath::urlOf(LocalPath::recoverDisplayed(LocalPath::absoluteFolder(location_)));
     if (!folderAccess_->canScan(folder)) {
         trash_->setActionError(
@@ -394,6 +445,10 @@ void CoreModel::scan() {
         return;
     }
     startScan(folder);
+    if (running_) {
+        // The map, once made, is named as the field named it.
+        jobSource_ = Source{LocationKind::folder, location_, path_, {}, {}};
+    }
 }
 
 void CoreModel::scanFolder(const QByteArray& folder) {
@@ -422,6 +477,8 @@ void CoreModel::startScan(const QUrl& folder, const std::optional<QString>& rest
     const QByteArray root = LocalPath::bytesOf(folder);
     if (session_->start(root)) {
         job_ = Job::scan;
+        jobSource_ = Source{LocationKind::folder, root, LocalPath::display(root), {}, {}};
+        jobMadeMap_ = false;
         scannedRevision_.reset();
         scanStartedAt_ = QDateTime::currentSecsSinceEpoch();
         remoteJob_ = false;
@@ -444,6 +501,7 @@ void CoreModel::cancel() {
         remoteJob_ = false;
         setRunning(false);
         setMessage(QStringLiteral("Cancelled · previous map retained"));
+        nameMapSourceAgain();
         return;
     }
     // A stream being read is cancelled in the core first; ssh goes once the core has stopped
@@ -466,6 +524,12 @@ void CoreModel::poll() {
     const bool newSnapshot = status->revision != revision_;
     if (newSnapshot) {
         revision_ = status->revision;
+        if (job_ == Job::scan || job_ == Job::open) {
+            // The location names the new map's source.
+            jobMadeMap_ = true;
+            mapSource_ = jobSource_;
+            nameSource(jobSource_);
+        }
         if (job_ == Job::scan && !remoteJob_) {
             scannedRevision_ = revision_;
         }
@@ -494,6 +558,17 @@ void CoreModel::poll() {
                                 : fileJob    ? finishedMessage(line)
                                              : line;
         setMessage(outcome);
+        const auto ended = session_->job();
+        const bool failed = ended && ended->outcome == CoreJob::Outcome::failed;
+        if (!jobMadeMap_ && (job_ == Job::scan || job_ == Job::open)) {
+            nameMapSourceAgain();
+        }
+        if (fileJob && failed && !remoteJob_ && (job_ == Job::open || job_ == Job::exportFile)) {
+            actionFailure(job_ == Job::open ? UserAction::open : UserAction::exportFile, message_);
+        }
+        if (!failed && job_ != Job::compare) {
+            settledLine_ = message_;
+        }
         if (fileJob) {
             remoteJobEnded();
         }
@@ -503,7 +578,7 @@ void CoreModel::poll() {
         if (newSnapshot && searchResult_) {
             // The scan's outcome comes back when the search ends; until then the line counts
             // the matches in the new snapshot.
-            messageBeforeSearch_ = outcome;
+            messageBeforeSearch_ = lineToComeBack();
             setMessage(searchMessage(*searchResult_));
         }
         refreshNote_.reset();
@@ -652,7 +727,7 @@ bool CoreModel::perform(EntryAction action, const CoreEntry& entry, std::uint64_
         case EntryAction::copyPath:
             return copyPathToClipboard(target->entry.path);
         case EntryAction::trash:
-            if (const auto failure = trash_->requestTrash(target.value(), frame_.path)) {
+            if (const auto failure = trash_->requestTrash(target.value(), frame_.path, trashSourceNote())) {
                 return fail(*failure);
             }
             return true;

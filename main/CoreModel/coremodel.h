@@ -65,13 +65,24 @@ public:
     // Stops the poll timer, ends folder access and destroys the session (cancelling a scan).
     ~CoreModel() override;
 
+    // What the location field names, and so what scan() does: scan a folder, open a scan file
+    // again, or scan a folder on a host over SSH.
+    enum class LocationKind { folder, scanFile, remote };
+    // The user actions whose failures are shown where the user acted (actionFailed).
+    enum class UserAction { open, exportFile, compare, sshScan };
+    Q_ENUM(UserAction)
+
     // --- observed state (each has a change signal, emitted after the value changed) ---
-    // The location as the window shows it; typing sets it (and the bytes scanned with it).
+    // The location as the window shows it; typing sets it (and the bytes scanned with it). Once
+    // a map is on screen the location names its source (the folder scanned, the scan file
+    // opened, or "host:folder" scanned over SSH), also after a job that made no new map ended.
     const QString& path() const { return path_; }
     void setPath(const QString& path);
     // What scan() scans: the location's bytes, which keep names that are not UTF-8 (a chosen
     // or remembered folder); `path` is their display. Changes with `path` (pathChanged).
     const QByteArray& location() const { return location_; }
+    // What the location names; a typed or chosen location is a folder. Changes with `path`.
+    LocationKind locationKind() const { return locationKind_; }
     bool running() const { return running_; }
     const QString& message() const { return message_; }
     const CoreFrame& frame() const { return frame_; }
@@ -171,11 +182,8 @@ public:
     // How many changes Biggest Changes lists.
     static constexpr std::uint32_t changesListed = 200;
 
-    // "Scanning… " + the entry count with its digits grouped (in the default locale's way, or
-    // the English way where the locale has none) + " entries".
+    // "Scanning… " + the entry count with its digits grouped (DisplayText::count) + " entries".
     static QString scanningMessage(std::uint64_t entries);
-    // A count with its digits grouped, as scanningMessage writes it.
-    static QString groupedCount(std::uint64_t count);
     // "1,234 matches · 56.7 GiB" ("1 match · …", "No matches").
     static QString searchMessage(const CoreSearch& search);
     // Computes headerHeight for a text size with the current application font.
@@ -189,7 +197,8 @@ public Q_SLOTS:
     void chooseFolder(const QUrl& folder);
     // Forgets the remembered folder. Does nothing while busy.
     void forgetFolder();
-    // Scans the folder named by `path`. Does nothing while busy or with an empty path.
+    // Scans what the location names (locationKind): the folder, the scan file (opened again) or
+    // the folder on the host. Does nothing while busy or with an empty path.
     void scan();
     // An explicit request to scan `folder` (an absolute path as bytes, such as a folder named on
     // the command line): makes it the location for this session without remembering it, then
@@ -248,6 +257,10 @@ Q_SIGNALS:
     void searchChanged();  // the pattern or its answer changed
     void sourceChanged();
     void comparisonChanged();  // a comparison started or ended
+    // An action the user started failed for `reason` (also on the status line); the window
+    // shows it where the user acted. The Scan over SSH's failures come from ssh, the remote
+    // program or the core reading its stream.
+    void actionFailed(CoreModel::UserAction action, const QString& reason);
 
 private:
     friend struct CoreModelTestAccess;  // the tests reach startScan through it
@@ -257,7 +270,23 @@ private:
     void startScan(const QUrl& folder, const std::optional<QString>& restorePath = std::nullopt,
                    const std::optional<QString>& note = std::nullopt);
 
-    void setLocation(const QByteArray& location, const QString& shown);
+    void setLocation(const QByteArray& location, const QString& shown,
+                     LocationKind kind = LocationKind::folder);
+    // What a location names, kept to name the map's source again once a job made no new map.
+    struct Source {
+        LocationKind kind = LocationKind::folder;
+        QByteArray location;  // a folder or a file, as bytes; empty for a remote one
+        QString shown;
+        QString host;        // a remote one's host
+        QString remotePath;  // and its folder there
+    };
+    void nameSource(const Source& source);
+    // The job that ended made no new map: the location names the map's source again.
+    void nameMapSourceAgain();
+    // A user action failed: the status line says so, and actionFailed tells the window.
+    void actionFailure(UserAction action, const QString& reason);
+    // The note a Move to Trash confirmation adds for a map read from a file or a stream.
+    QString trashSourceNote() const;
     void setRunning(bool running);
     void setMessage(const QString& message);
     void setRememberedFolder(bool remembered);
@@ -288,6 +317,17 @@ private:
     std::shared_ptr<PreferenceStore> defaults_;
     QString path_;
     QByteArray location_;
+    LocationKind locationKind_ = LocationKind::folder;
+    QString remoteHost_;  // a remote location's host and folder
+    QString remotePath_;
+    std::optional<Source> mapSource_;  // where the map on screen came from
+    Source jobSource_;                 // where the running scan or open reads from
+    bool jobMadeMap_ = false;          // the running scan or open made a new snapshot
+    QString failureLine_;              // the last failure of a user action on the status line
+    QString settledLine_;              // the line the last job that did not fail ended with
+    // The status line to show again when a search or a comparison ends: never a failure that
+    // a later success has made stale.
+    QString lineToComeBack() const;
     bool running_ = false;
     QString message_;
     CoreFrame frame_;

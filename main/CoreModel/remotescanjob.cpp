@@ -19,7 +19,7 @@ void CoreModel::connectRemoteScan() {
     connect(remote_.get(), &RemoteScan::finished, this, [this] {
         if (remoteJob_ && remoteJobFailed_ && !running_) {
             if (const auto reason = remote_->failure()) {
-                setMessage(remoteFailureMessage(*reason));
+                actionFailure(UserAction::sshScan, remoteFailureMessage(*reason));
             }
         }
     });
@@ -30,12 +30,14 @@ void CoreModel::scanOverSsh(const QString& host, const QString& path) {
         return;
     }
     if (const auto refused = remote_->start(host, path)) {
-        setMessage(*refused);
+        actionFailure(UserAction::sshScan, *refused);
         return;
     }
     trash_->cancelTrash();
     remoteJob_ = true;
     remoteJobFailed_ = false;
+    jobMadeMap_ = false;
+    jobSource_ = Source{LocationKind::remote, {}, remote_->name(), host, path};
     setRunning(true);
     setMessage(QStringLiteral("Scanning ") + remote_->name() + QStringLiteral(" over SSH…"));
 }
@@ -45,7 +47,8 @@ void CoreModel::remoteStreamReady(int fd) {
         remote_->cancel();
         remoteJob_ = false;
         setRunning(false);
-        setMessage(QStringLiteral("Could not open the scan file."));
+        nameMapSourceAgain();
+        actionFailure(UserAction::sshScan, QStringLiteral("Could not open the scan file."));
         return;
     }
     job_ = Job::open;
@@ -56,10 +59,12 @@ void CoreModel::remoteStreamReady(int fd) {
 void CoreModel::remoteFailed(const QString& reason) {
     remoteJob_ = false;
     setRunning(false);
-    setMessage(remoteFailureMessage(reason));
+    nameMapSourceAgain();
+    actionFailure(UserAction::sshScan, remoteFailureMessage(reason));
 }
 
 QString CoreModel::remoteFailureMessage(const QString& reason) const {
+    // setMessage leaves the retained map out when there is none.
     return QStringLiteral("Cannot scan ") + remote_->name() + QStringLiteral(" over SSH: ") + reason +
            separator + QStringLiteral("previous map retained");
 }
@@ -74,8 +79,7 @@ void CoreModel::remoteJobEnded() {
     }
     remoteJobFailed_ = job && job->outcome == CoreJob::Outcome::failed;
     if (remoteJobFailed_) {
-        if (const auto reason = remote_->failure()) {
-            setMessage(remoteFailureMessage(*reason));
-        }
+        const auto reason = remote_->failure();
+        actionFailure(UserAction::sshScan, reason ? remoteFailureMessage(*reason) : message_);
     }
 }

@@ -2,6 +2,8 @@
 // the core's worker like a scan and are followed by the same poll, status line and cancel.
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
+#include "FolderAccess/localpath.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ void CoreModel::openScanFile(const QByteArray& path) {
     }
     trash_->cancelTrash();
     startFileJob(Job::open, session_->openFile(path), QStringLiteral("Could not open the scan file."));
+    if (running_) {
+        jobSource_ = Source{LocationKind::scanFile, path, LocalPath::display(path), {}, {}};
+    }
 }
 
 void CoreModel::exportScan(const QByteArray& path) {
@@ -27,10 +32,14 @@ void CoreModel::exportScan(const QByteArray& path) {
 
 void CoreModel::startFileJob(Job job, bool accepted, const QString& message) {
     if (!accepted) {
-        setMessage(message);
+        actionFailure(job == Job::open         ? UserAction::open
+                      : job == Job::exportFile ? UserAction::exportFile
+                                               : UserAction::compare,
+                      message);
         return;
     }
     job_ = job;
+    jobMadeMap_ = false;
     remoteJob_ = false;
     restoreViewPath_.reset();
     refreshNote_.reset();
@@ -47,7 +56,8 @@ QString CoreModel::progressMessage(const CoreStatus& status) const {
         return scanningMessage(status.entries);
     }
     // "Opening server.json… 12,345 entries", "Exporting… 12,345 entries".
-    return status.message + QLatin1Char(' ') + groupedCount(status.entries) + QStringLiteral(" entries");
+    return status.message + QLatin1Char(' ') + DisplayText::count(status.entries) +
+           QStringLiteral(" entries");
 }
 
 QString CoreModel::finishedMessage(const QString& line) const {

@@ -1,13 +1,6 @@
 #include "CoreSession/comparisonrecords.h"
 
-#include <QDateTime>
-#include <QLocale>
-
-QString britishTimeText(std::int64_t secondsSince1970) {
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(secondsSince1970).toLocalTime();
-    return QLocale(QLocale::English, QLocale::UnitedKingdom)
-        .toString(when, QStringLiteral("d MMM yyyy, HH:mm"));
-}
+#include "CoreSession/displaytext.h"
 
 QString ComparisonBaseline::shortName() const {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
@@ -15,6 +8,6 @@ QString ComparisonBaseline::shortName() const {
     return last.isEmpty() ? name : last;
 }
 
-QString ComparisonBaseline::timestampText() const {
-    return timestamp ? britishTimeText(*timestamp) : QString();
+QString ComparisonBaseline::timestampText(bool withSeconds) const {
+    return timestamp ? DisplayText::time(*timestamp, withSeconds) : QString();
 }

@@ -21,8 +21,9 @@ struct ComparisonBaseline {
 
     // The file's base name ("server.json" for "/srv/server.json").
     QString shortName() const;
-    // The time in local time, British form: "13 Dec 2026, 09:14"; empty without one.
-    QString timestampText() const;
+    // The time in local time, British form: "13 Dec 2026, 09:14" (with seconds when
+    // `withSeconds`); empty without one.
+    QString timestampText(bool withSeconds = false) const;
 
     friend bool operator==(const ComparisonBaseline&, const ComparisonBaseline&) = default;
 };
@@ -80,6 +81,3 @@ struct RememberedScans {
 
     friend bool operator==(const RememberedScans&, const RememberedScans&) = default;
 };
-
-// A time in seconds since 1970 in local time, British form: "13 Dec 2026, 09:14".
-QString britishTimeText(std::int64_t secondsSince1970);

@@ -1,7 +1,6 @@
 #include "CoreSession/scanfilerecords.h"
 
-#include <QDateTime>
-#include <QLocale>
+#include "CoreSession/displaytext.h"
 
 QString SnapshotSource::shortName() const {
     if (kind != Kind::file) {
@@ -16,7 +15,5 @@ QString SnapshotSource::timestampText() const {
     if (!timestamp) {
         return {};
     }
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(*timestamp)).toLocalTime();
-    return QLocale(QLocale::English, QLocale::UnitedKingdom)
-        .toString(when, QStringLiteral("d MMM yyyy, HH:mm"));
+    return DisplayText::time(std::int64_t(*timestamp));
 }

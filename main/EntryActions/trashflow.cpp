@@ -68,7 +68,8 @@ void TrashFlow::setMutationRunning(bool running) {
     Q_EMIT mutationRunningChanged();
 }
 
-std::optional<ActionFailure> TrashFlow::requestTrash(const ActionTarget& target, const QString& viewedPath) {
+std::optional<ActionFailure> TrashFlow::requestTrash(const ActionTarget& target, const QString& viewedPath,
+                                                     const QString& sourceNote) {
     if (mutationRunning_ || scanState_().running) {
         return FileActionError::busy();
     }
@@ -79,7 +80,7 @@ std::optional<ActionFailure> TrashFlow::requestTrash(const ActionTarget& target,
             if (!item) {
                 return item.error();
             }
-            return TrashRequest::make(target, canonicalRoot, viewedPath);
+            return TrashRequest::make(target, canonicalRoot, viewedPath, sourceNote);
         });
     if (!request) {
         return request.error();

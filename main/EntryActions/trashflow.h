@@ -71,8 +71,10 @@ public:
     // Records a request for `target` (looked up for the current snapshot) and presents its
     // confirmation. Within the folder access of the target's root it resolves the root and checks
     // the target against the disk for the Trash. Fails with `busy` while a scan or a move runs,
-    // or with the check's refusal; a failure changes nothing.
-    std::optional<ActionFailure> requestTrash(const ActionTarget& target, const QString& viewedPath);
+    // or with the check's refusal; a failure changes nothing. `sourceNote`, when not empty, is
+    // said in the confirmation (what the sizes are of, for a map read from a file).
+    std::optional<ActionFailure> requestTrash(const ActionTarget& target, const QString& viewedPath,
+                                              const QString& sourceNote = {});
     // Starts the move when `request` is the pending one, nothing runs and its snapshot is still
     // current (otherwise the older-scan failure is shown and nothing moves). The outcome: on
     // success refreshRequested; on failure the item stays and the failure is shown.

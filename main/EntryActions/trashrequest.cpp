@@ -1,8 +1,9 @@
 #include "EntryActions/trashrequest.h"
 
-TrashRequest TrashRequest::make(ActionTarget target, QString canonicalRoot, QString viewedPath) {
+TrashRequest TrashRequest::make(ActionTarget target, QString canonicalRoot, QString viewedPath,
+                                QString sourceNote) {
     return TrashRequest{QUuid::createUuid(), std::move(target), std::move(canonicalRoot),
-                        std::move(viewedPath)};
+                        std::move(viewedPath), std::move(sourceNote)};
 }
 
 QString TrashRequest::label() const {
@@ -14,7 +15,8 @@ QString TrashRequest::explanation() const {
     const QString note =
         link ? QStringLiteral("Only the link will move; its destination stays where it is.")
              : QStringLiteral("Includes all contents, including anything the scan could not read.");
-    return label() + QStringLiteral("\n\n") + note +
+    const QString source = sourceNote.isEmpty() ? QString() : sourceNote + QStringLiteral("\n\n");
+    return label() + QStringLiteral("\n\n") + source + note +
            QStringLiteral(
                " You can recover the item from Trash. The map will refresh afterward; shared storage and "
                "snapshots can affect space freed.");

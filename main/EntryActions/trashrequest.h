@@ -13,14 +13,17 @@ struct TrashRequest {
     ActionTarget target;
     QString canonicalRoot;  // the scan root with symbolic links resolved, at request time
     QString viewedPath;     // the folder viewed at request time, to return to after the refresh
+    QString sourceNote;     // what the map's sizes are of, when not of a scan of the disk
 
     // A request with a fresh id.
-    static TrashRequest make(ActionTarget target, QString canonicalRoot, QString viewedPath);
+    static TrashRequest make(ActionTarget target, QString canonicalRoot, QString viewedPath,
+                             QString sourceNote = {});
 
     // size + " – " + path.
     QString label() const;
-    // The confirmation's message: the label, a blank line, what will move (only the link, for
-    // a symbolic link; everything inside, otherwise) and how to get it back.
+    // The confirmation's message: the label, a blank line, the source note when there is one
+    // and a blank line, what will move (only the link, for a symbolic link; everything inside,
+    // otherwise) and how to get it back.
     QString explanation() const;
 
     friend bool operator==(const TrashRequest&, const TrashRequest&) = default;

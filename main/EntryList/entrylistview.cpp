@@ -33,13 +33,15 @@ EntryListView::EntryListView(CoreModel* model, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicatorShown(true);
     for (int column : {int(EntryTableModel::size), int(EntryTableModel::share), int(EntryTableModel::items),
-                       int(EntryTableModel::kind)}) {
+                       int(EntryTableModel::kind), int(EntryTableModel::change)}) {
         horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     }
     setColumnWidth(EntryTableModel::size, 80);
     setColumnWidth(EntryTableModel::share, 120);
     setColumnWidth(EntryTableModel::items, 70);
     setColumnWidth(EntryTableModel::kind, 110);
+    setColumnWidth(EntryTableModel::change, 90);
+    setColumnHidden(EntryTableModel::change, true);
     // Largest first, the model's own order, until a header is clicked; no header shows it, so
     // the first click on Size (or Items) sorts largest first as well, and the next one turns it.
     horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -63,6 +65,8 @@ void EntryListView::synchronize() {
     synchronizing_ = true;
     const CoreFrame& frame = model_->frame();
     entries_->setFrame(frame);
+    // The change is a column only while comparing.
+    setColumnHidden(EntryTableModel::change, !model_->comparing());
     // A tile deeper than the list's entries is marked by the row of the entry that holds it.
     const int row = frame.selection ? entries_->rowHolding(frame.selection->trail) : -1;
     if (row < 0) {

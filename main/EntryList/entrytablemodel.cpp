@@ -8,15 +8,17 @@
 #include <numeric>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
 
 EntryTableModel::EntryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void EntryTableModel::setFrame(const CoreFrame& frame) {
-    if (frame.entries == entries_) {
+    if (frame.entries == entries_ && frame.changeSince == since_) {
         return;
     }
     beginResetModel();
     entries_ = frame.entries;
+    since_ = frame.changeSince;
     total_ = 0;
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         total_ += bytesOf(entries_.view(i));
@@ -101,9 +103,11 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
             case share:
                 return shareText(shareOf(index.row()));
             case items:
-                return e.items() ? CoreModel::groupedCount(*e.items()) : QString();
+                return e.items() ? DisplayText::count(*e.items()) : QString();
             case kind:
                 return e.folder() ? QStringLiteral("Folder") : coreKindName(coreKindIndex(e.kind()));
+            case change:
+                return e.change() ? e.change()->text : QString();
             default:
                 return {};
         }
@@ -112,9 +116,10 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
         return shareOf(index.row());
     }
     if (role == Qt::ToolTipRole) {
-        return e.value().label();
+        return e.value().label(since_);
     }
-    if (role == Qt::TextAlignmentRole && (column == size || column == share || column == items)) {
+    if (role == Qt::TextAlignmentRole &&
+        (column == size || column == share || column == items || column == change)) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
     return {};
@@ -140,6 +145,8 @@ QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, i
             return QStringLiteral("Items");
         case kind:
             return QStringLiteral("Kind");
+        case change:
+            return QStringLiteral("Change");
         default:
             return {};
     }
@@ -197,6 +204,15 @@ void EntryTableModel::applySort() {
             compare = [this](int a, int b) {
                 return coreKindName(coreKindIndex(entries_.view(a).kind()))
                     .compare(coreKindName(coreKindIndex(entries_.view(b).kind())));
+            };
+            break;
+        case change:
+            compare = [this](int a, int b) {
+                const CoreChange* left = entries_.view(a).change();
+                const CoreChange* right = entries_.view(b).change();
+                const std::int64_t l = left ? left->change : 0;
+                const std::int64_t r = right ? right->change : 0;
+                return l < r ? -1 : l > r ? 1 : 0;
             };
             break;
         default:

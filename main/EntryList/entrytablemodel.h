@@ -1,6 +1,7 @@
 #pragma once
 // The rows of the list beside the map: the viewed folder's entries as the current frame lists
-// them, with name, size, share of the folder, item count and kind. The model sorts its own rows
+// them, with name, size, share of the folder, item count, kind and, while comparing, the change
+// since the baseline. The model sorts its own rows
 // (by size, largest first, until a header is clicked) and keeps them when a new frame lists the
 // same entries, so resizing the map or moving the selection never resets the list.
 
@@ -16,7 +17,7 @@
 class EntryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { name, size, share, items, kind, columnCount_ };
+    enum Column { name, size, share, items, kind, change, columnCount_ };
     // The share of the folder as a fraction in [0, 1] (a double), for the bar.
     static constexpr int shareRole = Qt::UserRole + 1;
 
@@ -45,8 +46,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Name sorts by name, Size and Share by size, Items by item count, Kind by kind; ties keep
-    // the core's order (largest first).
+    // Name sorts by name, Size and Share by size, Items by item count, Kind by kind, Change by
+    // the signed change (entries without one count as unchanged); ties keep the core's order
+    // (largest first).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
@@ -55,6 +57,7 @@ private:
     static std::uint64_t bytesOf(const CoreEntryView& entry);
 
     CoreEntries entries_;
+    QString since_;           // what the changes are since, for the tooltips
     std::vector<int> order_;  // row -> index in entries_
     QStringList kindNames_;
     std::uint64_t total_ = 0;

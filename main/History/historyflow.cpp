@@ -4,9 +4,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
-#include <array>
-#include <cmath>
 
+#include "CoreSession/displaytext.h"
 #include "Preferences/preferencestore.h"
 
 namespace {
@@ -33,10 +32,6 @@ void offThread(HistoryFlow* flow, Work work, Done done) {
             },
             Qt::QueuedConnection);
     });
-}
-
-QString counted(std::uint64_t count, const char* one, const char* many) {
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -189,30 +184,18 @@ QString HistoryFlow::usageText(const CoreDecoded<CoreHistoryUsage>& usage) {
     if (!usage->refused.isEmpty()) {
         return QStringLiteral("Past scans are not used: ") + usage->refused;
     }
-    QString text = usage->records == 0
-                       ? QStringLiteral("No past scans remembered")
-                       : QStringLiteral("Past scans use ") + sizeText(usage->bytes) + separator +
-                             counted(usage->records, "scan", "scans") + QStringLiteral(" of ") +
-                             counted(usage->roots, "folder", "folders");
+    QString text =
+        usage->records == 0
+            ? QStringLiteral("No past scans remembered")
+            : QStringLiteral("Past scans use ") + DisplayText::size(usage->bytes) + separator +
+                  DisplayText::counted(usage->records, QStringLiteral("scan"), QStringLiteral("scans")) +
+                  QStringLiteral(" of ") +
+                  DisplayText::counted(usage->roots, QStringLiteral("folder"), QStringLiteral("folders"));
     if (!usage->issues.isEmpty()) {
         // What could not be read is left alone, and said.
         text += separator + usage->issues.first();
     }
     return text;
-}
-
-QString HistoryFlow::sizeText(std::uint64_t bytes) {
-    if (bytes < 1024) {
-        return QString::number(bytes) + QStringLiteral(" B");
-    }
-    static constexpr std::array<const char*, 5> units{"KiB", "MiB", "GiB", "TiB", "PiB"};
-    double value = std::ldexp(double(bytes), -10);
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < units.size()) {
-        value = std::ldexp(value, -10);
-        ++unit;
-    }
-    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 // --- forgetting ---

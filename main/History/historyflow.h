@@ -78,8 +78,6 @@ public:
     // Whether forget() would act now.
     bool canForget() const { return store_ != nullptr && !saving_ && !forgetting_; }
 
-    // A size as the map writes sizes: "512 B", "12.3 MiB".
-    static QString sizeText(std::uint64_t bytes);
     // The usage line for a measure that came back.
     static QString usageText(const CoreDecoded<CoreHistoryUsage>& usage);
     // The failure to show for a forget, or none when everything went. A refused history folder

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
 #include "EntryList/listedentriesmodel.h"
 #include "EntryList/listedentriesview.h"
 
@@ -45,12 +46,12 @@ void LargestFilesWindow::refresh() {
         return;
     }
     list_->entries()->setEntries(largest->results, largest->revision);
-    const QString count = largest->results.size() == 1
-                              ? QStringLiteral("The largest file")
-                              : QString(QStringLiteral("The ") +
-                                        CoreModel::groupedCount(std::uint64_t(largest->results.size())) +
-                                        QStringLiteral(" largest files"));
-    heading_->setText(count + QStringLiteral(" of ") + CoreModel::groupedCount(largest->fileCount) +
+    const QString count =
+        largest->results.size() == 1
+            ? QStringLiteral("The largest file")
+            : QString(QStringLiteral("The ") + DisplayText::count(std::uint64_t(largest->results.size())) +
+                      QStringLiteral(" largest files"));
+    heading_->setText(count + QStringLiteral(" of ") + DisplayText::count(largest->fileCount) +
                       QStringLiteral(" in ") + largest->folder.path + QStringLiteral(" · ") +
                       largest->folder.size);
     if (largest->results.isEmpty()) {

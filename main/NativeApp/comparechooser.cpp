@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
 
 CompareChooser::CompareChooser(CoreModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("compareChooser"));
@@ -74,9 +75,12 @@ void CompareChooser::askScanFile(QWidget* parent, CoreModel& model) {
 void CompareChooser::listed(const QByteArray&, const RememberedScans& scans, const QString& failure) {
     records_ = scans.records;
     scans_->clear();
+    // Two scans in the same minute read alike without their seconds: they get them.
+    QList<std::int64_t> times;
     for (const RememberedScan& record : std::as_const(records_)) {
-        scans_->addItem(britishTimeText(record.timestamp));
+        times.append(record.timestamp);
     }
+    scans_->addItems(DisplayText::distinctTimes(times));
     QStringList notes;
     if (!failure.isEmpty()) {
         notes << failure;

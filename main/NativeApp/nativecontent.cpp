@@ -29,6 +29,7 @@
 #include "NativeApp/nativetoolbar.h"
 #include "NativeApp/scanbutton.h"
 #include "NativeApp/sizemetricswitch.h"
+#include "NativeApp/sshscandialog.h"
 #include "Search/searchpanel.h"
 #include "StorageMap/storagemapview.h"
 #include "WindowChrome/chromeanchor.h"
@@ -207,6 +208,22 @@ void NativeContent::connectModel() {
           &CoreModel::searchChanged, &CoreModel::tileColouringChanged, &CoreModel::comparisonChanged}) {
         connect(model, signal, this, &NativeContent::refresh);
     }
+    // A failed action the user started is shown as an alert, unless the dialog it was started
+    // from is still waiting for it and shows it there.
+    connect(model, &CoreModel::actionFailed, this,
+            [this](CoreModel::UserAction action, const QString& reason) {
+                if (model_.isNull()) {
+                    return;
+                }
+                if (action == CoreModel::UserAction::sshScan) {
+                    for (const SshScanDialog* dialog : window()->findChildren<SshScanDialog*>()) {
+                        if (dialog->waiting()) {
+                            return;
+                        }
+                    }
+                }
+                model_->trashFlow().setActionError(reason);
+            });
 }
 
 void NativeContent::connectControls() {

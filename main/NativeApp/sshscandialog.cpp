@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "CoreModel/coremodel.h"
+#include "RemoteScan/remotescan.h"
 #include "RemoteScan/sshcommand.h"
 
 SshScanDialog::SshScanDialog(CoreModel& model, QWidget* parent) : QDialog(parent), model_(model) {
@@ -43,6 +44,19 @@ SshScanDialog::SshScanDialog(CoreModel& model, QWidget* parent) : QDialog(parent
     layout->addWidget(buttons);
     connect(host_, &QLineEdit::textChanged, this, &SshScanDialog::check);
     connect(path_, &QLineEdit::textChanged, this, &SshScanDialog::check);
+    connect(&model_, &CoreModel::actionFailed, this,
+            [this](CoreModel::UserAction action, const QString& reason) {
+                if (waiting_ && action == CoreModel::UserAction::sshScan) {
+                    failed(reason);
+                }
+            });
+    // The scan file begins to arrive: the map and the status line take over from here.
+    connect(&model_.remoteScan(), &RemoteScan::streamReady, this, [this] {
+        if (waiting_) {
+            waiting_ = false;
+            QDialog::accept();
+        }
+    });
     check();
 }
 
@@ -55,6 +69,9 @@ SshScanDialog* SshScanDialog::ask(QWidget* parent, CoreModel& model) {
 }
 
 void SshScanDialog::check() {
+    if (waiting_) {
+        return;
+    }
     const auto refused = SshCommand::refusal(host_->text().trimmed(), path_->text());
     // An empty field needs no explanation; anything else that cannot be used says why.
     const bool empty = host_->text().trimmed().isEmpty() || path_->text().isEmpty();
@@ -64,9 +81,40 @@ void SshScanDialog::check() {
 }
 
 void SshScanDialog::accept() {
-    if (SshCommand::refusal(host_->text().trimmed(), path_->text())) {
+    if (waiting_ || SshCommand::refusal(host_->text().trimmed(), path_->text())) {
         return;
     }
-    model_.scanOverSsh(host_->text().trimmed(), path_->text());
-    QDialog::accept();
+    if (model_.busy()) {
+        failed(QStringLiteral("Wait until the running scan or move has ended."));
+        return;
+    }
+    const QString host = host_->text().trimmed();
+    setWaiting(true);
+    problem_->setText(QStringLiteral("Connecting to ") + host + QStringLiteral("…"));
+    problem_->setVisible(true);
+    // A refusal comes back at once through actionFailed, which ends the wait.
+    model_.scanOverSsh(host, path_->text());
+}
+
+void SshScanDialog::reject() {
+    if (waiting_) {
+        waiting_ = false;
+        model_.cancel();
+    }
+    QDialog::reject();
+}
+
+void SshScanDialog::setWaiting(bool waiting) {
+    waiting_ = waiting;
+    host_->setReadOnly(waiting);
+    path_->setReadOnly(waiting);
+    scan_->setEnabled(!waiting);
+}
+
+void SshScanDialog::failed(const QString& reason) {
+    setWaiting(false);
+    check();
+    problem_->setText(reason);
+    problem_->setVisible(true);
+    host_->setFocus(Qt::OtherFocusReason);
 }

@@ -13,6 +13,8 @@ namespace {
 
 // Enough of standard error for its last lines; ssh's own messages are short.
 constexpr qsizetype errorTailBytes = 4096;
+// ssh's status when ssh itself failed (no connection, refused key).
+constexpr int sshFailedStatus = 255;
 
 int bytesWaiting(int fd) {
     int count = 0;
@@ -70,7 +72,8 @@ std::optional<QString> RemoteScan::launch(const QByteArray& remoteCommand) {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(program_);
     process_->setArguments(SshCommand::arguments(options_, host_, remoteCommand));
-    process_->setStandardInputFile(QProcess::nullDevice());
+    // Standard input stays an open pipe that nothing is written to: the remote command ends
+    // when it closes (SshCommand::endsWithConnection).
     process_->setStandardOutputFile(QProcess::nullDevice());
     // In the child, after the toolkit has set up its channels: standard output becomes the pipe
     // (dup2 clears close-on-exec on the copy; both originals close at exec).
@@ -150,7 +153,35 @@ void RemoteScan::processEnded() {
         return;
     }
     closePipe();
-    Q_EMIT failed(failure().value_or(QStringLiteral("ssh wrote no scan file.")));
+    // A tool can end well and still write nothing (ncdu says why on standard error and exits
+    // with 0): its own words are the reason.
+    if (const auto reason = failure()) {
+        Q_EMIT failed(*reason);
+    } else if (const auto words = lastErrorLine()) {
+        Q_EMIT failed(toolNamed(*words));
+    } else {
+        Q_EMIT failed(
+            QString::fromLatin1(fallback_ ? SshCommand::fallbackProgram : SshCommand::scannerProgram) +
+            QStringLiteral(" wrote no scan file."));
+    }
+}
+
+std::optional<QString> RemoteScan::lastErrorLine() const {
+    const QList<QByteArray> lines = errorTail_.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromUtf8(line->trimmed());
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+QString RemoteScan::toolNamed(const QString& words) const {
+    // ncdu's messages do not say whose they are; the scanner's start with its name.
+    const QString tool =
+        QString::fromLatin1(fallback_ ? SshCommand::fallbackProgram : SshCommand::scannerProgram);
+    return words.contains(tool) ? words : QString(tool + QStringLiteral(": ") + words);
 }
 
 void RemoteScan::handOver() {
@@ -171,12 +202,17 @@ std::optional<QString> RemoteScan::failure() const {
     if (!crashed_ && exitCode_ == 0) {
         return std::nullopt;
     }
-    const QList<QByteArray> lines = errorTail_.split('\n');
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString text = QString::fromUtf8(line->trimmed());
-        if (!text.isEmpty()) {
-            return text;
-        }
+    if (fallback_ && !crashed_ && exitCode_ == SshCommand::notFoundStatus) {
+        // The host has neither program: both are named, with the shell's own words.
+        const QString both = QStringLiteral("the host has neither ") +
+                             QString::fromLatin1(SshCommand::scannerProgram) + QStringLiteral(" nor ") +
+                             QString::fromLatin1(SshCommand::fallbackProgram);
+        const auto words = lastErrorLine();
+        return words ? QString(both + QStringLiteral(" (") + *words + QLatin1Char(')')) : both;
+    }
+    if (const auto words = lastErrorLine()) {
+        // ssh's own failures (status 255) speak for ssh.
+        return fallback_ && exitCode_ != sshFailedStatus ? toolNamed(*words) : *words;
     }
     return crashed_
                ? QStringLiteral("ssh stopped unexpectedly.")
@@ -203,6 +239,9 @@ void RemoteScan::stopProcess() {
     // Ending it here is the caller's choice: no signal of it reaches the flow any more.
     process_->disconnect(this);
     if (process_->state() != QProcess::NotRunning) {
+        // The end of standard input tells the remote side to stop while the connection still
+        // stands; killing ssh then closes the connection, which tells it as well.
+        process_->closeWriteChannel();
         process_->kill();
         process_->waitForFinished(1000);
     }

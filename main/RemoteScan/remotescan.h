@@ -37,7 +37,8 @@ public:
     bool running() const;
     // The stream has been handed over (streamReady).
     bool handedOver() const { return handedOver_; }
-    // Why ssh failed once it has ended unsuccessfully: the last line it wrote to standard error,
+    // Why ssh failed once it has ended unsuccessfully: the last line it wrote to standard error
+    // (naming ncdu when the fallback wrote it; naming both programs when the host has neither),
     // or its exit status; none while it runs or when it succeeded.
     std::optional<QString> failure() const;
 
@@ -56,6 +57,10 @@ private:
     void handOver();
     void closePipe();
     void stopProcess();
+    // The last line the remote side wrote to standard error, if any.
+    std::optional<QString> lastErrorLine() const;
+    // `words` of the program that ran, with its name before them unless they hold it.
+    QString toolNamed(const QString& words) const;
 
     QString program_ = QStringLiteral("ssh");
     QStringList options_;

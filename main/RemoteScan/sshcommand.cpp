@@ -41,12 +41,24 @@ QByteArray shellQuoted(const QByteArray& text) {
     return quoted;
 }
 
+QByteArray endsWithConnection(const QByteArray& command) {
+    // Background lists read /dev/null unless told otherwise, so the session's standard input is
+    // handed to the watcher on descriptor 3. The watcher's output goes nowhere, so it never
+    // keeps the session open; once the command ends the watcher is stopped, so it cannot signal
+    // a process id used again later.
+    const QByteArray script = "exec 3<&0 </dev/null; " + command +
+                              " & c=$!; "
+                              "(cat <&3 >/dev/null 2>&1; kill $c 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+                              "exec 3<&-; wait $c; s=$?; kill $w 2>/dev/null; exit $s";
+    return "sh -c " + shellQuoted(script);
+}
+
 QByteArray scannerCommand(const QByteArray& path) {
-    return "plotmere-scan " + shellQuoted(path) + " -o -";
+    return endsWithConnection(QByteArray(scannerProgram) + ' ' + shellQuoted(path) + " -o -");
 }
 
 QByteArray fallbackCommand(const QByteArray& path) {
-    return "ncdu -o- -x " + shellQuoted(path);
+    return endsWithConnection(QByteArray(fallbackProgram) + " -o- -x " + shellQuoted(path));
 }
 
 QStringList arguments(const QStringList& options, const QString& host, const QByteArray& remoteCommand) {

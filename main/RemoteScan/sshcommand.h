@@ -19,10 +19,22 @@ std::optional<QString> refusal(const QString& host, const QString& path);
 QByteArray shellQuoted(const QByteArray& text);
 
 // The remote command lines: the server scanner first, and the terminal scanner's export when
-// the server has no scanner (the shell's "not found", status 127).
+// the server has no scanner (the shell's "not found", status 127). Each runs under
+// endsWithConnection.
 QByteArray scannerCommand(const QByteArray& path);
 QByteArray fallbackCommand(const QByteArray& path);
 constexpr int notFoundStatus = 127;
+// The programs those commands run, to name them in messages.
+constexpr const char* scannerProgram = "plotmere-scan";
+constexpr const char* fallbackProgram = "ncdu";
+
+// `command` (a POSIX shell command line) made to end with the connection: a session without a
+// terminal gets no hang-up when ssh goes, and a scanner that writes nothing for a long time
+// would run on. So `sh -c` runs the command in the background and a watcher reads the
+// session's standard input, which ssh holds open; at its end (ssh closed it, or the
+// connection is gone) the watcher stops the command. The command's status is the script's.
+// The script is one single-quoted word, so the whole is read the same by any POSIX shell.
+QByteArray endsWithConnection(const QByteArray& command);
 
 // The arguments of ssh: `options` (for tests: "-F", a config file), then BatchMode so that ssh
 // never asks for a password, the end of options, the host and the remote command.

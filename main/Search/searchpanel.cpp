@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
 #include "EntryList/listedentriesmodel.h"
 #include "EntryList/listedentriesview.h"
 
@@ -79,7 +80,7 @@ void SearchResults::synchronize() {
     QString heading = CoreModel::searchMessage(search);
     if (search.matches > std::uint64_t(search.results.size())) {
         heading += QStringLiteral(" · the largest ") +
-                   CoreModel::groupedCount(std::uint64_t(search.results.size())) + QStringLiteral(" listed");
+                   DisplayText::count(std::uint64_t(search.results.size())) + QStringLiteral(" listed");
     }
     heading_->setText(heading);
     setVisible(true);

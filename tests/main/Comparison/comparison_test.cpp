@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CoreModel/coremodel.h"
+#include "CoreSession/displaytext.h"
 #include "CoreSession/fakecoresession.h"
 #include "Preferences/preferencestore.h"
 
@@ -20,8 +21,8 @@ namespace {
 
 using CallKind = FakeCoreSession::CallKind;
 
-std::int64_t localTime(int day, int hour, int minute) {
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toSecsSinceEpoch();
+std::int64_t localTime(int day, int hour, int minute, int second = 0) {
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute, second)).toSecsSinceEpoch();
 }
 
 ComparisonSummary summary(std::int64_t change, const char* text, std::uint64_t changed) {
@@ -151,6 +152,9 @@ TEST(ComparisonStatusLine, NamesTheBaselineAndCountsInTheMeasure) {
     CoreComparison noTime = comparisonWith(std::nullopt);
     CoreComparison nothing = comparisonWith(when);
     nothing.allocated = summary(0, "no change", 0);
+    // A gone and a new entry of one size: the total did not move, two entries did.
+    CoreComparison cancelledOut = comparisonWith(when);
+    cancelledOut.allocated = summary(0, "no change", 2);
     const struct {
         CoreComparison comparison;
         SizeMeasure measure;
@@ -162,12 +166,70 @@ TEST(ComparisonStatusLine, NamesTheBaselineAndCountsInTheMeasure) {
         {comparisonWith(when, "/srv/data"), SizeMeasure::allocated, "/srv",
          "Since 13 Dec 2026, 09:14 (/srv/data): +5.1 GiB · 1,234 entries changed"},
         {noTime, SizeMeasure::apparent, "/srv", "Since 1.json.zst: −1.0 KiB · 1 entry changed"},
-        {nothing, SizeMeasure::allocated, "/srv", "Since 13 Dec 2026, 09:14: no change · nothing changed"},
+        {nothing, SizeMeasure::allocated, "/srv", "Since 13 Dec 2026, 09:14: nothing changed"},
+        {cancelledOut, SizeMeasure::allocated, "/srv",
+         "Since 13 Dec 2026, 09:14: no net change · 2 entries changed"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ComparisonFlow::statusLine(c.comparison, c.measure, QString::fromLatin1(c.root)),
                   QString::fromUtf8(c.line));
     }
+}
+
+TEST_F(Comparing, aBaselineThatReadsLikeAnotherListedScanShowsItsSeconds) {
+    // Two scans remembered in the same minute: the list, the status line and the labels tell
+    // them apart by their seconds; a scan alone in its minute keeps the short form.
+    const std::int64_t first = localTime(13, 9, 14, 5);
+    const std::int64_t second = localTime(13, 9, 14, 40);
+    const std::int64_t older = localTime(12, 18, 2, 9);
+    EXPECT_EQ(DisplayText::distinctTimes({second, first, older}),
+              (QStringList{QStringLiteral("13 Dec 2026, 09:14:40"), QStringLiteral("13 Dec 2026, 09:14:05"),
+                           QStringLiteral("12 Dec 2026, 18:02")}));
+
+    model->comparison().setRememberedScansReader(
+        [&](const QByteArray&, const QByteArray&) {
+            RememberedScans scans;
+            scans.records = {{"/h/srv/2.json.zst", second, "/srv", 10},
+                             {"/h/srv/1.json.zst", first, "/srv", 10},
+                             {"/h/srv/0.json.zst", older, "/srv", 10}};
+            return CoreDecoded<RememberedScans>(scans);
+        },
+        "/h");
+    scan();
+    QSignalSpy listed(&model->comparison(), &ComparisonFlow::rememberedListed);
+    model->listRememberedScans();
+    ASSERT_TRUE(listed.wait(5000));
+    compare("/h/srv/1.json.zst", CoreJob::Outcome::succeeded, comparisonWith(first),
+            QStringLiteral("Comparing with 1.json.zst"));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Since 13 Dec 2026, 09:14:05: +5.1 GiB · 1,234 entries changed"));
+    EXPECT_EQ(model->frame().changeSince, QStringLiteral("13 Dec 2026, 09:14:05"));
+
+    compare("/h/srv/0.json.zst", CoreJob::Outcome::succeeded, comparisonWith(older),
+            QStringLiteral("Comparing with 0.json.zst"));
+    EXPECT_EQ(model->message(), QStringLiteral("Since 12 Dec 2026, 18:02: +5.1 GiB · 1,234 entries changed"));
+}
+
+TEST(DisplayTextCounts, FollowTheLocaleAndFallBackToEnglishGrouping) {
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        const char* shown;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1,234,567"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234.567"},
+        {QLocale::c(), "1,234,567"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(DisplayText::count(1234567), QString::fromUtf8(c.shown)) << c.locale.name().toStdString();
+    }
+    // The comparison's line counts as everything else does.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ComparisonFlow::statusLine(comparisonWith(localTime(13, 9, 14)), SizeMeasure::allocated,
+                                         QStringLiteral("/srv")),
+              QStringLiteral("Since 13 Dec 2026, 09:14: +5.1 GiB · 1.234 entries changed"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(Comparing, aFailedComparisonSaysWhyAndKeepsTheOneInForce) {

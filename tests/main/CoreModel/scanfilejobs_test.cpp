@@ -146,6 +146,75 @@ TEST_F(ScanFileJobs, aRefusedJobSaysSoAndLeavesTheModelIdle) {
     EXPECT_EQ(model->message(), QStringLiteral("Could not open the scan file."));
 }
 
+// The location names the map's source: the scan file once it opened, again after a scan of
+// another folder was cancelled, and Scan opens that file again rather than a folder no longer
+// shown. Typing makes it a folder again.
+TEST_F(ScanFileJobs, theLocationNamesTheMapsSourceAndScanReadsWhatItNames) {
+    model->setPath(QStringLiteral("/home/ann"));
+    openServerFile();
+    EXPECT_EQ(model->path(), QStringLiteral("/home/ann/server.json"));
+    EXPECT_EQ(model->locationKind(), CoreModel::LocationKind::scanFile);
+
+    session->forgetCalls();
+    model->scan();
+    ASSERT_EQ(session->callsOf(CallKind::openFile).size(), 1u) << "Scan opens the file named again";
+    EXPECT_TRUE(session->callsOf(CallKind::start).empty());
+    EXPECT_EQ(session->callsOf(CallKind::openFile).front().path, QByteArray("/home/ann/server.json"));
+    status = {false, status.revision, 0, QStringLiteral("Cancelled · previous map retained")};
+    model->poll();
+
+    model->setPath(QStringLiteral("/elsewhere"));
+    EXPECT_EQ(model->locationKind(), CoreModel::LocationKind::folder);
+    model->scan();
+    ASSERT_EQ(session->callsOf(CallKind::start).size(), 1u);
+    EXPECT_EQ(session->callsOf(CallKind::start).front().path, QByteArray("/elsewhere"));
+    status = {false, status.revision, 10, QStringLiteral("Cancelled · previous map retained")};
+    model->poll();
+    EXPECT_EQ(model->path(), QStringLiteral("/home/ann/server.json")) << "the map is still the file's";
+    EXPECT_EQ(model->locationKind(), CoreModel::LocationKind::scanFile);
+}
+
+// Failures of what the user asked for are told to the window (which shows them where the user
+// acted); before any map there is no "previous map retained"; and a failure the user has seen
+// never comes back on the status line after a later success.
+TEST_F(ScanFileJobs, failuresReachTheWindowAndNeverComeBackStale) {
+    QSignalSpy failures(model.get(), &CoreModel::actionFailed);
+    CoreJob job;
+    session->onJob = [&job] { return CoreDecoded<CoreJob>(job); };
+    model->openScanFile("/tmp/broken.json");
+    job = CoreJob{CoreJob::Kind::open, false, CoreJob::Outcome::failed, QStringLiteral("/tmp/broken.json")};
+    status = {false, 0, 0,
+              QStringLiteral(
+                  "Cannot open '/tmp/broken.json': line 1, byte 9: not a scan file · previous map retained")};
+    model->poll();
+    const QString failure = QStringLiteral("Cannot open '/tmp/broken.json': line 1, byte 9: not a scan file");
+    EXPECT_EQ(model->message(), failure) << "no map, so none retained";
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.front().at(0).value<CoreModel::UserAction>(), CoreModel::UserAction::open);
+    EXPECT_EQ(failures.front().at(1).toString(), failure);
+
+    job = CoreJob{CoreJob::Kind::open, false, CoreJob::Outcome::succeeded,
+                  QStringLiteral("/home/ann/server.json")};
+    openServerFile();
+    const QString opened = model->message();
+    job = CoreJob{CoreJob::Kind::exportFile, false, CoreJob::Outcome::failed, QStringLiteral("/ro/out.json")};
+    model->exportScan("/ro/out.json");
+    status = {false, status.revision, 0,
+              QStringLiteral("Cannot write '/ro/out.json': Read-only file system")};
+    model->poll();
+    ASSERT_EQ(failures.count(), 2);
+    EXPECT_EQ(failures.back().at(0).value<CoreModel::UserAction>(), CoreModel::UserAction::exportFile);
+
+    // A search begins and ends: the line it gives back is not the failure of before.
+    session->onSearch = [](const QString&, SizeMeasure, std::uint32_t) {
+        return CoreDecoded<CoreSearch>(CoreSearch{});
+    };
+    model->setSearchPattern(QStringLiteral("x"));
+    model->setSearchPattern(QString());
+    EXPECT_EQ(model->message(), opened);
+    EXPECT_EQ(failures.count(), 2);
+}
+
 // A scan file from another machine: its entries carry that machine's identities, so the checks
 // against this disk fail even where a path happens to exist here; the path can still be copied.
 TEST(ScanFileActions, anotherMachinesScanRevealsAndMovesNothingButCopiesPaths) {

@@ -428,6 +428,32 @@ TEST_F(ModelWithDesktopTrash, onlyTheLinkMoves) {
     EXPECT_EQ(readBytes(report), std::string(8000, 'x'));
 }
 
+// A map opened from a scan file tells of the disk when the file was written: its confirmation
+// says so, naming the file and its date, while a map of a fresh scan says nothing of the kind.
+TEST_F(ModelWithDesktopTrash, aMapFromAScanFileSaysItsSizesAreTheFiles) {
+    const TrashRequest scanned = request(big);
+    EXPECT_TRUE(scanned.sourceNote.isEmpty());
+    EXPECT_FALSE(scanned.explanation().contains(QStringLiteral("scan file")));
+    model->trashFlow().cancelTrash();
+
+    const QByteArray file = QByteArray::fromStdString(tree.path("export.json"));
+    model->exportScan(file);
+    ASSERT_TRUE(settles());
+    model->openScanFile(file);
+    ASSERT_TRUE(settles());
+    ASSERT_TRUE(model->source());
+    ASSERT_EQ(model->source()->kind, SnapshotSource::Kind::file);
+    const TrashRequest opened = request(big);
+    const QString note =
+        QStringLiteral("The sizes shown are those of the scan file “export.json” of ") +
+        model->source()->timestampText() +
+        QStringLiteral(", not of the disk now: the folder’s content may have changed since.");
+    EXPECT_EQ(opened.sourceNote, note);
+    EXPECT_TRUE(opened.explanation().startsWith(opened.label() + QStringLiteral("\n\n") + note +
+                                                QStringLiteral("\n\n")))
+        << opened.explanation().toStdString();
+}
+
 // A folder of the scan that is a bind mount of the same file system: the scan measures it as
 // part of the tree, and its items go to the bind mount's own Trash.
 TEST_F(ModelWithDesktopTrash, itemUnderABindMountMovesToThatMountsTrash) {

@@ -109,4 +109,31 @@ TEST(EntryTableModel, TheSameEntriesAgainKeepTheRowsAndTheSortOrder) {
     EXPECT_EQ(model.rowForTrail({4}), -1);
 }
 
+// While comparing, each row carries its change: a column that sorts by the signed change, read
+// by a screen reader as the cell's text, and in the row's tooltip with its baseline.
+TEST(EntryTableModel, TheChangeColumnShowsAndSortsByTheChange) {
+    const auto changed = [](CoreEntry e, CoreChange::Status status, std::int64_t change, const char* text) {
+        e.change = CoreChange{status, {}, {}, change, QString::fromUtf8(text)};
+        return e;
+    };
+    CoreFrame frame = frameOf({changed(entry(2, "photos", 600, 40), CoreChange::Status::grown, 500, "+500 B"),
+                               changed(entry(0, "b.iso", 300), CoreChange::Status::shrunk, -200, "−200 B"),
+                               changed(entry(3, "new.bin", 50), CoreChange::Status::fresh, 50, "new"),
+                               entry(4, "plain", 10)});
+    frame.changeSince = QStringLiteral("13 Dec 2026, 09:14");
+    EntryTableModel model;
+    model.setFrame(frame);
+    EXPECT_EQ(model.headerData(EntryTableModel::change, Qt::Horizontal).toString(), QStringLiteral("Change"));
+    EXPECT_EQ(model.data(model.index(1, EntryTableModel::change), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("−200 B"));
+    EXPECT_TRUE(model.data(model.index(0, EntryTableModel::name), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral(" · +500 B since 13 Dec 2026, 09:14")));
+
+    model.sort(EntryTableModel::change, Qt::DescendingOrder);
+    EXPECT_EQ(names(model), (QStringList{"photos", "new.bin", "plain", "b.iso"}));
+    model.sort(EntryTableModel::change, Qt::AscendingOrder);
+    EXPECT_EQ(names(model), (QStringList{"b.iso", "plain", "new.bin", "photos"}));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +100,13 @@ TEST_F(ScanOverSsh, theHostsScannerWritesTheMapAndTheQuotedPathStaysOneWord) {
     EXPECT_FALSE(QFile::exists(QDir::home().filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
     EXPECT_FALSE(model->remoteScan().running());
+    // The location names the map's source, and Scan scans that again over SSH.
+    EXPECT_EQ(model->path(), QStringLiteral("testhost:") + odd);
+    EXPECT_EQ(model->locationKind(), CoreModel::LocationKind::remote);
+    model->scan();
+    EXPECT_TRUE(model->remoteScan().running());
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->snapshotRevision(), 2u);
 }
 
 TEST_F(ScanOverSsh, aHostWithoutTheScannerIsScannedWithNcdu) {
@@ -113,6 +121,44 @@ TEST_F(ScanOverSsh, aHostWithoutTheScannerIsScannedWithNcdu) {
         << model->message().toStdString();
     EXPECT_EQ(model->frame().rootPath, root);
     EXPECT_EQ(model->frame().entries.size(), 2);
+}
+
+// A fake ncdu in the remote PATH that fails the way ncdu does on some hosts: its reason on
+// standard error, status 0, no output.
+TEST_F(ScanOverSsh, aFallbackThatWritesNothingIsHeardInItsOwnWords) {
+    QFile script(fakeBin + QStringLiteral("/ncdu"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"Error obtaining full path of '$3'\" >&2\nexit 0\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    startSshd(fakeBin);
+    model->scanOverSsh(QStringLiteral("testhost"), QStringLiteral("/srv"));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Cannot scan testhost:/srv over SSH: ncdu: Error obtaining full path of '/srv'"))
+        << "the tool's words, and no previous map to retain";
+}
+
+// A host with neither scanner: both are named, with the shell's words.
+TEST_F(ScanOverSsh, aHostWithNeitherScannerNamesBoth) {
+    const QString bare = QString::fromStdString(tree.mkdir("bare-bin"));
+    for (const char* tool : {"sh", "cat"}) {
+        ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QString::fromLatin1(tool)),
+                                bare + QLatin1Char('/') + QString::fromLatin1(tool)));
+    }
+    const auto failed = sshd.start(bare);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    model->remoteScan().setSsh(QStringLiteral("ssh"), sshd.sshOptions());
+    QSignalSpy failures(model.get(), &CoreModel::actionFailed);
+    model->scanOverSsh(QStringLiteral("testhost"), QStringLiteral("/srv"));
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(model->message().startsWith(
+        QStringLiteral("Cannot scan testhost:/srv over SSH: the host has neither plotmere-scan nor ncdu (")))
+        << model->message().toStdString();
+    EXPECT_TRUE(model->message().contains(QStringLiteral("ncdu")));
+    EXPECT_FALSE(model->message().contains(QStringLiteral("retained")));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.front().at(1).toString(), model->message());
 }
 
 TEST_F(ScanOverSsh, aFailingCommandKeepsTheMapAndShowsSshsLastLine) {
@@ -155,13 +201,24 @@ TEST_F(ScanOverSsh, cancelKillsSshWhileTheHostScansAndWhileTheFileStreams) {
     startSshd(fakeBin);
     scanLocally();
 
-    fakeScanner("exec sleep 20");
+    // A scanner that writes nothing for a long time: cancelling ends it on the host too (a
+    // session without a terminal gets no hang-up of its own).
+    const QString pidFile = fakeBin + QStringLiteral("/scanner.pid");
+    fakeScanner("echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 30");
     model->scanOverSsh(QStringLiteral("testhost"), QStringLiteral("/srv"));
     ASSERT_TRUE(model->running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(pidFile).size() > 0; }, 60000)) << "the scanner never ran";
+    QFile pidText(pidFile);
+    ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+    const QString remoteProcess = QStringLiteral("/proc/") + QString::fromLatin1(pidText.readAll().trimmed());
+    ASSERT_TRUE(QFile::exists(remoteProcess));
     model->cancel();
     EXPECT_FALSE(model->running());
     EXPECT_FALSE(model->remoteScan().running());
     EXPECT_EQ(model->message(), QStringLiteral("Cancelled") + retained);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(remoteProcess); }, 10000))
+        << "the remote scanner still runs";
+    EXPECT_EQ(model->path(), root) << "the location names the map on screen again";
 
     fakeScanner("printf '[1,2,{},[{\"name\":\"/srv\"},'\nexec sleep 20");
     model->scanOverSsh(QStringLiteral("testhost"), QStringLiteral("/srv"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <memory>
 
 namespace {
 
@@ -33,13 +34,45 @@ TEST(SshCommand, thePathIsOneSingleQuotedWordWhateverItHolds) {
 }
 
 TEST(SshCommand, hostAndCommandAreSeparateArgumentsAfterTheEndOfOptions) {
-    EXPECT_EQ(SshCommand::scannerCommand("/srv/it's"), QByteArray("plotmere-scan '/srv/it'\\''s' -o -"));
-    EXPECT_EQ(SshCommand::fallbackCommand("/srv"), QByteArray("ncdu -o- -x '/srv'"));
+    EXPECT_EQ(SshCommand::scannerCommand("/srv/it's"),
+              SshCommand::endsWithConnection("plotmere-scan '/srv/it'\\''s' -o -"));
+    EXPECT_EQ(SshCommand::fallbackCommand("/srv"), SshCommand::endsWithConnection("ncdu -o- -x '/srv'"));
     EXPECT_EQ(SshCommand::arguments({QStringLiteral("-F"), QStringLiteral("/t/config")},
-                                    QStringLiteral("nas"), SshCommand::scannerCommand("/v")),
+                                    QStringLiteral("nas"), "plotmere-scan '/v' -o -"),
               (QStringList{QStringLiteral("-F"), QStringLiteral("/t/config"), QStringLiteral("-o"),
                            QStringLiteral("BatchMode=yes"), QStringLiteral("--"), QStringLiteral("nas"),
                            QStringLiteral("plotmere-scan '/v' -o -")}));
+}
+
+// The remote command as the remote user's shell reads it: the quoted path still reaches the
+// program as one word, the program's status is the command's, and the program ends when the
+// session's standard input does (ssh closed it, or the connection went).
+TEST(SshCommand, theRemoteCommandKeepsItsWordsAndStatusAndEndsWithTheConnection) {
+    const auto run = [](const QByteArray& command) {
+        auto shell = std::make_unique<QProcess>();
+        shell->start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QString::fromUtf8(SshCommand::endsWithConnection(command))});
+        EXPECT_TRUE(shell->waitForStarted(10000));
+        return shell;
+    };
+    for (const char* path : {"/srv/my files", "/srv/it's", "/x; rm -rf ~", "/$(reboot)`id`", "/a\\b\"c"}) {
+        const auto shell = run("printf %s " + SshCommand::shellQuoted(path));
+        ASSERT_TRUE(shell->waitForFinished(10000)) << path;
+        EXPECT_EQ(shell->readAllStandardOutput(), QByteArray(path));
+        EXPECT_EQ(shell->exitCode(), 0);
+    }
+    const auto failing = run("exit 3");
+    ASSERT_TRUE(failing->waitForFinished(10000));
+    EXPECT_EQ(failing->exitCode(), 3);
+    const auto missing = run("no-such-scanner-here /srv");
+    ASSERT_TRUE(missing->waitForFinished(10000));
+    EXPECT_EQ(missing->exitCode(), SshCommand::notFoundStatus);
+
+    // A program that would write nothing for a long time ends once standard input closes.
+    const auto silent = run("sleep 60");
+    EXPECT_FALSE(silent->waitForFinished(300)) << "it runs while the connection stands";
+    silent->closeWriteChannel();
+    EXPECT_TRUE(silent->waitForFinished(10000));
 }
 
 TEST(SshCommand, refusesWhatSshOrTheScannerWouldReadAsAnOption) {

@@ -185,28 +185,38 @@ TEST(MapDrawingPixels, LabelsAppearExactlyAtTheThresholds) {
     }
 }
 
-// A size is a number: drawn whole or not at all, never "976…".
-TEST(MapDrawingPixels, SizesAreDrawnWholeOrNotAtAll) {
+// A size is a number: drawn whole or not at all, never "976…"; and so is a change, which takes
+// the size's place while comparing (the tooltip gives both in full).
+TEST(MapDrawingPixels, SizesAndChangesAreDrawnWholeOrNotAtAll) {
     const MapLabelFonts fonts = MapLabelFonts::forTextSize(17);
-    const QString size = QStringLiteral("976.6 MiB");
-    const double sizeWidth = QFontMetricsF(fonts.size).horizontalAdvance(size);
-    const double height = fonts.nameLine + fonts.sizeLine + 20;
-    for (const double width : {sizeWidth + 10, sizeWidth + 9, 45.0}) {
-        CoreFrame frame = frameWith({tile(QStringLiteral("n"), {0}, QRectF(0, 0, width, height), 0)});
-        frame.tiles[0].entry.size = size;
-        Canvas canvas{frame};
-        canvas.gap = 0;
-        const QImage image = canvas.paint();
-        const QRectF painted(0, 0, width, height);
-        const QRect sizeArea = sizeLabelRect(painted, fonts.nameLine, fonts.sizeLine)
-                                   .toRect()
-                                   .intersected(QRect(2, 2, int(width) - 4, 300));
-        const bool fits = width - 10 >= sizeWidth;
-        EXPECT_EQ(anyPixelOtherThan(image, sizeArea, canvas.palette.tiles[0].color()), fits) << width;
-        EXPECT_TRUE(anyPixelOtherThan(image,
-                                      nameLabelRect(painted, fonts.nameLine).toRect().adjusted(0, 0, -2, 0),
-                                      canvas.palette.tiles[0].color()))
-            << "the name alone stays";
+    for (const bool change : {false, true}) {
+        const QString size = change ? QStringLiteral("−976.6 MiB") : QStringLiteral("976.6 MiB");
+        const double sizeWidth = QFontMetricsF(fonts.size).horizontalAdvance(size);
+        const double height = fonts.nameLine + fonts.sizeLine + 20;
+        for (const double width : {sizeWidth + 10, sizeWidth + 9, 45.0}) {
+            CoreFrame frame = frameWith({tile(QStringLiteral("n"), {0}, QRectF(0, 0, width, height), 0)});
+            if (change) {
+                frame.tiles[0].entry.size = QStringLiteral("1 B");
+                frame.tiles[0].entry.change =
+                    CoreChange{CoreChange::Status::shrunk, 1024000001, 1, -1024000000, size};
+            } else {
+                frame.tiles[0].entry.size = size;
+            }
+            Canvas canvas{frame};
+            canvas.gap = 0;
+            const QImage image = canvas.paint();
+            const QRectF painted(0, 0, width, height);
+            const QRect sizeArea = sizeLabelRect(painted, fonts.nameLine, fonts.sizeLine)
+                                       .toRect()
+                                       .intersected(QRect(2, 2, int(width) - 4, 300));
+            const bool fits = width - 10 >= sizeWidth;
+            EXPECT_EQ(anyPixelOtherThan(image, sizeArea, canvas.palette.tiles[0].color()), fits) << width;
+            EXPECT_TRUE(anyPixelOtherThan(
+                image, nameLabelRect(painted, fonts.nameLine).toRect().adjusted(0, 0, -2, 0),
+                canvas.palette.tiles[0].color()))
+                << "the name alone stays";
+            EXPECT_TRUE(frame.tiles[0].entry.label().contains(size)) << "the tooltip has it in full";
+        }
     }
 }
 
