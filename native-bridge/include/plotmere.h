@@ -64,6 +64,15 @@ PM_API bool pm_start(pm_session* session, const char* root);
 /* Requests cancellation of the current scan; harmless when nothing runs. */
 PM_API void pm_cancel(pm_session* session);
 
+/* Ends the running scan and keeps what it measured: false when no scan runs (an open, export or
+ * comparison is no scan) or it was already cancelled or stopped. Otherwise the scan ends as soon
+ * as a cancel would, and a new revision holds the partial snapshot: the entries measured so far,
+ * totals counting only them, every folder whose measuring did not finish (and every folder
+ * above it) marked "partial":true in frames. Its status message is "Stopped after N entries ·
+ * partial map" (N grouped by thousands with commas). A stop that arrives as the scan finishes
+ * keeps the whole map with its usual message. pm_cancel after pm_stop still discards the scan. */
+PM_API bool pm_stop(pm_session* session);
+
 /* {"running":bool,"revision":u64,"entries":u64,"message":string} */
 PM_API char* pm_status_json(pm_session* session);
 
@@ -177,6 +186,9 @@ PM_API char* pm_snapshot_source_json(pm_session* session);
  * Kinds of files are told by extension; their ids, in legend order: "images", "video",
  * "audio", "archives" (archives and disk images), "documents", "code", "binaries" (binaries and
  * libraries), "packages", "system" (system files and caches), "other". Folders have no kind.
+ *
+ * An Entry of a frame ends with "partial":true when it is a folder a stopped scan (pm_stop) did
+ * not finish measuring, or one above such a folder; the key is absent otherwise.
  *
  * A Listed entry is an Entry ({"trail","name","path","size","folder","complete"}) followed by
  * "bytes" (its exact size in the measure asked for) and "kind" (an id, or null for a folder).

@@ -89,6 +89,18 @@ void pm_cancel(pm_session* session) {
     }
 }
 
+bool pm_stop(pm_session* session) {
+    // Takes the session's lock only: nothing to catch but a failing lock, which is no stop.
+    if (session == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.stop();
+    } catch (...) {
+        return false;
+    }
+}
+
 char* pm_status_json(pm_session* session) {
     if (session == nullptr) {
         return nullptr;

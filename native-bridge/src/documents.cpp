@@ -57,6 +57,11 @@ void write_escaped_entry(JsonWriter& json, scan::Node node, const map::Trail& tr
     if (extras != nullptr) {
         extras->write_entry_keys(json, id);
     }
+    // Last and only when set: a reader that knows nothing of stopped scans meets it rarely.
+    if (node.partial()) {
+        json.key("partial");
+        json.boolean(true);
+    }
     json.end_object();
 }
 

@@ -21,6 +21,23 @@ scan::ScanOptions session_scan_options() {
     return options;
 }
 
+std::string grouped_count(std::uint64_t count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    text.reserve(digits.size() + digits.size() / 3);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string stopped_message(std::uint64_t entries) {
+    return "Stopped after " + grouped_count(entries) + " entries \u00B7 partial map";
+}
+
 std::string success_message(std::uint64_t entries, std::chrono::nanoseconds elapsed, std::size_t issues) {
     const auto count = elapsed.count();
     const double seconds =
@@ -63,7 +80,8 @@ void run_scan_job(const ScanJob& job) noexcept {
             message = error->text() + kRetained;
         } else {
             auto& finished = std::get<scan::ScanReport>(*result);
-            message = success_message(finished.entries, elapsed, finished.issues.size());
+            message = finished.stopped ? stopped_message(finished.entries)
+                                       : success_message(finished.entries, elapsed, finished.issues.size());
             report = std::make_shared<const scan::ScanReport>(std::move(finished));
             // Built here, off the caller's thread; a session builds it itself if this fails.
             index = index_report(report);
@@ -80,8 +98,8 @@ void run_scan_job(const ScanJob& job) noexcept {
         const std::lock_guard lock(job.state->mutex);
         job.state->running = false;
         // Checked now, whatever the scan returned: a cancellation that arrived after the scan
-        // finished still discards the fresh report.
-        if (job.control.is_cancelled()) {
+        // finished still discards the fresh report. A stop keeps whatever the scan returned.
+        if (job.control.is_cancelled() && !job.control.is_stopped()) {
             job.state->message.swap(cancelled);
             job.state->outcome = JobOutcome::Cancelled;
         } else {

@@ -24,6 +24,12 @@ scan::ScanOptions session_scan_options();
 // "<entries> entries · <seconds, two decimals>s", plus " · Partial scan: N issues" when N > 0.
 std::string success_message(std::uint64_t entries, std::chrono::nanoseconds elapsed, std::size_t issues);
 
+// "412,345": a count with its thousands grouped.
+std::string grouped_count(std::uint64_t count);
+
+// "Stopped after <entries, grouped> entries · partial map".
+std::string stopped_message(std::uint64_t entries);
+
 struct ScanJob {
     std::string root;
     scan::ScanControl control;

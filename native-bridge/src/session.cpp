@@ -145,6 +145,11 @@ void Session::cancel() noexcept {
     control_.cancel();
 }
 
+bool Session::stop() noexcept {
+    const std::lock_guard lock(state_->mutex);
+    return state_->running && state_->job == JobKind::Scan && control_.stop();
+}
+
 OutputBuffer Session::status_json() const {
     bool running = false;
     std::uint64_t revision = 0;

@@ -59,6 +59,9 @@ public:
     // Where the snapshot came from (synchronized first), or the text null without one.
     OutputBuffer source_json();
     void cancel() noexcept;
+    // Ends the running scan keeping what it measured; false when no scan runs (or it was
+    // already cancelled or stopped).
+    bool stop() noexcept;
     OutputBuffer status_json() const;
 
     // Nothing when a size is not a finite number in [0, 32768] or `options` holds a bit that is

@@ -56,6 +56,10 @@ void wide_included(const TreeStore* store, const NodeRecord* record, std::uint64
     blocks = wide.included_blocks;
 }
 
+bool partial(const TreeStore* store, const NodeRecord* record) {
+    return store->partial(record);
+}
+
 }  // namespace detail
 
 std::optional<FileIdentity> Node::identity() const {

@@ -34,6 +34,7 @@
 #include <unordered_set>
 
 #include "folder_listing.h"
+#include "partial_tree.h"
 #include "plotmere/scan/path_text.h"
 #include "plotmere/scan/saturating.h"
 #include "plotmere/scan/tree_builder.h"
@@ -321,7 +322,8 @@ struct OpenFolder {
 
 // Opens and lists folder `name` of `parent_fd`, gives `node` one child per listed entry (named,
 // not yet measured). An unopenable folder becomes an issue and is left unreadable with no
-// children (folder.fd stays invalid). Returns false when the scan is cancelled.
+// children (folder.fd stays invalid). Returns false when the scan is cancelled or stopped; the
+// folder is then partial.
 bool open_folder(Context& ctx, int parent_fd, const char* name, const PathLink& link, const MutableNode& node,
                  const IgnoreScope* parent_scope, std::string_view scope_name, OpenFolder& folder) {
     folder.fd.reset(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
@@ -333,6 +335,7 @@ bool open_folder(Context& ctx, int parent_fd, const char* name, const PathLink& 
     }
     if (!folder.listing.read(folder.fd.get(), ctx.control(), ctx.filter(), scope_name, parent_scope,
                              folder.scope)) {
+        node.set_partial(true);
         return false;
     }
     for (const ListingError& error : folder.listing.errors()) {
@@ -514,6 +517,7 @@ void walk_deep(Context& ctx, const MutableNode& start, const PathLink& start_lin
             continue;
         }
         if (ctx.cancelled()) {
+            child.set_partial(true);
             return;
         }
         OpenFolder sub;
@@ -628,6 +632,7 @@ void visit_folder(Context& ctx, int parent_fd, const char* name, const PathLink&
     }
     const auto descend_into = [&](std::uint32_t i) {
         if (ctx.cancelled()) {
+            children[i].set_partial(true);
             return;
         }
         const PathLink sub = child_link(i);
@@ -756,7 +761,7 @@ namespace detail {
 
 ScanResult scan_tree_observed(const std::string& root, const ScanOptions& options, const ScanControl& control,
                               const EntryObserver& observer) {
-    if (control.is_cancelled()) {
+    if (control.is_cancelled() && !control.is_stopped()) {
         return cancelled_error();
     }
     struct stat st;
@@ -783,17 +788,24 @@ ScanResult scan_tree_observed(const std::string& root, const ScanOptions& option
     if (pool_error) {
         return *pool_error;
     }
-    if (control.is_cancelled()) {
-        return cancelled_error();
-    }
-    if (!settle_hard_links(ctx, tree, control) || control.is_cancelled()) {
+    if (control.is_cancelled() && !control.is_stopped()) {
         return cancelled_error();
     }
     ScanReport report;
+    if (!control.is_cancelled() && !settle_hard_links(ctx, tree, control) && !control.is_stopped()) {
+        return cancelled_error();
+    }
     report.tree = std::move(builder).finish();
+    if (control.is_stopped()) {
+        // Stopped during the walk or while its hard links were settled: what was measured is
+        // added up again on its own, so nothing the walk had summed counts twice.
+        // A stop that came after the walk leaves a whole tree, which is no partial map.
+        report.tree = keep_measured(report.tree);
+        report.stopped = report.tree.root().partial();
+    }
     report.issues = ctx.take_issues();
     sort_issues(report.issues);
-    report.entries = control.entries_scanned();
+    report.entries = control.is_stopped() ? report.tree.entries() : control.entries_scanned();
     return report;
 }
 

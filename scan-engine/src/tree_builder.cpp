@@ -70,6 +70,10 @@ void MutableNode::set_identity(std::optional<FileIdentity> identity) const {
         static_cast<std::uint16_t>(bits | NodeRecord::kHasIdentity | (slot << NodeRecord::kDeviceShift));
 }
 
+void MutableNode::set_partial(bool value) const {
+    store()->set_partial(record(), value);
+}
+
 void MutableNode::set_wide_own_blocks(std::uint64_t blocks) const {
     store()->edit_wide(record(), [&](detail::WideValues& wide) { wide.own_blocks = blocks; });
     record()->own_blocks = NodeRecord::kWide32;

@@ -177,4 +177,22 @@ std::uint64_t TreeStore::memory_bytes() const {
            wide_.size() * kWideEntry;
 }
 
+bool TreeStore::partial(const NodeRecord* record) const {
+    if (!any_partial_.load(std::memory_order_acquire)) {
+        return false;
+    }
+    const std::lock_guard lock(partial_mutex_);
+    return partial_.contains(record);
+}
+
+void TreeStore::set_partial(const NodeRecord* record, bool value) {
+    const std::lock_guard lock(partial_mutex_);
+    if (value) {
+        partial_.insert(record);
+        any_partial_.store(true, std::memory_order_release);
+    } else {
+        partial_.erase(record);
+    }
+}
+
 }  // namespace plotmere::scan::detail

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "plotmere/scan/node.h"
@@ -72,6 +73,11 @@ public:
         edit(wide_[record]);
     }
 
+    // Folders of a stopped scan whose measuring did not finish: few, and only in such trees,
+    // so they are kept aside rather than in a record bit.
+    bool partial(const NodeRecord* record) const;
+    void set_partial(const NodeRecord* record, bool value);
+
     NodeRecord* root = nullptr;
     std::atomic<std::uint64_t> entries{0};
     std::uint64_t memory_bytes() const;
@@ -110,6 +116,10 @@ private:
 
     mutable std::mutex wide_mutex_;
     std::unordered_map<const NodeRecord*, WideValues> wide_;
+
+    mutable std::mutex partial_mutex_;
+    std::unordered_set<const NodeRecord*> partial_;
+    std::atomic<bool> any_partial_{false};  // spares every reader the lock in the usual tree
 };
 
 }  // namespace plotmere::scan::detail

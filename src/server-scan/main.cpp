@@ -21,14 +21,28 @@ namespace {
 
 using plotmere::scan::ScanControl;
 
-// The control an interrupt cancels: cancelling is one relaxed atomic store, safe in a handler.
+// The control an interrupt cancels (or stops): each is one lock-free atomic operation, safe in
+// a handler.
 ScanControl* g_interrupt = nullptr;
 std::atomic<bool> g_interrupted{false};
+std::atomic<unsigned> g_interrupts{0};
+
+// With --keep-partial the first interrupt stops the scan and lets the file of what was measured
+// be written; a second one cancels whatever runs.
+enum class OnInterrupt : unsigned char { Cancel, StopScan, FinishWriting };
+std::atomic<OnInterrupt> g_on_interrupt{OnInterrupt::Cancel};
 
 extern "C" void on_interrupt(int) {
     g_interrupted.store(true, std::memory_order_relaxed);
-    if (g_interrupt != nullptr) {
+    const unsigned count = g_interrupts.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (g_interrupt == nullptr) {
+        return;
+    }
+    const OnInterrupt mode = g_on_interrupt.load(std::memory_order_relaxed);
+    if (mode == OnInterrupt::Cancel || count > 1) {
         g_interrupt->cancel();
+    } else if (mode == OnInterrupt::StopScan) {
+        g_interrupt->stop();
     }
 }
 
@@ -101,6 +115,7 @@ int main(int argc, char** argv) {
     }
 
     ScanControl scan_control;
+    g_on_interrupt.store(command.keep_partial ? OnInterrupt::StopScan : OnInterrupt::Cancel);
     g_interrupt = &scan_control;
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
@@ -114,7 +129,12 @@ int main(int argc, char** argv) {
         server::ProgressLine progress("Scanning", scan_control);
         return scan::scan_tree(command.root, options, scan_control);
     }();
-    if (g_interrupted.load()) {
+    g_on_interrupt.store(command.keep_partial ? OnInterrupt::FinishWriting : OnInterrupt::Cancel);
+    // Whether an interrupt now ends the program without writing.
+    const auto give_up = [&command] {
+        return command.keep_partial ? g_interrupts.load() > 1 : g_interrupted.load();
+    };
+    if (give_up() || (g_interrupted.load() && !std::holds_alternative<scan::ScanReport>(result))) {
         std::fputs("plotmere-scan: interrupted\n", stderr);
         return 130;
     }
@@ -133,7 +153,7 @@ int main(int argc, char** argv) {
     if (command.output) {
         ScanControl write_control;
         g_interrupt = &write_control;
-        if (g_interrupted.load()) {
+        if (give_up()) {
             write_control.cancel();
         }
         scanfile::ExportOptions export_options;
@@ -148,7 +168,7 @@ int main(int argc, char** argv) {
                         : scanfile::write_export_file(*command.output, report.root(), export_options,
                                                       write_control);
         }
-        if (g_interrupted.load()) {
+        if (give_up()) {
             std::fputs("plotmere-scan: interrupted\n", stderr);
             return 130;
         }
@@ -165,5 +185,11 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(report.root().total_bytes()),
                  static_cast<unsigned long long>(scan::blocks_to_bytes(report.root().total_blocks())),
                  report.issues.size(), seconds);
+    if (g_interrupted.load()) {  // with --keep-partial: what was measured is written
+        std::fputs(command.output ? "plotmere-scan: interrupted; wrote what was measured\n"
+                                  : "plotmere-scan: interrupted; the summary counts what was measured\n",
+                   stderr);
+        return 130;
+    }
     return 0;
 }

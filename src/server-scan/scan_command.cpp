@@ -50,6 +50,8 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
                 command.apparent = true;
             } else if (argument == "--zstd") {
                 command.zstd = true;
+            } else if (argument == "--keep-partial") {
+                command.keep_partial = true;
             } else {
                 return {std::nullopt, "unknown option " + argument};
             }
@@ -79,6 +81,7 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
 std::string scan_help_text() {
     return "Usage: plotmere-scan PATH [-o FILE|-] [--threads N] [--cross-file-systems] [--apparent] "
            "[--zstd]\n"
+           "       [--keep-partial]\n"
            "       plotmere-scan --compare OLD NEW [--top N] [--apparent] [--threads N] "
            "[--cross-file-systems]\n"
            "\n"
@@ -92,6 +95,10 @@ std::string scan_help_text() {
            "                        a device, FIFO or socket is written to as it is.\n"
            "                        Without -o only the summary line is printed.\n"
            "  --zstd                compress with zstd (also chosen by a FILE ending in .zst)\n"
+           "  --keep-partial        when interrupted (SIGINT or SIGTERM) while scanning, still\n"
+           "                        write what was measured, each folder not finished marked\n"
+           "                        \"partial\":true, then exit with 130; a second interrupt\n"
+           "                        stops the writing\n"
            "  --threads N           scan with N threads (default: one per processor)\n"
            "  --cross-file-systems  also measure folders on other file systems (mounts); by\n"
            "                        default they are listed but neither measured nor entered\n"

@@ -15,6 +15,7 @@ struct ScanCommand {
     bool cross_file_systems = false;
     bool apparent = false;
     bool zstd = false;
+    bool keep_partial = false;  // an interrupt writes what was measured before exiting
     bool help = false;
     bool version = false;
     // --compare OLD NEW: print what changed from OLD to NEW instead of scanning PATH.

@@ -14,6 +14,7 @@ namespace {
 TEST(CoreSession, NullSessionAndNullArgumentsAreRefused) {
     pm_destroy(nullptr);
     pm_cancel(nullptr);
+    EXPECT_FALSE(pm_stop(nullptr));
     pm_string_free(nullptr);
     EXPECT_FALSE(pm_start(nullptr, "/"));
     EXPECT_EQ(pm_status_json(nullptr), nullptr);
@@ -28,6 +29,7 @@ TEST(CoreSession, NullSessionAndNullArgumentsAreRefused) {
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(status(session.get()), R"({"running":false,"revision":0,"entries":0,"message":""})");
     EXPECT_FALSE(pm_start(session.get(), nullptr));
+    EXPECT_FALSE(pm_stop(session.get()));  // no scan runs
     EXPECT_EQ(status(session.get()), R"({"running":false,"revision":0,"entries":0,"message":""})");
     EXPECT_FALSE(pm_focus_path(session.get(), nullptr));
     EXPECT_EQ(pm_action_target_json(session.get(), nullptr), nullptr);

@@ -340,5 +340,49 @@ TEST(ScanWorker, DestroyingTheSessionDuringAScanIsSafe) {
     EXPECT_TRUE(cancelled_seen->load());
 }
 
+// Stopped while held at a known entry: the snapshot is what was measured, in a new revision.
+TEST(ScanWorker, StopPublishesThePartialMap) {
+    plotmere::testing::TempTree tree;
+    tree.file("big", 100000);
+    tree.mkdir("d");
+    tree.mkdir("d/h");
+    for (int i = 0; i < 4; ++i) tree.file("d/h/" + std::to_string(i), 50000);
+    auto gate = std::make_shared<Gate>();
+    const std::string held = tree.path("d/h");
+    Session session([gate, held](const std::string& root, const scan::ScanOptions& options,
+                                 const scan::ScanControl& control) -> scan::ScanResult {
+        return scan::detail::scan_tree_observed(root, options, control, [&](const std::string& path) {
+            if (path == held) {
+                gate->enter();
+            }
+        });
+    });
+    EXPECT_FALSE(session.stop());  // nothing runs
+    ASSERT_TRUE(session.start(tree.root()));
+    ASSERT_TRUE(gate->wait_entered());
+    EXPECT_TRUE(session.stop());
+    EXPECT_FALSE(session.stop());  // once
+    gate->release();
+    ASSERT_TRUE(wait_for([&] { return idle(session); }));
+    EXPECT_EQ(message_of(session), "Stopped after 4 entries \u00b7 partial map");
+    const std::string status = text(session.status_json());
+    EXPECT_NE(status.find("\"revision\":1"), std::string::npos) << status;
+    const auto frame = session.frame_json(true, 400, 300, 16);
+    ASSERT_TRUE(frame);
+    const std::string document = text(*frame);
+    EXPECT_NE(document.find("\"partial\":true"), std::string::npos) << document;
+    EXPECT_NE(document.find("\"name\":\"big\""), std::string::npos) << document;
+    EXPECT_FALSE(session.stop());  // finished
+}
+
+TEST(ScanWorker, CountsInMessagesAreGrouped) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {412345, "412,345"}, {1234567, "1,234,567"}};
+    for (const auto& [count, grouped] : cases) {
+        EXPECT_EQ(grouped_count(count), grouped);
+    }
+    EXPECT_EQ(stopped_message(412345), "Stopped after 412,345 entries \u00b7 partial map");
+}
+
 }  // namespace
 }  // namespace plotmere::bridge

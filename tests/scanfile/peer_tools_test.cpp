@@ -18,6 +18,7 @@
 
 #include "plotmere/scan/saturating.h"
 #include "plotmere/scan/scan.h"
+#include "plotmere/scan/tree_builder.h"
 #include "plotmere/scanfile/export_writer.h"
 #include "scanfile_test_support.h"
 #include "temp_tree.h"
@@ -140,6 +141,62 @@ TEST(PeerTools, PzstdCompressedExportsOpen) {
         << "pzstd no longer starts with a skippable frame";
     const scanfile::LoadResult result = scanfile::read_export_file(file + ".zst", scan::ScanControl());
     EXPECT_EQ(totals_outline(loaded(result).root()), totals_outline(ours.root()));
+}
+
+// A stopped scan's file: the unfinished folder is marked "partial", our reader keeps the mark
+// (and marks the folders above), and ncdu still reads the file with the same sizes.
+TEST(PeerTools, PartialFoldersKeepTheirMarkAndNcduReadsThem) {
+    scan::TreeBuilder builder;
+    const scan::MutableNode root = builder.add_root("/data");
+    root.set_entry_type(scan::EntryType::Dir);
+    root.set_own_size(4096, 8);
+    const std::string_view top[] = {"done", "mid"};
+    const scan::MutableChildren kids = builder.add_children(root, top);
+    kids[0].set_own_size(7000, 16);
+    const std::string_view below[] = {"unfinished"};
+    kids[1].set_entry_type(scan::EntryType::Dir);
+    kids[1].set_own_size(4096, 8);
+    const scan::MutableChildren grandchildren = builder.add_children(kids[1], below);
+    grandchildren[0].set_entry_type(scan::EntryType::Dir);
+    grandchildren[0].set_own_size(4096, 8);
+    grandchildren[0].set_partial(true);
+    kids[1].set_totals(8192, 16, 8192, 16);
+    kids[1].set_partial(true);
+    root.set_totals(4096 + 7000 + 8192, 40, 4096 + 7000 + 8192, 40);
+    root.set_partial(true);
+    const scan::Tree tree = std::move(builder).finish();
+
+    TempTree out;
+    const std::string file = out.path("partial.json");
+    ASSERT_FALSE(
+        scanfile::write_export_file(file, tree.root(), scanfile::ExportOptions(), scan::ScanControl()));
+    std::string text;
+    ASSERT_TRUE(run_command("cat " + quoted(file), &text));
+    std::size_t marks = 0;
+    for (std::size_t at = text.find("\"partial\":true"); at != std::string::npos;
+         at = text.find("\"partial\":true", at + 1)) {
+        ++marks;
+    }
+    EXPECT_EQ(marks, 3u) << text;  // the root, mid and unfinished
+
+    const scanfile::LoadResult read_back = scanfile::read_export_file(file, scan::ScanControl());
+    const scan::ScanReport& back = loaded(read_back);
+    const scan::Node mid = back.root().children()[1];
+    EXPECT_TRUE(back.root().partial());
+    EXPECT_TRUE(mid.partial());
+    EXPECT_TRUE(mid.children()[0].partial());
+    EXPECT_FALSE(back.root().children()[0].partial());
+    EXPECT_TRUE(back.root().complete());  // no read error
+    EXPECT_EQ(totals_outline(back.root()), totals_outline(tree.root()));
+
+    if (!installed("ncdu")) {
+        GTEST_SKIP() << "ncdu is not installed (Debian package ncdu)";
+    }
+    const std::string again = out.path("again.json");
+    ASSERT_TRUE(
+        run_command("ncdu -q -f " + quoted(file) + " -o " + quoted(again) + " </dev/null >/dev/null 2>&1"));
+    EXPECT_EQ(totals_outline(loaded(scanfile::read_export_file(again, scan::ScanControl())).root()),
+              totals_outline(tree.root()));
 }
 
 TEST(PeerTools, GduExportsOpenWithTheAllocatedTotalGduMeasured) {

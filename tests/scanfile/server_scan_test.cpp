@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "measured_tree.h"
 #include "plotmere/scan/saturating.h"
@@ -222,6 +224,73 @@ std::vector<ChangeRow> compare_rows(const std::string& output, const std::string
                           line.substr(tab + 1, second - tab - 1), std::stoll(line.substr(0, tab)));
     }
     return rows;
+}
+
+// Whether process `pid` catches SIGINT yet: its handler is installed.
+bool catches_interrupt(pid_t pid) {
+    std::string status;
+    run_command("cat /proc/" + std::to_string(pid) + "/status", &status);
+    const auto at = status.find("SigCgt:\t");
+    return at != std::string::npos &&
+           (std::strtoull(status.c_str() + at + 8, nullptr, 16) & (1u << (SIGINT - 1)));
+}
+
+// Interrupted once its handler is in place (as a user's Ctrl+C would), with --keep-partial the
+// scanner still writes a file (of what it measured: partial when the interrupt came while it
+// scanned, whole when it came later) and exits 130; without it, it writes nothing.
+TEST(ServerScan, KeepPartialWritesWhatWasMeasuredWhenInterrupted) {
+    TempTree tree;
+    for (int d = 0; d < 40; ++d) {
+        tree.mkdir("d" + std::to_string(d));
+        for (int f = 0; f < 50; ++f) tree.file("d" + std::to_string(d) + "/" + std::to_string(f), 100);
+    }
+    TempTree out;
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const std::string file = out.path(keep ? "kept.json" : "none.json");
+        std::vector<const char*> arguments = {kScanner.c_str(), tree.root().c_str(), "-o",
+                                              file.c_str(),     "--threads",         "1"};
+        if (keep) {
+            arguments.push_back("--keep-partial");
+        }
+        arguments.push_back(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            ::execv(kScanner.c_str(), const_cast<char* const*>(arguments.data()));
+            ::_exit(127);
+        }
+        while (!catches_interrupt(child)) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0)
+                << "the scanner ended before it could be interrupted";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(::kill(child, SIGINT), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        if (!keep) {
+            EXPECT_FALSE(exists(file));
+            continue;
+        }
+        const scanfile::LoadResult read_back = scanfile::read_export_file(file, scan::ScanControl());
+        const scan::ScanReport& kept = loaded(read_back);
+        EXPECT_TRUE(kept.root().is_dir());
+        if (kept.root().partial()) {
+            EXPECT_LT(kept.tree.entries(), 2041u);
+            EXPECT_TRUE(read_file(file).find("\"partial\":true") != std::string::npos);
+        } else {
+            EXPECT_EQ(kept.tree.entries(), 2041u);  // the scan had finished: the whole tree
+        }
+        if (::system("command -v ncdu >/dev/null 2>&1") == 0) {
+            EXPECT_TRUE(
+                run_command("ncdu -q -f " + quoted(file) + " -o /dev/null </dev/null >/dev/null 2>&1"));
+        }
+    }
 }
 
 TEST(ServerScan, CompareListsEveryChangeAsMeasuredLargestFirst) {

@@ -545,6 +545,8 @@ void read_info(Input& in, std::string& name, EntryInfo& info, std::string& scrat
             info.hlnkc = read_flag(in, "hlnkc");
         } else if (key == "read_error") {
             info.read_error = read_flag(in, "read_error");
+        } else if (key == "partial") {
+            info.partial = read_flag(in, "partial");
         } else if (key == "notreg") {
             info.notreg = read_flag(in, "notreg");
         } else if (key == "excluded") {

@@ -104,6 +104,10 @@ void put_info(ByteSink& sink, scan::Node node, std::string_view name,
                                          [](scan::Node child) { return child.complete(); }))) {
         sink.write(",\"read_error\":true");
     }
+    // A folder a stopped scan did not finish: peers ignore the key, and our reader keeps it.
+    if (node.partial()) {
+        sink.write(",\"partial\":true");
+    }
     if (node.skipped_mount()) {
         sink.write(",\"excluded\":\"otherfs\"");
     }

@@ -153,6 +153,9 @@ void TreeAssembly::apply(const scan::MutableNode& node, const EntryInfo& info, b
         // A folder that could be listed in part keeps what was listed.
         node.set_readable(folder && !node.children().empty());
     }
+    if (info.partial) {
+        node.set_partial(true);
+    }
     if (gdu_file_ && info.hlnkc && !folder && info.ino) {
         node.set_duplicate_link(true);
     }
@@ -208,6 +211,7 @@ std::optional<scan::Tree> TreeAssembly::finish(const scan::ScanControl& control)
         std::uint64_t included_bytes = is_counted ? bytes : 0;
         std::uint64_t included_blocks = is_counted ? blocks : 0;
         bool complete = node.complete();
+        bool partial = false;  // read only when a child is: it takes a look-up
         for (std::size_t i = 0; i < children.size(); ++i) {
             const scan::MutableNode child = children[i];
             bytes = scan::saturating_add(bytes, child.total_bytes());
@@ -215,9 +219,13 @@ std::optional<scan::Tree> TreeAssembly::finish(const scan::ScanControl& control)
             included_bytes = scan::saturating_add(included_bytes, child.included_bytes());
             included_blocks = scan::saturating_add(included_blocks, child.included_blocks());
             complete = complete && child.complete();
+            partial = partial || child.partial();
         }
         node.set_totals(bytes, blocks, included_bytes, included_blocks);
         node.set_complete(complete);
+        if (partial) {
+            node.set_partial(true);  // a folder above an unfinished one is unfinished too
+        }
     }
     root_.reset();
     return std::move(builder_).finish();

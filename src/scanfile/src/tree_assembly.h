@@ -28,6 +28,7 @@ struct EntryInfo {
     bool has_size = false;  // asize or dsize was given
     bool hlnkc = false;
     bool read_error = false;
+    bool partial = false;  // a folder a stopped scan did not finish measuring
     bool notreg = false;
     enum class Excluded : std::uint8_t { No, OtherFileSystem, Pattern } excluded = Excluded::No;
 };

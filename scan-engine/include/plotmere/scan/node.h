@@ -127,6 +127,7 @@ void kept_totals(const TreeStore* store, const NodeRecord* record, std::uint64_t
                  std::uint64_t& blocks);
 void wide_included(const TreeStore* store, const NodeRecord* record, std::uint64_t& bytes,
                    std::uint64_t& blocks);
+bool partial(const TreeStore* store, const NodeRecord* record);
 
 }  // namespace detail
 
@@ -208,6 +209,10 @@ public:
     }
 
     bool readable() const noexcept { return !has(detail::NodeRecord::kUnreadable); }
+    // A folder of a stopped scan whose measuring did not finish (or one above such a folder):
+    // its totals count only what was measured. Unrelated to complete(), which says something
+    // could not be read.
+    bool partial() const { return detail::partial(store_, record_); }
     bool complete() const noexcept { return !has(detail::NodeRecord::kIncomplete); }
     bool symlink() const noexcept { return has(detail::NodeRecord::kSymlink); }
     bool skipped_mount() const noexcept { return has(detail::NodeRecord::kSkippedMount); }

@@ -48,6 +48,9 @@ struct ScanReport {
     Tree tree;                      // owns every entry
     std::vector<ScanIssue> issues;  // sorted by path order, then message
     std::uint64_t entries = 0;
+    // The scan was stopped: the tree holds only what was measured, its unfinished folders (and
+    // every folder above them) partial().
+    bool stopped = false;
     Node root() const { return tree.root(); }
 };
 
@@ -59,20 +62,36 @@ struct ScanOptions {
 };
 
 // Shared by the thread that starts a scan and the scan's workers; copies share the same cells.
+//
+// Two ways to end a scan early, both seen by the workers through the one flag they already read
+// per entry: cancel() throws the work away (scan_tree returns ScanError Cancelled); stop() keeps
+// it (scan_tree returns a report of what was measured, its unfinished folders partial()). A
+// cancel() after a stop() wins; a stop() after a cancel() changes nothing.
 class ScanControl {
 public:
     ScanControl();
-    bool is_cancelled() const { return cells_->cancelled.load(std::memory_order_relaxed); }
-    void cancel() const { cells_->cancelled.store(true, std::memory_order_relaxed); }
+    // Whether the work should end: cancelled or stopped.
+    bool is_cancelled() const { return cells_->ending.load(std::memory_order_relaxed) != kRunning; }
+    // Whether it ends by stop(), keeping what was measured.
+    bool is_stopped() const { return cells_->ending.load(std::memory_order_relaxed) == kStopped; }
+    void cancel() const { cells_->ending.store(kCancelled, std::memory_order_relaxed); }
+    // False when the work was already cancelled or stopped.
+    bool stop() const {
+        std::uint8_t running = kRunning;
+        return cells_->ending.compare_exchange_strong(running, kStopped, std::memory_order_relaxed);
+    }
     std::uint64_t entries_scanned() const { return cells_->entries.load(std::memory_order_relaxed); }
     void count_entry() const { count_entries(1); }
     void count_entries(std::uint64_t n) const { cells_->entries.fetch_add(n, std::memory_order_relaxed); }
 
 private:
-    // On cache lines of their own: every worker reads `cancelled` once per entry and adds to
+    static constexpr std::uint8_t kRunning = 0;
+    static constexpr std::uint8_t kCancelled = 1;
+    static constexpr std::uint8_t kStopped = 2;
+    // On cache lines of their own: every worker reads `ending` once per entry and adds to
     // `entries` once per batch, and sharing a line made each add cost the others their next read.
     struct Cells {
-        alignas(64) std::atomic<bool> cancelled{false};
+        alignas(64) std::atomic<std::uint8_t> ending{kRunning};
         alignas(64) std::atomic<std::uint64_t> entries{0};
     };
     std::shared_ptr<Cells> cells_;

@@ -10,7 +10,7 @@
 //   streaming import) can make the block first with add_entries() and attach() it to its
 //   folder later, so children can be made before their parent.
 // - The setters of each entry (MutableNode). New entries have the defaults: File, readable,
-//   complete, included, no identity, sizes 0, totals equal to their own sizes.
+//   complete, included, not partial, no identity, sizes 0, totals equal to their own sizes.
 // - finish(), which hands the tree over; the builder is then empty.
 //
 // Totals: until set_totals() is called, an entry's totals are its own sizes (0 blocks for a
@@ -67,6 +67,7 @@ public:
     void set_skipped_mount(bool value) const { set_bit(detail::NodeRecord::kSkippedMount, value); }
     void set_duplicate_link(bool value) const { set_bit(detail::NodeRecord::kDuplicateLink, value); }
     void set_included(bool value) const { set_bit(detail::NodeRecord::kExcluded, !value); }
+    void set_partial(bool value) const;
 
 private:
     friend class MutableChildren;
