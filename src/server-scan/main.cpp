@@ -22,21 +22,39 @@ using plotmere::scan::ScanControl;
 
 // The control an interrupt cancels: cancelling is one relaxed atomic store, safe in a handler.
 ScanControl* g_interrupt = nullptr;
-std::atomic<bool> g_interrupted{false};
+// The signal that interrupted the run (SIGINT or SIGTERM), or 0.
+std::atomic<int> g_signal{0};
 
-extern "C" void on_interrupt(int) {
-    g_interrupted.store(true, std::memory_order_relaxed);
+extern "C" void on_interrupt(int signal) {
+    g_signal.store(signal, std::memory_order_relaxed);
     if (g_interrupt != nullptr) {
         g_interrupt->cancel();
     }
 }
 
+// The exit status of an interrupted run, as shells report a process ended by the signal:
+// 130 for SIGINT, 143 for SIGTERM.
+int interrupted_status() {
+    std::fputs("plotmere-scan: interrupted\n", stderr);
+    return 128 + g_signal.load();
+}
+
+// Installs on_interrupt for SIGINT and SIGTERM. Without SA_RESTART, so a write that blocks on a
+// reader that does not read returns and the interrupt is seen.
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as one
+}
+
 // Loads OLD and NEW (each a folder to scan or a scan file) and prints their changes.
 int compare_main(const plotmere::server::ScanCommand& command) {
     using namespace plotmere;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    std::signal(SIGPIPE, SIG_IGN);
+    catch_interrupts();
     scan::ScanOptions options;
     options.threads = command.threads;
     options.stop_at_mounts = !command.cross_file_systems;
@@ -45,7 +63,7 @@ int compare_main(const plotmere::server::ScanCommand& command) {
     for (int k = 0; k < 2; ++k) {
         ScanControl control;
         g_interrupt = &control;
-        if (g_interrupted.load()) {
+        if (g_signal.load() != 0) {
             control.cancel();
         }
         {
@@ -53,19 +71,28 @@ int compare_main(const plotmere::server::ScanCommand& command) {
             sides[k] = server::load_side(*paths[k], options, control);
         }
         g_interrupt = nullptr;
-        if (g_interrupted.load()) {
-            std::fputs("plotmere-scan: interrupted\n", stderr);
-            return 130;
+        if (g_signal.load() != 0) {
+            return interrupted_status();
         }
         if (!sides[k].report) {
             std::fprintf(stderr, "plotmere-scan: %s\n", sides[k].error.c_str());
             return 1;
         }
     }
-    const std::optional<std::string> error =
-        server::print_changes(*sides[0].report, *sides[1].report, command.apparent, command.top, stdout);
-    if (error) {
-        std::fprintf(stderr, "plotmere-scan: %s\n", error->c_str());
+    ScanControl print_control;
+    g_interrupt = &print_control;
+    if (g_signal.load() != 0) {
+        print_control.cancel();
+    }
+    const server::PrintOutcome printed =
+        server::print_changes(*sides[0].report, *sides[1].report, command.apparent, command.top,
+                              server::ChangePrinting{command.null_separated, STDOUT_FILENO}, print_control);
+    g_interrupt = nullptr;
+    if (g_signal.load() != 0) {
+        return interrupted_status();
+    }
+    if (printed.error) {
+        std::fprintf(stderr, "plotmere-scan: %s\n", printed.error->c_str());
         return 1;
     }
     return 0;
@@ -101,9 +128,7 @@ int main(int argc, char** argv) {
 
     ScanControl scan_control;
     g_interrupt = &scan_control;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as one
+    catch_interrupts();
 
     const auto started = std::chrono::steady_clock::now();
     scan::ScanOptions options;
@@ -113,9 +138,8 @@ int main(int argc, char** argv) {
         server::ProgressLine progress("Scanning", scan_control);
         return scan::scan_tree(command.root, options, scan_control);
     }();
-    if (g_interrupted.load()) {
-        std::fputs("plotmere-scan: interrupted\n", stderr);
-        return 130;
+    if (g_signal.load() != 0) {
+        return interrupted_status();
     }
     if (auto* error = std::get_if<scan::ScanError>(&result)) {
         std::fprintf(stderr, "plotmere-scan: %s\n", error->text().c_str());
@@ -126,7 +150,7 @@ int main(int argc, char** argv) {
     if (command.output) {
         ScanControl write_control;
         g_interrupt = &write_control;
-        if (g_interrupted.load()) {
+        if (g_signal.load() != 0) {
             write_control.cancel();
         }
         scanfile::ExportOptions export_options;
@@ -141,9 +165,8 @@ int main(int argc, char** argv) {
                         : scanfile::write_export_file(*command.output, report.root(), export_options,
                                                       write_control);
         }
-        if (g_interrupted.load()) {
-            std::fputs("plotmere-scan: interrupted\n", stderr);
-            return 130;
+        if (g_signal.load() != 0) {
+            return interrupted_status();
         }
         if (error) {
             std::fprintf(stderr, "plotmere-scan: cannot write %s: %s\n",
