@@ -336,7 +336,7 @@ void CoreModel::setTileColouring(TileColouring colouring) {
 std::uint32_t CoreModel::frameOptions() const {
     std::uint32_t options = 0;
     if (listShown_) {
-        options |= FrameOption::items | FrameOption::kinds | FrameOption::bytes;
+        options |= FrameOption::items | FrameOption::kinds | FrameOption::bytes | FrameOption::links;
     }
     if (!searchPattern_.isEmpty()) {
         options |= FrameOption::search;
@@ -631,7 +631,10 @@ bool CoreModel::showEntry(const CoreEntry& entry, std::uint64_t revision) {
     if (mutationRunning() || revision != revision_) {
         return false;
     }
-    if (!session_->showEntry(revision, entry.trail)) {
+    // A shortened entry (too deep to carry its trail) is shown by its number.
+    const bool shown = entry.shortened ? entry.id && session_->showEntryNumbered(revision, *entry.id)
+                                       : session_->showEntry(revision, entry.trail);
+    if (!shown) {
         return false;
     }
     reloadFrame();
@@ -683,6 +686,10 @@ void CoreModel::reloadFrame() {
 ActionResult<ActionTarget> CoreModel::actionTarget(const CoreEntry& entry, std::uint64_t revision) {
     if (revision != revision_) {
         return FileActionError::expired();
+    }
+    if (entry.shortened) {
+        // Its path is too long for any system call, and it carries no trail to act on.
+        return FileActionError::unavailable();
     }
     auto decoded = session_->actionTarget(entry.trail);
     if (!decoded) {

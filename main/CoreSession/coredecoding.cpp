@@ -6,6 +6,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -292,14 +293,19 @@ bool optionalField(const Members<N>& members, std::size_t index, Optional& out, 
 bool readChange(element value, CoreChange& out, Failure& failure);
 
 bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameSharing* sharing) {
-    static constexpr std::array<std::string_view, 12> names{"trail",  "name",          "path",  "size",
-                                                            "folder", "complete",      "items", "kind",
-                                                            "match",  "containsMatch", "bytes", "change"};
+    static constexpr std::array<std::string_view, 15> names{
+        "trail", "name",          "path",  "size",   "folder", "complete", "items",    "kind",
+        "match", "containsMatch", "bytes", "change", "links",  "id",       "shortened"};
     Members members(names);
     const auto readTrail = [](element v, QList<qint64>& trail, Failure& f) {
         return readList(v, trail, f, readTrailIndex);
     };
-    if (!(members.collect(value, failure) && field(members, 0, out.trail, failure, readTrail) &&
+    // A shortened found entry carries no trail; every other entry must.
+    std::optional<bool> shortened;
+    std::optional<QList<qint64>> trail;
+    if (!(members.collect(value, failure) && optionalField(members, 14, shortened, failure, readBool) &&
+          (shortened.value_or(false) ? optionalField(members, 0, trail, failure, readTrail)
+                                     : field(members, 0, out.trail, failure, readTrail)) &&
           field(members, 1, out.name, failure, readText) && field(members, 2, out.path, failure, readText) &&
           field(members, 3, out.size, failure, readText) &&
           field(members, 4, out.folder, failure, readBool) &&
@@ -314,8 +320,14 @@ bool readEntryShared(element value, CoreEntry& out, Failure& failure, FrameShari
           optionalField(members, 8, match, failure, readBool) &&
           optionalField(members, 9, containsMatch, failure, readBool) &&
           optionalField(members, 10, out.bytes, failure, readU64) &&
-          optionalField(members, 11, out.change, failure, readChange))) {
+          optionalField(members, 11, out.change, failure, readChange) &&
+          optionalField(members, 12, out.links, failure, readU64) &&
+          optionalField(members, 13, out.id, failure, readU64))) {
         return false;
+    }
+    out.shortened = shortened.value_or(false);
+    if (trail) {
+        out.trail = *std::move(trail);
     }
     out.kind = kind.value_or(QString());
     if (sharing != nullptr) {
@@ -382,9 +394,9 @@ bool readLargestFiles(element value, CoreLargestFiles& out, Failure& failure) {
 
 // One entry into a flat list: the same members and rules as readEntryShared.
 bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, FlatTexts& texts) {
-    static constexpr std::array<std::string_view, 12> names{"trail",  "name",          "path",  "size",
-                                                            "folder", "complete",      "items", "kind",
-                                                            "match",  "containsMatch", "bytes", "change"};
+    static constexpr std::array<std::string_view, 13> names{
+        "trail", "name",  "path",          "size",  "folder", "complete", "items",
+        "kind",  "match", "containsMatch", "bytes", "change", "links"};
     Members members(names);
     if (!members.collect(value, failure)) {
         return false;
@@ -435,14 +447,17 @@ bool readFlatEntry(element value, EntryColumns& columns, Failure& failure, FlatT
     std::optional<bool> containsMatch;
     std::optional<std::uint64_t> bytes;
     std::optional<CoreChange> change;
+    std::optional<std::uint64_t> links;
     if (!(optionalField(members, 6, items, failure, readU64) &&
           optionalField(members, 7, kind, failure, readRepeated(row.kind)) &&
           optionalField(members, 8, match, failure, readBool) &&
           optionalField(members, 9, containsMatch, failure, readBool) &&
           optionalField(members, 10, bytes, failure, readU64) &&
-          optionalField(members, 11, change, failure, readChange))) {
+          optionalField(members, 11, change, failure, readChange) &&
+          optionalField(members, 12, links, failure, readU64))) {
         return false;
     }
+    row.links = EntryColumns::storedLinks(links);
     row.flags = std::uint8_t((folder ? EntryColumns::folder : 0) | (complete ? EntryColumns::complete : 0) |
                              (match.value_or(false) ? EntryColumns::match : 0) |
                              (containsMatch.value_or(false) ? EntryColumns::containsMatch : 0) |
@@ -979,6 +994,8 @@ QString CoreDecodeError::description() const {
     switch (kind) {
         case Kind::missing:
             return QStringLiteral("The data couldn’t be read because it is missing.");
+        case Kind::noMemory:
+            return QStringLiteral("The data couldn’t be read because there isn’t enough memory.");
         case Kind::noDocument:
         case Kind::malformed:
         case Kind::wrongType:
@@ -1020,7 +1037,11 @@ template <typename T>
 CoreDecoded<T> decodeInGeneral(std::string_view json, std::size_t readablePast) {
     DecodeWorkspace& workspace = threadWorkspace();
     element root;
-    if (workspace.parse(json, readablePast).get(root) != simdjson::SUCCESS) {
+    const simdjson::error_code parsed = workspace.parse(json, readablePast).get(root);
+    if (parsed == simdjson::MEMALLOC || parsed == simdjson::CAPACITY) {
+        return unexpected(CoreDecodeError{CoreDecodeError::Kind::noMemory, {}});
+    }
+    if (parsed != simdjson::SUCCESS) {
         return unexpected(CoreDecodeError{CoreDecodeError::Kind::malformed, {}});
     }
     readingLength = json.size();
@@ -1035,7 +1056,10 @@ CoreDecoded<T> decodeInGeneral(std::string_view json, std::size_t readablePast) 
 }  // namespace
 
 template <typename T>
-CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) {
+CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) try {
+    if (decodeAllocationProbe != nullptr) {
+        decodeAllocationProbe();
+    }
     if constexpr (std::is_same_v<T, CoreFrame>) {
         // Frames as the core writes them are read in one pass; any other document the general way.
         CoreFrame frame;
@@ -1044,7 +1068,13 @@ CoreDecoded<T> decodeCoreText(std::string_view json, std::size_t readablePast) {
         }
     }
     return decodeInGeneral<T>(json, readablePast);
+} catch (const std::bad_alloc&) {
+    // A record of a huge document (the strings and lists Qt allocates) that does not fit: the
+    // caller keeps what it had. Whatever was built of it is gone by now.
+    return unexpected(CoreDecodeError{CoreDecodeError::Kind::noMemory, {}});
 }
+
+void (*decodeAllocationProbe)() = nullptr;
 
 std::optional<CoreFrame> decodeFrameInOnePass(std::string_view json, std::size_t readablePast) {
     CoreFrame frame;

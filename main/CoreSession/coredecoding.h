@@ -32,6 +32,7 @@ struct CoreDecodeError {
         malformed,   // not JSON, truncated, invalid UTF-8
         missing,     // a required member is absent or null
         wrongType,   // a member has another JSON type, or a number out of range / not whole
+        noMemory,    // the memory to read it could not be had: nothing is wrong with the document
     };
     Kind kind = Kind::malformed;
     QString where;  // the member concerned, e.g. "tiles[3].aggregate" (empty when none)
@@ -49,8 +50,10 @@ using CoreDecoded = Expected<T, CoreDecodeError>;
 using CoreStringRelease = void (*)(char*);
 
 // Decodes the text (UTF-8 JSON, without the NUL) into one of the core's documents. Nothing is
-// released. The documents: CoreStatus, CoreFrame, CoreSearch, CoreLargestFiles and
-// std::optional<ActionTarget> (the JSON literal null gives an empty optional). When
+// released. No allocation failure escapes: the parser's buffers that cannot grow and a
+// std::bad_alloc while the record is built both fail with Kind::noMemory, so the caller keeps
+// what it had (the map, the last results) and says why. The documents: CoreStatus, CoreFrame, CoreSearch,
+// CoreLargestFiles and std::optional<ActionTarget> (the JSON literal null gives an empty optional). When
 // `readablePast` bytes after the text can be read (the core's own strings have
 // PM_STRING_PADDING), a large enough margin lets the parser read the text where it lies;
 // otherwise it reads a copy.
@@ -105,6 +108,10 @@ extern template CoreDecoded<std::optional<CoreComparison>> decodeCoreText<std::o
     std::string_view, std::size_t);
 extern template CoreDecoded<CoreChanges> decodeCoreText<CoreChanges>(std::string_view, std::size_t);
 extern template CoreDecoded<RememberedScans> decodeCoreText<RememberedScans>(std::string_view, std::size_t);
+
+// For tests: called at the start of every decodeCoreText when set, so a test can throw
+// std::bad_alloc where a real allocation would fail. Null in the application.
+extern void (*decodeAllocationProbe)();
 
 // The snake-case to camel-case member rule: underscores between letters or digits are removed
 // and the following character upper-cased; leading and trailing underscores stay.

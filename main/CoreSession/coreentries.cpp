@@ -124,6 +124,7 @@ bool EntryColumns::append(const CoreEntry& entry) {
                              (entry.kind.isNull() ? 0 : hasKind));
     row.items = entry.items.value_or(0);
     row.bytes = entry.bytes.value_or(0);
+    row.links = storedLinks(entry.links);
     if (entry.change) {
         addChange(row, *entry.change);
     }
@@ -177,6 +178,7 @@ CoreEntry CoreEntryView::value() const {
     entry.match = match();
     entry.containsMatch = containsMatch();
     entry.bytes = bytes();
+    entry.links = links();
     if (const CoreChange* own = change()) {
         entry.change = *own;
     }
@@ -193,8 +195,9 @@ bool operator==(const CoreEntryView& a, const CoreEntryView& b) {
     // how a path is kept (whole or after its folder's): the texts are compared.
     constexpr std::uint8_t compared = std::uint8_t(~(EntryColumns::hasKind | EntryColumns::pathJoined));
     return (a.row_->flags & compared) == (b.row_->flags & compared) && a.row_->items == b.row_->items &&
-           a.row_->bytes == b.row_->bytes && std::equal(at.begin(), at.end(), bt.begin(), bt.end()) &&
-           a.name() == b.name() && a.path() == b.path() && a.size() == b.size() && a.kind() == b.kind() &&
+           a.row_->bytes == b.row_->bytes && a.row_->links == b.row_->links &&
+           std::equal(at.begin(), at.end(), bt.begin(), bt.end()) && a.name() == b.name() &&
+           a.path() == b.path() && a.size() == b.size() && a.kind() == b.kind() &&
            sameChange(a.change(), b.change());
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -41,7 +42,13 @@ public:
         std::uint32_t trailSize = 0;
         std::uint32_t change = 0;  // 1 + its index in changes, 0 for none
         std::uint8_t flags = 0;
+        std::uint16_t links = 0;  // storedLinks(): 0 for none, else the count up to 65,535
     };
+    // A link count as a row keeps it, in the room the row has to spare: 0 for none, counts of
+    // 65,535 names or more as 65,535.
+    static std::uint16_t storedLinks(std::optional<std::uint64_t> links) {
+        return links ? std::uint16_t(std::min<std::uint64_t>(std::max<std::uint64_t>(*links, 1), 65535)) : 0;
+    }
     enum Flag : std::uint8_t {
         folder = 1,
         complete = 2,
@@ -113,6 +120,9 @@ public:
     std::optional<std::uint64_t> items() const;
     std::optional<std::uint64_t> bytes() const;
     const CoreChange* change() const { return columns_->change(*row_); }
+    std::optional<std::uint64_t> links() const {
+        return row_->links == 0 ? std::nullopt : std::optional<std::uint64_t>(row_->links);
+    }
 
     // Whether the entry's trail is `trail`.
     bool hasTrail(const QList<qint64>& trail) const;

@@ -44,11 +44,26 @@ struct CoreEntry {
     bool containsMatch = false;            // an entry below matches the active search
     std::optional<std::uint64_t> bytes{};  // the exact size in the frame's measure
     Boxed<CoreChange> change{};            // FrameOption::change, and every listed change
+    // How many names the entry's file has (its hard links; 1 for folders): FrameOption::links,
+    // and every found entry (largest files, search results).
+    std::optional<std::uint64_t> links{};
+    // Found entries only: the entry's number in its snapshot, and whether its path was too long
+    // to carry whole. A shortened entry has no trail (it is empty) and a path of "…/" and its
+    // last components; it is shown by its number (CoreSession::showEntryNumbered), and no action
+    // can take it.
+    std::optional<std::uint64_t> id{};
+    bool shortened = false;
 
-    // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"]: the tooltip and
-    // accessibility label of the entry. With a change, " · " + its text follows, and
-    // " since " + `since` when that is not empty ("… · +3.2 GiB since 13 Dec 2026, 09:14").
+    // size + " – " + path + " · " + ("folder" | "file") [+ " · partial"] [+ " · " + the names
+    // mark]: the tooltip and accessibility label of the entry. With a change, " · " + its text
+    // follows, and " since " + `since` when that is not empty ("… · +3.2 GiB since 13 Dec 2026,
+    // 09:14").
     QString label(const QString& since = {}) const;
 
     friend bool operator==(const CoreEntry&, const CoreEntry&) = default;
 };
+
+// What marks one name of a file that has several ("one of 3 names"), empty for a file with one
+// name or an unknown count. The apparent measure counts every name of such a file, so lists
+// show it once per name; the mark says they are one file.
+QString namesMark(std::optional<std::uint64_t> links);

@@ -1,10 +1,20 @@
 #include "CoreSession/corerecords.h"
 
+QString namesMark(std::optional<std::uint64_t> links) {
+    if (!links || *links < 2) {
+        return {};
+    }
+    return QStringLiteral("one of %1 names").arg(*links);
+}
+
 QString CoreEntry::label(const QString& since) const {
     QString text = size + QStringLiteral(" – ") + path + QStringLiteral(" · ") +
                    (folder ? QStringLiteral("folder") : QStringLiteral("file"));
     if (!complete) {
         text += QStringLiteral(" · partial");
+    }
+    if (const QString mark = namesMark(links); !mark.isEmpty()) {
+        text += QStringLiteral(" · ") + mark;
     }
     if (change && !change->text.isEmpty()) {
         text += QStringLiteral(" · ") + change->text;

@@ -19,7 +19,7 @@ static_assert(std::uint32_t(CoreNavigation::select) == PM_NAVIGATE_SELECT &&
 static_assert(FrameOption::items == PM_FRAME_ITEMS && FrameOption::kinds == PM_FRAME_KINDS &&
               FrameOption::search == PM_FRAME_SEARCH && FrameOption::legend == PM_FRAME_LEGEND &&
               FrameOption::revision == PM_FRAME_REVISION && FrameOption::bytes == PM_FRAME_BYTES &&
-              FrameOption::change == PM_FRAME_CHANGE);
+              FrameOption::change == PM_FRAME_CHANGE && FrameOption::links == PM_FRAME_LINKS);
 static_assert(CoreSession::mostListed == PM_MOST_LISTED);
 
 namespace {
@@ -94,6 +94,10 @@ public:
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
         const QByteArray json = trailJson(trail);
         return pm_show_entry(session_, revision, json.constData());
+    }
+
+    bool showEntryNumbered(std::uint64_t revision, std::uint64_t id) override {
+        return pm_show_entry_id(session_, revision, id);
     }
 
     bool openFile(const QByteArray& path) override { return pm_open_file(session_, path.constData()); }

@@ -47,6 +47,7 @@ inline constexpr std::uint32_t legend = 1u << 3;    // CoreFrame::legend
 inline constexpr std::uint32_t revision = 1u << 4;  // CoreFrame::revision
 inline constexpr std::uint32_t bytes = 1u << 5;     // CoreEntry::bytes
 inline constexpr std::uint32_t change = 1u << 6;    // CoreEntry::change, CoreFrame::change
+inline constexpr std::uint32_t links = 1u << 7;     // CoreEntry::links
 }  // namespace FrameOption
 
 // What a frame is laid out for: the measure, the map's size in points, the height of the band
@@ -102,6 +103,9 @@ public:
     // Views the folder holding the entry at `trail` of snapshot `revision` and selects the
     // entry; false, with nothing changed, for another snapshot or a trail that does not resolve.
     virtual bool showEntry(std::uint64_t revision, const QList<qint64>& trail) = 0;
+    // The same for the entry numbered `id` (a found entry's CoreEntry::id): how a shortened entry,
+    // which carries no trail, is shown.
+    virtual bool showEntryNumbered(std::uint64_t revision, std::uint64_t id) = 0;
     // --- scan files: jobs on the scan's worker, with the scan's status and cancel ---
     // Opens the export file at `path` (bytes) as the next snapshot. False when a job runs.
     virtual bool openFile(const QByteArray& path) = 0;

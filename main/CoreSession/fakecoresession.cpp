@@ -73,6 +73,15 @@ bool FakeCoreSession::showEntry(std::uint64_t revision, const QList<qint64>& tra
     return onShowEntry(revision, trail);
 }
 
+bool FakeCoreSession::showEntryNumbered(std::uint64_t revision, std::uint64_t id) {
+    Call call;
+    call.kind = CallKind::showEntryNumbered;
+    call.revision = revision;
+    call.entryId = id;
+    calls_.push_back(call);
+    return onShowEntryNumbered(revision, id);
+}
+
 // --- scan files ---
 
 bool FakeCoreSession::openFile(const QByteArray& path) {

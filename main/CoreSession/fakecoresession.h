@@ -29,6 +29,7 @@ public:
         search,
         largestFiles,
         showEntry,
+        showEntryNumbered,
         // scan files
         openFile,
         openStream,
@@ -58,6 +59,7 @@ public:
         // startHistorySave: the folder is in `path`, the snapshot in `revision`
         std::uint32_t keepPerRoot = 0;
         std::uint64_t maxBytes = 0;
+        std::uint64_t entryId = 0;  // showEntryNumbered
 
         friend bool operator==(const Call&, const Call&) = default;
     };
@@ -88,6 +90,9 @@ public:
         };
     std::function<bool(std::uint64_t, const QList<qint64>&)> onShowEntry =
         [](std::uint64_t, const QList<qint64>&) { return false; };
+    std::function<bool(std::uint64_t, std::uint64_t)> onShowEntryNumbered = [](std::uint64_t, std::uint64_t) {
+        return false;
+    };
     // Scan files. A stream's descriptor is closed by the fake once onOpenStream has answered.
     std::function<bool(const QByteArray& path)> onOpenFile = [](const QByteArray&) { return true; };
     std::function<bool(int fd, const QString& name)> onOpenStream = [](int, const QString&) { return true; };
@@ -141,6 +146,7 @@ public:
     CoreDecoded<CoreLargestFiles> largestFiles(std::uint64_t revision, const QList<qint64>& trail,
                                                SizeMeasure measure, std::uint32_t limit) override;
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override;
+    bool showEntryNumbered(std::uint64_t revision, std::uint64_t id) override;
     bool openFile(const QByteArray& path) override;
     bool openStream(int fd, const QString& name) override;
     bool exportSnapshot(const QByteArray& path, bool zstd) override;

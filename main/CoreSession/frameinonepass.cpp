@@ -169,7 +169,7 @@ bool eachItem(ondemand::value value, Read read) {
     return value.get_array().get(array) == simdjson::SUCCESS && eachElement(array, read);
 }
 
-constexpr std::array<Member, 12> entryMembers{{{"trail", true},
+constexpr std::array<Member, 13> entryMembers{{{"trail", true},
                                                {"name", true},
                                                {"path", true},
                                                {"size", true},
@@ -180,7 +180,8 @@ constexpr std::array<Member, 12> entryMembers{{{"trail", true},
                                                {"match", false},
                                                {"contains_match", false},
                                                {"bytes", false},
-                                               {"change", false}}};
+                                               {"change", false},
+                                               {"links", false}}};
 
 // One entry as a record of its own: the selection, or a tile's entry (whose size and kind texts
 // are shared through `sharing`).
@@ -223,8 +224,10 @@ bool readEntry(ondemand::value value, CoreEntry& out, FrameSharing* sharing) {
                 return readFlag(v, out.containsMatch);
             case 10:
                 return readOptional(v, out.bytes, readU64);
-            default:
+            case 11:
                 return readNoChange(v);
+            default:
+                return readOptional(v, out.links, readU64);
         }
     });
     if (!read) {
@@ -257,6 +260,7 @@ public:
         bool match = false;
         bool containsMatch = false;
         bool hasBytes = false;
+        std::optional<std::uint64_t> links;
         const bool read = eachMember(value, entryMembers, [&](std::size_t i, ondemand::value v) {
             switch (i) {
                 case 0:
@@ -290,13 +294,16 @@ public:
                     return readFlag(v, containsMatch);
                 case 10:
                     return readPresent(v, row.bytes, hasBytes);
-                default:
+                case 11:
                     return readNoChange(v);
+                default:
+                    return readOptional(v, links, readU64);
             }
         });
         if (!read) {
             return false;
         }
+        row.links = EntryColumns::storedLinks(links);
         row.flags = std::uint8_t(
             (folder ? EntryColumns::folder : 0) | (complete ? EntryColumns::complete : 0) |
             (match ? EntryColumns::match : 0) | (containsMatch ? EntryColumns::containsMatch : 0) |

@@ -96,8 +96,11 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (column) {
-            case name:
-                return e.name().toString();
+            case name: {
+                const QString mark = namesMark(e.links());
+                return mark.isEmpty() ? e.name().toString()
+                                      : QString(e.name().toString() + QStringLiteral(" · ") + mark);
+            }
             case size:
                 return e.size().toString();
             case share:

@@ -34,8 +34,10 @@ int ListedEntriesModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListedEntriesModel::foundData(const CoreEntry& e, int column) const {
     switch (column) {
-        case name:
-            return e.name;
+        case name: {
+            const QString mark = namesMark(e.links);
+            return mark.isEmpty() ? e.name : QString(e.name + QStringLiteral(" · ") + mark);
+        }
         case size:
             return e.size;
         case path:

@@ -39,6 +39,9 @@ public:
     bool showEntry(std::uint64_t revision, const QList<qint64>& trail) override {
         return inner_->showEntry(revision, trail);
     }
+    bool showEntryNumbered(std::uint64_t revision, std::uint64_t id) override {
+        return inner_->showEntryNumbered(revision, id);
+    }
     bool openFile(const QByteArray& path) override { return inner_->openFile(path); }
     bool openStream(int fd, const QString& name) override { return inner_->openStream(fd, name); }
     bool exportSnapshot(const QByteArray& path, bool zstd) override {

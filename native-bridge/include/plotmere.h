@@ -191,7 +191,16 @@ PM_API char* pm_snapshot_source_json(pm_session* session);
  * not finish measuring, or one above such a folder; the key is absent otherwise.
  *
  * A Listed entry is an Entry ({"trail","name","path","size","folder","complete"}) followed by
- * "bytes" (its exact size in the measure asked for) and "kind" (an id, or null for a folder).
+ * "bytes" (its exact size in the measure asked for), "kind" (an id, or null for a folder),
+ * "links" (u64: how many names the entry's file has, its hard link count as the scan recorded
+ * it; 1 for folders and for files without a recorded identity. The apparent measure counts
+ * every name of a file, so a file with three names may be listed three times; the allocated
+ * measure counts its blocks once), "id" (u64: the entry's number in the snapshot of the
+ * reply's revision, for pm_show_entry_id) and "shortened" (bool). A listed entry costs memory in
+ * proportion to what it shows, not to its depth: when its path would be PATH_MAX bytes or
+ * longer (no system call could take it), "shortened" is true, "path" is "…" followed by as
+ * many of its last components as fit below PATH_MAX bytes (each after a "/"), "name" the last
+ * of them, and "trail" null; such an entry is shown with pm_show_entry_id.
  */
 
 /* The most entries one reply lists. */
@@ -212,11 +221,13 @@ PM_API char* pm_snapshot_source_json(pm_session* session);
  *   "bytes":u64,"size":string}…]} with every kind in legend order; "folder_bytes" is what the
  *   folders themselves take, and it and the kinds' bytes add up to "bytes". Null before the
  *   first scan.
- * - PM_FRAME_CHANGE: then "change" on every Entry, last: how the entry changed since the
+ * - PM_FRAME_CHANGE: then "change" on every Entry: how the entry changed since the
  *   baseline of the comparison in force (see pm_compare_start), a Change, or null without a
  *   comparison; and "change" last on the frame: the viewed folder's Change, or null.
- * Entries of aggregate tiles stand for several entries: "items", "kind", "bytes" and "change"
- * null, "match" and "contains_match" false. */
+ * - PM_FRAME_LINKS: then "links" on every Entry, last: how many names the entry's file has, as
+ *   a Listed entry's "links" (1 for folders).
+ * Entries of aggregate tiles stand for several entries: "items", "kind", "bytes", "change" and
+ * "links" null, "match" and "contains_match" false. */
 enum {
     PM_FRAME_ITEMS = 1u << 0,
     PM_FRAME_KINDS = 1u << 1,
@@ -224,7 +235,8 @@ enum {
     PM_FRAME_LEGEND = 1u << 3,
     PM_FRAME_REVISION = 1u << 4,
     PM_FRAME_BYTES = 1u << 5,
-    PM_FRAME_CHANGE = 1u << 6
+    PM_FRAME_CHANGE = 1u << 6,
+    PM_FRAME_LINKS = 1u << 7
 };
 
 /* pm_frame_json with the keys `options` (PM_FRAME_ bits) add; with 0 the very same text.
@@ -262,6 +274,11 @@ PM_API char* pm_search_json(pm_session* session, const char* pattern, bool appar
  * or a search result does. False, with nothing changed, when the revision is not the
  * snapshot's or the trail does not parse or resolve. */
 PM_API bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_json);
+
+/* As pm_show_entry, for the entry numbered `id` (a Listed entry's "id") in the snapshot made
+ * under `revision`. False, with nothing changed, when the revision is not the snapshot's or no
+ * entry has that number. */
+PM_API bool pm_show_entry_id(pm_session* session, uint64_t revision, uint64_t id);
 
 /* ---- What changed since an earlier scan: history and comparison --------------------------
  *

@@ -276,6 +276,17 @@ bool pm_show_entry(pm_session* session, uint64_t revision, const char* trail_jso
     }
 }
 
+bool pm_show_entry_id(pm_session* session, uint64_t revision, uint64_t id) {
+    if (session == nullptr) {
+        return false;
+    }
+    try {
+        return session->session.show_entry_id(revision, id);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool pm_history_save_start(pm_session* session, const char* dir, uint64_t revision, uint32_t keep_per_root,
                            uint64_t max_bytes) {
     if (session == nullptr || dir == nullptr) {

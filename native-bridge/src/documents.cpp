@@ -164,33 +164,6 @@ void write_entry(JsonWriter& json, scan::Node node, const map::Trail& trail, std
     write_frame_entry(json, node, trail, path, apparent, nullptr, std::nullopt);
 }
 
-void write_listed_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
-                        std::string_view path, bool apparent, std::optional<query::FileKind> kind) {
-    json.begin_object();
-    json.key("trail");
-    write_trail(json, trail);
-    json.key("name");
-    json.lossy_string(scan::last_component(path).value_or(path));
-    json.key("path");
-    json.lossy_string(path);
-    const std::uint64_t size = node.size(apparent);
-    json.key("size");
-    json.string(map::size_label(size));
-    json.key("folder");
-    json.boolean(node.entry_type() == scan::EntryType::Dir);
-    json.key("complete");
-    json.boolean(node.complete());
-    json.key("bytes");
-    json.unsigned_integer(size);
-    json.key("kind");
-    if (kind) {
-        json.string(query::kind_id(*kind));
-    } else {
-        json.null();
-    }
-    json.end_object();
-}
-
 OutputBuffer status_json(bool running, std::uint64_t revision, std::uint64_t entries,
                          std::string_view message) {
     OutputBuffer out;

@@ -20,11 +20,6 @@ namespace plotmere::bridge {
 void write_entry(JsonWriter& json, scan::Node node, const map::Trail& trail, std::string_view path,
                  bool apparent);
 
-// One row of a list of found entries: the Entry's keys, then "bytes" (the exact size under the
-// measure) and "kind" (a kind id, or null for a folder).
-void write_listed_entry(JsonWriter& json, const scan::Node& node, const map::Trail& trail,
-                        std::string_view path, bool apparent, std::optional<query::FileKind> kind);
-
 // The JSON literal null as a document.
 OutputBuffer null_document();
 

@@ -1,6 +1,7 @@
 #include "frame_extras.h"
 
 #include "compare_documents.h"
+#include "listed_entry.h"
 #include "plotmere/map/layout.h"
 #include "plotmere/query/name_search.h"
 #include "plotmere/scan/saturating.h"
@@ -44,6 +45,14 @@ void FrameExtras::write_entry_keys(JsonWriter& json, std::optional<query::EntryI
     if ((options & kFrameChange) != 0) {
         json.key("change");
         write_change(json, id);
+    }
+    if ((options & kFrameLinks) != 0) {
+        json.key("links");
+        if (known) {
+            json.unsigned_integer(names_of_file(index->node(*id)));
+        } else {
+            json.null();
+        }
     }
 }
 

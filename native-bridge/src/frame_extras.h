@@ -24,11 +24,12 @@ inline constexpr std::uint32_t kFrameLegend = 1u << 3;    // "legend" on the fra
 inline constexpr std::uint32_t kFrameRevision = 1u << 4;  // "revision" on the frame
 inline constexpr std::uint32_t kFrameBytes = 1u << 5;     // "bytes" on every Entry
 inline constexpr std::uint32_t kFrameChange = 1u << 6;    // "change" on every Entry and on the frame
-inline constexpr std::uint32_t kKnownFrameOptions =
-    kFrameItems | kFrameKinds | kFrameSearch | kFrameLegend | kFrameRevision | kFrameBytes | kFrameChange;
+inline constexpr std::uint32_t kFrameLinks = 1u << 7;     // "links" on every Entry
+inline constexpr std::uint32_t kKnownFrameOptions = kFrameItems | kFrameKinds | kFrameSearch | kFrameLegend |
+                                                    kFrameRevision | kFrameBytes | kFrameChange | kFrameLinks;
 // The options whose keys ride on every Entry.
 inline constexpr std::uint32_t kEntryFrameOptions =
-    kFrameItems | kFrameKinds | kFrameSearch | kFrameBytes | kFrameChange;
+    kFrameItems | kFrameKinds | kFrameSearch | kFrameBytes | kFrameChange | kFrameLinks;
 
 struct FrameExtras {
     std::uint32_t options = 0;
@@ -45,8 +46,9 @@ struct FrameExtras {
 
     // After an Entry's "complete": "items" (entries below a folder, null for anything else),
     // "kind" (null for folders), "match", "contains_match", "bytes" (the exact size in the
-    // frame's measure) and "change" (a Change, null without a comparison). `id` is none for an
-    // aggregate tile, whose keys are null, null, false, false, null and null.
+    // frame's measure), "change" (a Change, null without a comparison) and "links" (how many
+    // names the entry's file has). `id` is none for an aggregate tile, whose keys are null,
+    // null, false, false, null, null and null.
     void write_entry_keys(JsonWriter& json, std::optional<query::EntryId> id) const;
 
     // After the frame's "tiles": "revision", "search" (the pattern or null) and "legend"

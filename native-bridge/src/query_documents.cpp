@@ -1,6 +1,7 @@
 #include "query_documents.h"
 
 #include "documents.h"
+#include "listed_entry.h"
 #include "plotmere/map/layout.h"
 
 namespace plotmere::bridge {
@@ -10,8 +11,7 @@ void write_listed(JsonWriter& json, const query::SnapshotIndex& index,
                   const std::vector<query::RankedEntry>& ranked, bool apparent) {
     json.begin_array();
     for (const query::RankedEntry& entry : ranked) {
-        write_listed_entry(json, index.node(entry.id), index.trail(entry.id), index.path(entry.id), apparent,
-                           index.kind(entry.id));
+        write_listed_entry(json, index, entry.id, apparent);
     }
     json.end_array();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The documents of the questions about a whole snapshot: the largest files below a folder and
 // a search by name. Both carry the revision of the snapshot they were answered from, and every
-// listed entry its trail in that snapshot.
+// listed entry its trail in that snapshot (listed_entry.h: bounded, so a list costs memory in
+// proportion to its rows, not to their depth).
 
 #include <cstdint>
 #include <string_view>

@@ -90,6 +90,8 @@ public:
     // it and selects nothing). False, with nothing changed, for a stale revision or a trail that
     // is missing or does not resolve.
     bool show_entry(std::uint64_t revision, const std::optional<map::Trail>& trail);
+    // The same for the entry numbered `id` in the snapshot's index (a listed entry's "id").
+    bool show_entry_id(std::uint64_t revision, std::uint64_t id);
 
     // Comparison with a baseline scan file (session_compare.cpp). Reading the file and comparing
     // is a job of the worker like an open; refused while any job runs or without a snapshot.

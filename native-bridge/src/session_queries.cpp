@@ -1,5 +1,6 @@
 // The session's questions about its whole snapshot: the largest files below a folder, a search
-// by name that frames then mark, and the legend of kinds of the viewed folder.
+// by name that frames then mark, the legend of kinds of the viewed folder, and showing a listed
+// entry by its number.
 
 #include "plotmere/query/largest_files.h"
 #include "plotmere/query/name_search.h"
@@ -68,6 +69,18 @@ std::optional<OutputBuffer> Session::search_json(std::string_view pattern_text, 
     ActiveSearch active{std::string(pattern_text), std::move(outcome.marks)};
     search_ = std::move(active);
     return document;
+}
+
+bool Session::show_entry_id(std::uint64_t revision, std::uint64_t id) {
+    synchronize();
+    if (!snapshot_ || revision != snapshot_revision_) {
+        return false;
+    }
+    const IndexedReport* snapshot_index = indexed();
+    if (snapshot_index == nullptr || id >= snapshot_index->index.size()) {
+        return false;
+    }
+    return show_entry(revision, snapshot_index->index.trail(static_cast<query::EntryId>(id)));
 }
 
 }  // namespace plotmere::bridge

@@ -1,11 +1,13 @@
 #include "compare_command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <variant>
 
+#include "path_escape.h"
 #include "plotmere/compare/comparison.h"
 #include "plotmere/query/snapshot_index.h"
 #include "plotmere/scanfile/export_reader.h"
@@ -40,34 +42,103 @@ LoadedSide load_side(const std::string& path, const scan::ScanOptions& options,
     return out;
 }
 
-std::optional<std::string> print_changes(const scan::ScanReport& old_tree, const scan::ScanReport& new_tree,
-                                         bool apparent, std::optional<std::size_t> top, std::FILE* out) {
+namespace {
+
+// Collects records and hands them to the descriptor in large writes. A write interrupted by a
+// signal returns (the handlers are installed without SA_RESTART), so an interrupt is seen even
+// while the reader does not read.
+class RecordOutput {
+public:
+    RecordOutput(int fd, const scan::ScanControl& control) : fd_(fd), control_(control) {
+        pending_.reserve(kFlushAt + 4096);
+    }
+
+    std::string& pending() { return pending_; }
+
+    // Writes what is pending once there is enough of it (or everything with `all`). False on an
+    // error (error() says which) or a cancellation, after which nothing more is written.
+    bool flush(bool all) {
+        if (pending_.size() < (all ? 1 : kFlushAt)) {
+            return true;
+        }
+        std::size_t written = 0;
+        while (written < pending_.size()) {
+            if (control_.is_cancelled()) {
+                return false;
+            }
+            const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) {
+                    continue;
+                }
+                error_ = "cannot write to standard output: " + scan::os_error_text(errno);
+                return false;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+        return true;
+    }
+
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+    int fd_;
+    const scan::ScanControl& control_;
+    std::string pending_;
+    std::optional<std::string> error_;
+};
+
+}  // namespace
+
+PrintOutcome print_changes(const scan::ScanReport& old_tree, const scan::ScanReport& new_tree, bool apparent,
+                           std::optional<std::size_t> top, const ChangePrinting& printing,
+                           const scan::ScanControl& control) {
+    PrintOutcome outcome;
     const std::optional<query::SnapshotIndex> index = query::SnapshotIndex::build(new_tree.root());
     if (!index) {
-        return std::string("the new tree holds too many entries");
+        outcome.error = "the new tree holds too many entries";
+        return outcome;
     }
     const compare::Comparison comparison = compare::Comparison::build(*index, old_tree.root());
     const compare::ChangeList changes = compare::ranked_changes(comparison, *index, 0, apparent, top, true);
-    std::string line;
+    RecordOutput output(printing.fd, control);
+    std::string path;  // reused: a deep tree's paths are long, and there is one per record
     for (const compare::RankedChange& row : changes.rows) {
+        if (control.is_cancelled()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
         const compare::Change change = row.is_gone ? comparison.gone_change(row.ref, apparent)
                                                    : comparison.change(*index, row.ref, apparent);
+        std::string& record = output.pending();
         char number[24];
         const auto written = std::to_chars(number, number + sizeof number, change.signed_change());
-        line.assign(number, written.ptr);
-        line += '\t';
-        line += compare::status_name(change.status);
-        line += '\t';
-        line += compare::row_path(comparison, *index, row);
-        line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
-            return "cannot write to standard output: " + scan::os_error_text(errno);
+        record.append(number, written.ptr);
+        record += '\t';
+        record += compare::status_name(change.status);
+        record += '\t';
+        if (printing.null_separated) {
+            compare::append_row_path(record, comparison, *index, row);
+            record += '\0';
+        } else {
+            path.clear();
+            compare::append_row_path(path, comparison, *index, row);
+            append_escaped_path(record, path);
+            record += '\n';
+        }
+        if (!output.flush(false)) {
+            outcome.error = output.error();
+            outcome.cancelled = !outcome.error;
+            return outcome;
         }
     }
-    if (std::fflush(out) != 0) {
-        return "cannot write to standard output: " + scan::os_error_text(errno);
+    if (!output.flush(true)) {
+        outcome.error = output.error();
+        outcome.cancelled = !outcome.error;
     }
-    return std::nullopt;
+    return outcome;
 }
 
 }  // namespace plotmere::server

@@ -3,7 +3,6 @@
 // the list of what changed between them as tab-separated lines.
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +23,27 @@ struct LoadedSide {
 LoadedSide load_side(const std::string& path, const scan::ScanOptions& options,
                      const scan::ScanControl& control);
 
-// Writes one line per change from `old_tree` to `new_tree`, "change_bytes\tstatus\tpath\n",
-// largest absolute change first, at most `top` lines. The error's text, or nothing.
-std::optional<std::string> print_changes(const scan::ScanReport& old_tree, const scan::ScanReport& new_tree,
-                                         bool apparent, std::optional<std::size_t> top, std::FILE* out);
+// How --compare prints a change.
+struct ChangePrinting {
+    // Each path followed by a NUL instead of a newline, its bytes as they are (-0, --null);
+    // otherwise one line per change with the path escaped (path_escape.h).
+    bool null_separated = false;
+    int fd = 1;  // where the lines go
+};
+
+// What print_changes did.
+struct PrintOutcome {
+    std::optional<std::string> error;  // why printing failed, for people
+    bool cancelled = false;            // `control` was cancelled: printing stopped there
+};
+
+// Writes one record per change from `old_tree` to `new_tree`, "change_bytes\tstatus\tpath"
+// and a newline (or a NUL), largest absolute change first, at most `top` of them. Each path is
+// built once, so the work is linear in what is printed. A cancellation of `control` (an
+// interrupt) stops the printing before the next record and drops what was not yet written, so
+// nothing is written after it, even while a write blocks on a full pipe.
+PrintOutcome print_changes(const scan::ScanReport& old_tree, const scan::ScanReport& new_tree, bool apparent,
+                           std::optional<std::size_t> top, const ChangePrinting& printing,
+                           const scan::ScanControl& control);
 
 }  // namespace plotmere::server

@@ -24,7 +24,8 @@ using plotmere::scan::ScanControl;
 // The control an interrupt cancels (or stops): each is one lock-free atomic operation, safe in
 // a handler.
 ScanControl* g_interrupt = nullptr;
-std::atomic<bool> g_interrupted{false};
+// The signal that interrupted the run (SIGINT or SIGTERM), or 0, and how many arrived.
+std::atomic<int> g_signal{0};
 std::atomic<unsigned> g_interrupts{0};
 
 // With --keep-partial the first interrupt stops the scan and lets the file of what was measured
@@ -32,8 +33,8 @@ std::atomic<unsigned> g_interrupts{0};
 enum class OnInterrupt : unsigned char { Cancel, StopScan, FinishWriting };
 std::atomic<OnInterrupt> g_on_interrupt{OnInterrupt::Cancel};
 
-extern "C" void on_interrupt(int) {
-    g_interrupted.store(true, std::memory_order_relaxed);
+extern "C" void on_interrupt(int signal) {
+    g_signal.store(signal, std::memory_order_relaxed);
     const unsigned count = g_interrupts.fetch_add(1, std::memory_order_relaxed) + 1;
     if (g_interrupt == nullptr) {
         return;
@@ -46,12 +47,29 @@ extern "C" void on_interrupt(int) {
     }
 }
 
+// The exit status of an interrupted run, as shells report a process ended by the signal:
+// 130 for SIGINT, 143 for SIGTERM.
+int interrupted_status() {
+    std::fputs("plotmere-scan: interrupted\n", stderr);
+    return 128 + g_signal.load();
+}
+
+// Installs on_interrupt for SIGINT and SIGTERM. Without SA_RESTART, so a write that blocks on a
+// reader that does not read returns and the interrupt is seen.
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as one
+}
+
 // Loads OLD and NEW (each a folder to scan or a scan file) and prints their changes.
 int compare_main(const plotmere::server::ScanCommand& command) {
     using namespace plotmere;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    std::signal(SIGPIPE, SIG_IGN);
+    catch_interrupts();
     scan::ScanOptions options;
     options.threads = command.threads;
     options.stop_at_mounts = !command.cross_file_systems;
@@ -60,7 +78,7 @@ int compare_main(const plotmere::server::ScanCommand& command) {
     for (int k = 0; k < 2; ++k) {
         ScanControl control;
         g_interrupt = &control;
-        if (g_interrupted.load()) {
+        if (g_signal.load() != 0) {
             control.cancel();
         }
         {
@@ -68,19 +86,28 @@ int compare_main(const plotmere::server::ScanCommand& command) {
             sides[k] = server::load_side(*paths[k], options, control);
         }
         g_interrupt = nullptr;
-        if (g_interrupted.load()) {
-            std::fputs("plotmere-scan: interrupted\n", stderr);
-            return 130;
+        if (g_signal.load() != 0) {
+            return interrupted_status();
         }
         if (!sides[k].report) {
             std::fprintf(stderr, "plotmere-scan: %s\n", sides[k].error.c_str());
             return 1;
         }
     }
-    const std::optional<std::string> error =
-        server::print_changes(*sides[0].report, *sides[1].report, command.apparent, command.top, stdout);
-    if (error) {
-        std::fprintf(stderr, "plotmere-scan: %s\n", error->c_str());
+    ScanControl print_control;
+    g_interrupt = &print_control;
+    if (g_signal.load() != 0) {
+        print_control.cancel();
+    }
+    const server::PrintOutcome printed =
+        server::print_changes(*sides[0].report, *sides[1].report, command.apparent, command.top,
+                              server::ChangePrinting{command.null_separated, STDOUT_FILENO}, print_control);
+    g_interrupt = nullptr;
+    if (g_signal.load() != 0) {
+        return interrupted_status();
+    }
+    if (printed.error) {
+        std::fprintf(stderr, "plotmere-scan: %s\n", printed.error->c_str());
         return 1;
     }
     return 0;
@@ -117,9 +144,7 @@ int main(int argc, char** argv) {
     ScanControl scan_control;
     g_on_interrupt.store(command.keep_partial ? OnInterrupt::StopScan : OnInterrupt::Cancel);
     g_interrupt = &scan_control;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as one
+    catch_interrupts();
 
     const auto started = std::chrono::steady_clock::now();
     scan::ScanOptions options;
@@ -132,11 +157,10 @@ int main(int argc, char** argv) {
     g_on_interrupt.store(command.keep_partial ? OnInterrupt::FinishWriting : OnInterrupt::Cancel);
     // Whether an interrupt now ends the program without writing.
     const auto give_up = [&command] {
-        return command.keep_partial ? g_interrupts.load() > 1 : g_interrupted.load();
+        return command.keep_partial ? g_interrupts.load() > 1 : g_signal.load() != 0;
     };
-    if (give_up() || (g_interrupted.load() && !std::holds_alternative<scan::ScanReport>(result))) {
-        std::fputs("plotmere-scan: interrupted\n", stderr);
-        return 130;
+    if (give_up() || (g_signal.load() != 0 && !std::holds_alternative<scan::ScanReport>(result))) {
+        return interrupted_status();
     }
     if (auto* error = std::get_if<scan::ScanError>(&result)) {
         std::fprintf(stderr, "plotmere-scan: %s\n", error->text().c_str());
@@ -169,8 +193,7 @@ int main(int argc, char** argv) {
                                                       write_control);
         }
         if (give_up()) {
-            std::fputs("plotmere-scan: interrupted\n", stderr);
-            return 130;
+            return interrupted_status();
         }
         if (error) {
             std::fprintf(stderr, "plotmere-scan: cannot write %s: %s\n",
@@ -185,11 +208,11 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(report.root().total_bytes()),
                  static_cast<unsigned long long>(scan::blocks_to_bytes(report.root().total_blocks())),
                  report.issues.size(), seconds);
-    if (g_interrupted.load()) {  // with --keep-partial: what was measured is written
+    if (g_signal.load() != 0) {  // with --keep-partial: what was measured is written
         std::fputs(command.output ? "plotmere-scan: interrupted; wrote what was measured\n"
                                   : "plotmere-scan: interrupted; the summary counts what was measured\n",
                    stderr);
-        return 130;
+        return 128 + g_signal.load();
     }
     return 0;
 }

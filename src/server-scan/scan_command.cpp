@@ -44,6 +44,8 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
                     return {std::nullopt, "--top needs a number"};
                 }
                 command.top = top;
+            } else if (argument == "-0" || argument == "--null") {
+                command.null_separated = true;
             } else if (argument == "--cross-file-systems") {
                 command.cross_file_systems = true;
             } else if (argument == "--apparent") {
@@ -71,6 +73,8 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
         }
     } else if (command.top) {
         return {std::nullopt, "--top goes with --compare"};
+    } else if (command.null_separated) {
+        return {std::nullopt, "--null goes with --compare"};
     }
     if (command.root.empty() && !command.compare && !command.help && !command.version) {
         return {std::nullopt, "no PATH given"};
@@ -81,8 +85,9 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
 std::string scan_help_text() {
     return "Usage: plotmere-scan PATH [-o FILE|-] [--threads N] [--cross-file-systems] [--apparent] "
            "[--zstd]\n"
-           "       [--keep-partial]\n"
-           "       plotmere-scan --compare OLD NEW [--top N] [--apparent] [--threads N] "
+           "       [--keep-partial]
+           "
+           "       plotmere-scan --compare OLD NEW [--top N] [--apparent] [-0] [--threads N] "
            "[--cross-file-systems]\n"
            "\n"
            "Scans the folder PATH with Plotmere's scanner and writes the result as a scan file\n"
@@ -113,7 +118,8 @@ std::string scan_help_text() {
            "end a summary line goes to standard error:\n"
            "  entries=N apparent_bytes=N allocated_bytes=N issues=N seconds=S\n"
            "Exit status: 0 on success (issues such as unreadable folders included), 1 when the\n"
-           "scan or the file failed, 2 for a wrong command line, 130 when interrupted.\n"
+           "scan or the file failed, 2 for a wrong command line, 130 when interrupted (SIGINT),\n"
+           "143 when terminated (SIGTERM); nothing is written after the signal.\n"
            "\n"
            "Example: ssh server plotmere-scan / -o - > server.json\n"
            "\n"
@@ -127,8 +133,13 @@ std::string scan_help_text() {
            "compared byte for byte; an entry that changed between file and folder is listed gone\n"
            "and new. Folders and files at every depth are listed, the root too, largest absolute\n"
            "change first (equal changes: shallower first, then by path).\n"
+           "In a path, newline, tab, carriage return and backslash are written \\n, \\t, \\r and\n"
+           "\\\\; every other control character (0x00-0x1F, DEL, U+0080-U+009F) and every byte\n"
+           "that is not UTF-8 is written \\xHH, so a line is always one change.\n"
            "  --top N               only the N largest changes\n"
            "  --apparent            compare byte lengths instead of allocated sizes\n"
+           "  -0, --null            end each change with a NUL instead of a newline and write\n"
+           "                        its path as raw bytes, unescaped (as find -print0)\n"
            "\n"
            "Example: plotmere-scan --compare last-week.json.zst /srv --top 20\n";
 }

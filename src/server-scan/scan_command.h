@@ -21,6 +21,7 @@ struct ScanCommand {
     // --compare OLD NEW: print what changed from OLD to NEW instead of scanning PATH.
     std::optional<std::pair<std::string, std::string>> compare;
     std::optional<std::size_t> top;  // --top N: only the N largest changes
+    bool null_separated = false;     // -0, --null: each change ends in NUL, its path as bytes
 };
 
 // The command, or the text of what is wrong with the arguments.

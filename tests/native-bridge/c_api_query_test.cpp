@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <string>
 
 #include "core_session.h"
@@ -38,13 +39,13 @@ bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A file as a list of found entries shows it.
+// A file of one name as a list of found entries shows it; `id` is its number in the snapshot.
 std::string listed_file(const TempTree& tree, const std::string& trail, const std::string& relative,
-                        std::uint64_t bytes, const std::string& kind) {
+                        std::uint64_t bytes, const std::string& kind, int id) {
     return "{\"trail\":[" + trail + "],\"name\":\"" + relative.substr(relative.rfind('/') + 1) +
            "\",\"path\":\"" + tree.path(relative) + "\",\"size\":\"" + map::size_label(bytes) +
            "\",\"folder\":false,\"complete\":true,\"bytes\":" + std::to_string(bytes) + ",\"kind\":\"" +
-           kind + "\"}";
+           kind + "\",\"links\":1,\"id\":" + std::to_string(id) + ",\"shortened\":false}";
 }
 
 // root: photo.PNG (30,000 bytes), sub/{empty, main.c (1,000 bytes)}.
@@ -78,7 +79,7 @@ TEST(CoreFrameOptions, WithoutOptionsTheFrameIsThePlainOne) {
     EXPECT_EQ(framed(session.get(), 0, false), frame(session.get(), false));
 
     // Unknown options are refused like bad sizes.
-    EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 1u << 7), nullptr);
+    EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 1u << 8), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(session.get(), true, 100, 50, 16, 0x80000000u), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(session.get(), true, -1, 50, 16, PM_FRAME_ITEMS), nullptr);
     EXPECT_EQ(pm_frame_with_options_json(nullptr, true, 100, 50, 16, PM_FRAME_ITEMS), nullptr);
@@ -192,13 +193,13 @@ TEST(CoreSearch, ListsTheLargestMatchesAndCountsThemAll) {
     EXPECT_EQ(searched(session.get(), "*.png"),
               "{\"revision\":1,\"pattern\":\"*.png\",\"glob\":true,\"case_sensitive\":false,\"matches\":2,"
               "\"bytes\":12000,\"size\":\"11.7 KiB\",\"results\":[" +
-                  listed_file(tree, "3", "photo.PNG", 7000, "images") + "," +
-                  listed_file(tree, "0", "Photo.png", 5000, "images") + "]}");
+                  listed_file(tree, "3", "photo.PNG", 7000, "images", 4) + "," +
+                  listed_file(tree, "0", "Photo.png", 5000, "images", 1) + "]}");
     // A capital makes case count; the limit bounds the list, never the count or the total.
     EXPECT_EQ(searched(session.get(), "Photo"),
               "{\"revision\":1,\"pattern\":\"Photo\",\"glob\":false,\"case_sensitive\":true,\"matches\":1,"
               "\"bytes\":5000,\"size\":\"4.9 KiB\",\"results\":[" +
-                  listed_file(tree, "0", "Photo.png", 5000, "images") + "]}");
+                  listed_file(tree, "0", "Photo.png", 5000, "images", 1) + "]}");
     const std::string limited = searched(session.get(), "o", true, 1);
     EXPECT_TRUE(has(limited, "\"matches\":5,")) << limited;  // node_modules twice, Photo, photo, other
     EXPECT_EQ(limited.find("{\"trail\""), limited.rfind("{\"trail\"")) << limited;
@@ -211,8 +212,8 @@ TEST(CoreSearch, ListsTheLargestMatchesAndCountsThemAll) {
                                 own_size(tree.path("node_modules/left-pad/node_modules")) + 100;
     EXPECT_TRUE(has(modules, "\"matches\":2,\"bytes\":" + std::to_string(outer) + ",")) << modules;
     EXPECT_TRUE(has(modules, "\"results\":[{\"trail\":[1],\"name\":\"node_modules\",")) << modules;
-    EXPECT_TRUE(has(
-        modules, "\"folder\":true,\"complete\":true,\"bytes\":" + std::to_string(outer) + ",\"kind\":null}"))
+    EXPECT_TRUE(has(modules, "\"folder\":true,\"complete\":true,\"bytes\":" + std::to_string(outer) +
+                                 ",\"kind\":null,\"links\":1,\"id\":2,\"shortened\":false}"))
         << modules;
 
     // An empty pattern ends the search and answers nothing.
@@ -284,16 +285,16 @@ TEST(CoreLargestFiles, ListsTheLargestFilesBelowAFolder) {
     const std::string all = take(pm_largest_files_json(session.get(), 1, "[]", true, 100)).value_or("<null>");
     EXPECT_EQ(all.substr(0, 35), "{\"revision\":1,\"folder\":{\"trail\":[],");
     EXPECT_EQ(all.substr(all.find(",\"file_count\":")),
-              ",\"file_count\":4,\"results\":[" + listed_file(tree, "0,1", "a/big.mkv", 9000, "video") + "," +
-                  listed_file(tree, "1", "top.txt", 7000, "documents") + "," +
-                  listed_file(tree, "0,0,1", "a/b/mid.zip", 5000, "archives") + "]}");
+              ",\"file_count\":4,\"results\":[" + listed_file(tree, "0,1", "a/big.mkv", 9000, "video", 4) +
+                  "," + listed_file(tree, "1", "top.txt", 7000, "documents", 2) + "," +
+                  listed_file(tree, "0,0,1", "a/b/mid.zip", 5000, "archives", 6) + "]}");
     const std::string below =
         take(pm_largest_files_json(session.get(), 1, "[0]", true, 1)).value_or("<null>");
     EXPECT_TRUE(has(below, "\"folder\":{\"trail\":[0],\"name\":\"a\",\"path\":\"" + tree.path("a") + "\","))
         << below;
     EXPECT_EQ(
         below.substr(below.find(",\"file_count\":")),
-        ",\"file_count\":3,\"results\":[" + listed_file(tree, "0,1", "a/big.mkv", 9000, "video") + "]}");
+        ",\"file_count\":3,\"results\":[" + listed_file(tree, "0,1", "a/big.mkv", 9000, "video", 4) + "]}");
 
     // Refused: bad trails, a limit too large, and every revision but the snapshot's.
     EXPECT_EQ(pm_largest_files_json(session.get(), 1, "[7]", true, 100), nullptr);
@@ -337,6 +338,139 @@ TEST(CoreShowEntry, ViewsTheFolderAndSelectsTheEntry) {
     scan_and_wait(session.get(), files.tree.root());
     EXPECT_FALSE(pm_show_entry(session.get(), 1, "[1,1]"));
     EXPECT_TRUE(pm_show_entry(session.get(), 2, "[1,1]"));
+}
+
+// The apparent measure counts every name of a file, so a file with three names is listed three
+// times; each row says how many names its file has, in lists and in frames that ask.
+TEST(CoreLinks, EveryNameOfAFileSaysHowManyItHas) {
+    TempTree tree;
+    tree.mkdir("keep");
+    tree.file("keep/first.iso", 64 * 1024);
+    tree.file("keep/single.iso", 1000);
+    tree.mkdir("found");
+    tree.hardlink("keep/first.iso", "found/second.iso");
+    tree.hardlink("keep/first.iso", "found/third.iso");
+    const SessionPtr session = make_session();
+    scan_and_wait(session.get(), tree.root());
+
+    const std::string apparent =
+        take(pm_largest_files_json(session.get(), 1, "[]", true, 100)).value_or("<null>");
+    std::size_t three = 0;
+    for (std::size_t at = 0;
+         (at = apparent.find("\"kind\":\"archives\",\"links\":3,", at)) != std::string::npos; ++at) {
+        ++three;
+    }
+    EXPECT_EQ(three, 3u) << apparent;
+    EXPECT_TRUE(has(apparent, "\"name\":\"single.iso\"")) << apparent;
+    EXPECT_TRUE(has(apparent, "\"bytes\":1000,\"kind\":\"archives\",\"links\":1,")) << apparent;
+    // The allocated measure counts the file's blocks at one name only.
+    const std::string allocated =
+        take(pm_largest_files_json(session.get(), 1, "[]", false, 100)).value_or("<null>");
+    EXPECT_EQ(allocated.find("\"links\":3,"), allocated.rfind("\"links\":3,")) << allocated;
+    EXPECT_TRUE(has(searched(session.get(), "third"), "\"links\":3,")) << searched(session.get(), "third");
+
+    // Frames carry the count only when asked, last on each entry; a folder has one name.
+    EXPECT_FALSE(has(framed(session.get(), PM_FRAME_BYTES), "\"links\""));
+    const std::string root = framed(session.get(), PM_FRAME_CHANGE | PM_FRAME_LINKS);
+    EXPECT_TRUE(has(root, "\"name\":\"found\",\"path\":\"" + tree.path("found"))) << root;
+    EXPECT_TRUE(has(root, "\"complete\":true,\"change\":null,\"links\":1}")) << root;
+    ASSERT_TRUE(pm_show_entry(session.get(), 1, "[0,0]"));
+    const std::string found = framed(session.get(), PM_FRAME_LINKS);
+    EXPECT_TRUE(has(found, "\"name\":\"second.iso\"")) << found;
+    EXPECT_FALSE(has(found, "\"links\":1}")) << found;
+    EXPECT_TRUE(has(found, "\"complete\":true,\"links\":3}")) << found;
+}
+
+// A scan file of a chain of `depth` folders named "d" below "/r", with `files` files at the
+// bottom named "zz0", "zz1", … (1,000 bytes and one more for each).
+std::string deep_chain_export(std::size_t depth, std::size_t files) {
+    std::string text = R"([1,2,{"progname":"test","progver":"1","timestamp":1},[{"name":"/r"})";
+    for (std::size_t k = 0; k < depth; ++k) {
+        text += R"(,[{"name":"d"})";
+    }
+    for (std::size_t k = 0; k < files; ++k) {
+        text += R"(,{"name":"zz)" + std::to_string(k) + R"(","asize":)" + std::to_string(1000 + k) + "}";
+    }
+    text.append(depth, ']');
+    return text + "]]";
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) {
+        ++count;
+    }
+    return count;
+}
+
+void open_and_wait(pm_session* session, const std::string& file) {
+    ASSERT_TRUE(pm_open_file(session, file.c_str()));
+    EXPECT_TRUE(wait_for([&] { return !running(session); })) << "open did not end";
+    EXPECT_TRUE(wait_for([] { return threads_named("plotmere-load") == 0; }));
+}
+
+// A thousand files below 50,000 folders: every result's path is 100 KB and its trail 50,000
+// steps, so whole they made a search of 200 MB (an 800 MB one at 200,000 levels, which ended the
+// window). Each row is bounded instead: its path shortened to its last components below
+// PATH_MAX, no trail, and its number to show it by.
+TEST(CoreDeepResults, ListsCostMemoryInProportionToTheirRowsNotTheirDepth) {
+    constexpr std::size_t kDepth = 50000;
+    constexpr std::size_t kFiles = 1000;
+    TempTree files;
+    writeBytes(files.path("deep.json"), deep_chain_export(kDepth, kFiles));
+    const SessionPtr session = make_session();
+    open_and_wait(session.get(), files.path("deep.json"));
+
+    const std::string found = searched(session.get(), "zz", true, kFiles);
+    EXPECT_TRUE(has(found, "\"matches\":1000,")) << found.substr(0, 200);
+    EXPECT_LT(found.size(), std::size_t(6) << 20) << "about 4 KiB a row";
+    EXPECT_EQ(count_of(found, "{\"trail\":null,"), kFiles);
+    EXPECT_EQ(count_of(found, ",\"shortened\":true}"), kFiles);
+    // The largest first: zz999 at the bottom, its path the last components that fit.
+    const std::size_t first = found.find("{\"trail\":null,\"name\":\"zz999\",\"path\":\"\u2026/d/d/");
+    ASSERT_NE(first, std::string::npos) << found.substr(0, 400);
+    const std::size_t path_at = found.find("\"path\":\"", first) + 8;
+    const std::string path = found.substr(path_at, found.find('"', path_at) - path_at);
+    EXPECT_LT(path.size(), std::size_t(PATH_MAX));
+    EXPECT_GT(path.size(), std::size_t(PATH_MAX) - 8);
+    EXPECT_EQ(path.substr(path.size() - 8), "/d/zz999");
+
+    const std::string largest = take(pm_largest_files_json(session.get(), 1, "[]", true, 100)).value_or("");
+    EXPECT_EQ(count_of(largest, ",\"shortened\":true}"), 100u);
+    EXPECT_LT(largest.size(), std::size_t(1) << 20);
+
+    // A shortened row is shown by its number.
+    const std::size_t id_at = found.find("\"id\":", first) + 5;
+    const std::uint64_t id = std::stoull(found.substr(id_at, found.find(',', id_at) - id_at));
+    EXPECT_EQ(id, kDepth + kFiles);  // numbered level by level: the chain, then the files
+    EXPECT_TRUE(pm_show_entry_id(session.get(), 1, id));
+    EXPECT_FALSE(pm_show_entry_id(session.get(), 2, id));
+    EXPECT_FALSE(pm_show_entry_id(session.get(), 1, kDepth + kFiles + 1));
+}
+
+// A shortened row shows the entry it names: the frame views its folder and selects it.
+TEST(CoreDeepResults, AShortenedRowIsShownByItsNumber) {
+    constexpr std::size_t kDepth = 3000;  // a path of 6,002 bytes
+    TempTree files;
+    writeBytes(files.path("deep.json"), deep_chain_export(kDepth, 2));
+    const SessionPtr session = make_session();
+    open_and_wait(session.get(), files.path("deep.json"));
+    const std::string found = searched(session.get(), "zz1");
+    ASSERT_EQ(count_of(found, "\"shortened\":true"), 1u) << found.substr(0, 300);
+    const std::size_t id_at = found.find("\"id\":") + 5;
+    const std::uint64_t id = std::stoull(found.substr(id_at, found.find(',', id_at) - id_at));
+
+    ASSERT_TRUE(pm_show_entry_id(session.get(), 1, id));
+    const std::string shown = frame(session.get());
+    std::string bottom = "/r";
+    for (std::size_t k = 0; k < kDepth; ++k) {
+        bottom += "/d";
+    }
+    EXPECT_EQ(path_of(shown), bottom);
+    const std::string selection = selection_of(shown);
+    EXPECT_EQ(count_of(selection.substr(0, selection.find(']')), ","), kDepth) << "a trail of 3,001 steps";
+    EXPECT_TRUE(has(selection, "1],\"name\":\"zz1\",\"path\":\"" + bottom + "/zz1\""))
+        << selection.substr(0, 100);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ int main(void) {
     check(pm_largest_files_json(NULL, 1, "[]", true, 100) == NULL, "largest files without session");
     check(pm_search_json(NULL, "c", true, 100) == NULL, "search without session");
     check(!pm_show_entry(NULL, 1, "[]"), "show entry without session");
+    check(!pm_show_entry_id(NULL, 1, 0), "show entry by number without session");
     check(!pm_history_save_start(NULL, "/tmp", 1, 10, 0), "history save without session");
     check(pm_history_save_json(NULL) == NULL, "history save status without session");
     check(pm_history_list_json(NULL, "/") == NULL && pm_history_list_json("/tmp", NULL) == NULL,
@@ -138,8 +139,9 @@ int main(void) {
     char* sized = pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f, PM_FRAME_BYTES);
     check(contains(sized, "\"complete\":true,\"bytes\":"), "frame entry sizes");
     pm_string_free(sized);
-    check(pm_frame_with_options_json(session, false, 800.0f, 600.0f, 18.0f,
-                                     options | PM_FRAME_BYTES | PM_FRAME_CHANGE | (1u << 7)) == NULL,
+    check(pm_frame_with_options_json(
+              session, false, 800.0f, 600.0f, 18.0f,
+              options | PM_FRAME_BYTES | PM_FRAME_CHANGE | PM_FRAME_LINKS | (1u << 8)) == NULL,
           "unknown option");
     char* largest = pm_largest_files_json(session, 1, "[]", false, PM_MOST_LISTED);
     check(contains(largest, "{\"revision\":1,\"folder\":{\"trail\":[],"), "largest files");
@@ -147,6 +149,9 @@ int main(void) {
     check(pm_largest_files_json(session, 2, "[]", false, 100) == NULL, "largest files of a stale revision");
     check(pm_show_entry(session, 1, "[0]"), "show entry");
     check(!pm_show_entry(session, 0, "[0]"), "show entry of a stale revision");
+    check(pm_show_entry_id(session, 1, 1), "show entry by number");
+    check(!pm_show_entry_id(session, 0, 1), "show entry by number of a stale revision");
+    check(!pm_show_entry_id(session, 1, UINT64_MAX), "show entry by a number no entry has");
 
     /* Export the snapshot compressed, open it again: a second revision from a file. */
     char file[] = "/tmp/plotmere-c-check-XXXXXX";

@@ -429,7 +429,7 @@ TEST(ServerScan, CompareStopsOnSignalsWhileReading) {
             ::waitpid(child, &status, 0);
         }
         EXPECT_TRUE(ended) << "still reading after the signal";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
     }
 }
 

@@ -309,7 +309,16 @@ Change Comparison::gone_change(std::size_t gone, bool apparent) const {
 }
 
 std::string Comparison::gone_path(const query::SnapshotIndex& index, std::size_t gone) const {
-    std::vector<const std::string*> names;
+    std::string path;
+    append_gone_path(path, index, gone);
+    return path;
+}
+
+void Comparison::append_gone_path(std::string& out, const query::SnapshotIndex& index,
+                                  std::size_t gone) const {
+    // Kept from call to call: the names from the gone entry up to the first one still there.
+    thread_local std::vector<const std::string*> names;
+    names.clear();
     std::size_t at = gone;
     while (true) {
         const GoneEntry& entry = gone_[at];
@@ -322,11 +331,15 @@ std::string Comparison::gone_path(const query::SnapshotIndex& index, std::size_t
         }
         at = entry.parent;
     }
-    std::string path = index.path(gone_[at].anchor);
+    // Appended in place, so a path costs its own length, not its length once per component.
+    const std::size_t start = out.size();
+    index.append_path(out, gone_[at].anchor);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        path = scan::join_path(path, **it);
+        if (out.size() > start && out.back() != '/') {
+            out.push_back('/');
+        }
+        out.append(**it);
     }
-    return path;
 }
 
 }  // namespace plotmere::compare

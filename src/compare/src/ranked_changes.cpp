@@ -33,7 +33,18 @@ bool in_ranges(const std::vector<query::IdRange>& ranges, query::EntryId id) {
 
 std::string row_path(const Comparison& comparison, const query::SnapshotIndex& index,
                      const RankedChange& row) {
-    return row.is_gone ? comparison.gone_path(index, row.ref) : index.path(row.ref);
+    std::string path;
+    append_row_path(path, comparison, index, row);
+    return path;
+}
+
+void append_row_path(std::string& out, const Comparison& comparison, const query::SnapshotIndex& index,
+                     const RankedChange& row) {
+    if (row.is_gone) {
+        comparison.append_gone_path(out, index, row.ref);
+    } else {
+        index.append_path(out, row.ref);
+    }
 }
 
 ChangeList ranked_changes(const Comparison& comparison, const query::SnapshotIndex& index,

@@ -93,19 +93,27 @@ map::Trail SnapshotIndex::trail(EntryId id) const {
 }
 
 std::string SnapshotIndex::path(EntryId id) const {
-    std::vector<EntryId> chain;
+    std::string path;
+    append_path(path, id);
+    return path;
+}
+
+void SnapshotIndex::append_path(std::string& out, EntryId id) const {
+    // Kept from call to call, so printing a path per entry of a deep tree allocates nothing.
+    thread_local std::vector<EntryId> chain;
+    chain.clear();
     while (id != 0) {
         chain.push_back(id);
         id = parents_[id];
     }
-    std::string path(nodes_[0].name());
+    const std::size_t start = out.size();
+    out.append(nodes_[0].name());
     for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-        if (!path.empty() && path.back() != '/') {
-            path.push_back('/');
+        if (out.size() > start && out.back() != '/') {
+            out.push_back('/');
         }
-        path.append(nodes_[*at].name());
+        out.append(nodes_[*at].name());
     }
-    return path;
 }
 
 std::uint64_t SnapshotIndex::entries_below(EntryId id) const {

@@ -319,6 +319,24 @@ TEST_F(CoreModelTest, ShowingAnEntryViewsItsFolderOnlyForItsOwnSnapshot) {
     EXPECT_EQ(model->frame().path, qs(tree.path("big")));
     ASSERT_TRUE(model->frame().selection.has_value());
     EXPECT_EQ(model->frame().selection->trail, inner.trail);
+
+    // A shortened found entry (too deep to carry its trail) is shown by its number, and no
+    // action takes it.
+    CoreEntry deep = inner;
+    deep.trail.clear();
+    deep.shortened = true;
+    deep.id = 77;
+    session().onShowEntryNumbered = [](std::uint64_t, std::uint64_t) { return true; };
+    const auto showsBefore = session().callsOf(CallKind::showEntry).size();
+    EXPECT_TRUE(model->showEntry(deep, revision));
+    ASSERT_EQ(session().callsOf(CallKind::showEntryNumbered).size(), 1u);
+    EXPECT_EQ(session().callsOf(CallKind::showEntryNumbered).back().entryId, 77u);
+    EXPECT_EQ(session().callsOf(CallKind::showEntryNumbered).back().revision, revision);
+    EXPECT_EQ(session().callsOf(CallKind::showEntry).size(), showsBefore)
+        << "never the empty trail: the root";
+    const auto targetsBefore = session().callsOf(CallKind::actionTarget).size();
+    EXPECT_FALSE(model->actionTarget(deep, revision));
+    EXPECT_EQ(session().callsOf(CallKind::actionTarget).size(), targetsBefore);
 }
 
 TEST_F(CoreModelTest, LargestFilesAreThoseOfTheViewedFolder) {
@@ -355,7 +373,7 @@ TEST_F(CoreModelTest, ShowListIsSavedAtOnceAndAsksFramesForItemsKindsAndSizes) {
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(store()->value(QString::fromLatin1(CoreModel::showListKey)).toBool());
     EXPECT_EQ(session().callsOf(CallKind::frame).back().frameAsked->options,
-              FrameOption::items | FrameOption::kinds | FrameOption::bytes);
+              FrameOption::items | FrameOption::kinds | FrameOption::bytes | FrameOption::links);
     EXPECT_TRUE(model->frame().entries.first().bytes.has_value());
     EXPECT_EQ(model->frame().entries.first().items, 1u);
     EXPECT_TRUE(makeModel()->listShown()) << "remembered";

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -605,6 +606,8 @@ TEST(CoreDecoding, FramesReadInOnePassAsTheGeneralWayReadsThem) {
                 R"(,"revision":4,"search":"*.c","legend":)" + legend + R"(,"change":null)"),
         frameOf(file, "", R"(,"revision":7,"search":null,"legend":null)"),
         frameOf("", "", ""),
+        // Names of one file (PM_FRAME_LINKS), last on each entry.
+        frameOf(file.substr(0, file.size() - 1) + R"(,"links":3})", "", ""),
     };
     for (const std::string& json : canonical) {
         const std::optional<CoreFrame> onePass = decodeFrameInOnePass(json);
@@ -679,6 +682,47 @@ TEST(CoreDecoding, SearchAndLargestFilesDocuments) {
     const auto refused = decodeCore<CoreLargestFiles>(nullptr, countingRelease);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, CoreDecodeError::Kind::noDocument);
+
+    // What found entries add: the names of their file, their number, and whether their path was
+    // shortened, when a shortened one carries no trail. Every other entry must have its trail.
+    const std::string shortened =
+        R"({"trail":null,"name":"b.iso","path":"…/d/b.iso","size":"1.0 KiB","folder":false,)"
+        R"("complete":true,"bytes":1024,"kind":"archives","links":3,"id":51000,"shortened":true})";
+    const auto deep = decode<CoreLargestFiles>(R"({"revision":3,"folder":)" + entryJson +
+                                               R"(,"file_count":7,"results":[)" + shortened + "]}");
+    ASSERT_TRUE(deep) << deep.error().where.toStdString();
+    const CoreEntry& row = deep->results.first();
+    EXPECT_TRUE(row.shortened);
+    EXPECT_TRUE(row.trail.isEmpty());
+    EXPECT_EQ(row.id, 51000u);
+    EXPECT_EQ(row.links, 3u);
+    EXPECT_EQ(row.path, QStringLiteral("…/d/b.iso"));
+    std::string whole = shortened;
+    whole.replace(whole.find("\"shortened\":true"), 16, "\"shortened\":false");
+    const auto missing = decode<CoreLargestFiles>(R"({"revision":3,"folder":)" + entryJson +
+                                                  R"(,"file_count":7,"results":[)" + whole + "]}");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().where, QStringLiteral("results[0].trail"));
+}
+
+// An allocation that fails while a document is read (a huge search, a frame of a deep folder)
+// is reported as lack of memory, not as a malformed document, and never ends the program.
+TEST(CoreDecoding, RunningOutOfMemoryIsSaidAsSuch) {
+    decodeAllocationProbe = [] { throw std::bad_alloc(); };
+    releases = 0;
+    const auto search = decode<CoreSearch>(
+        R"({"revision":3,"pattern":"x","glob":false,"case_sensitive":false,"matches":0,"bytes":0,)"
+        R"("size":"0 B","results":[]})");
+    const auto frame = decode<CoreFrame>(frameJson(",\"selection\":null", goodTile), 64);
+    decodeAllocationProbe = nullptr;
+    EXPECT_EQ(releases, 2) << "the documents are released all the same";
+    ASSERT_FALSE(search);
+    EXPECT_EQ(search.error().kind, CoreDecodeError::Kind::noMemory);
+    ASSERT_FALSE(frame);
+    EXPECT_EQ(frame.error().kind, CoreDecodeError::Kind::noMemory);
+    EXPECT_EQ(frame.error().description(),
+              QStringLiteral("The data couldn’t be read because there isn’t enough memory."));
+    EXPECT_TRUE(decode<CoreFrame>(frameJson(",\"selection\":null", goodTile)));
 }
 
 TEST(CoreRecords, KindIdsAndNames) {

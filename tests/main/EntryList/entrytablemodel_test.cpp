@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include "EntryList/listedentriesmodel.h"
+
 namespace {
 
 CoreEntry entry(qint64 step, const char* name, std::uint64_t bytes, std::optional<std::uint64_t> items = {}) {
@@ -88,6 +90,29 @@ TEST(EntryTableModel, ShowsSharesItemsAndKinds) {
     for (const auto& c : shares) {
         EXPECT_EQ(EntryTableModel::shareText(c.share), QString::fromUtf8(c.text)) << c.share;
     }
+}
+
+// The apparent measure lists every name of a hard-linked file: each says it is one of several.
+TEST(EntryTableModel, NamesOfOneFileAreMarked) {
+    CoreEntry linked = entry(0, "movie.mkv", 9000);
+    linked.links = 3;
+    CoreEntry single = entry(1, "notes.txt", 10);
+    single.links = 1;
+    EntryTableModel model;
+    model.setFrame(frameOf({linked, single, entry(2, "unknown", 5)}));
+    EXPECT_EQ(names(model), (QStringList{"movie.mkv · one of 3 names", "notes.txt", "unknown"}));
+    EXPECT_TRUE(model.data(model.index(0, EntryTableModel::name), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral(" · file · one of 3 names")));
+    EXPECT_EQ(model.data(model.index(0, EntryTableModel::name), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("movie.mkv · one of 3 names"));
+
+    ListedEntriesModel largest;
+    largest.setEntries({linked, linked, single}, 1);
+    EXPECT_EQ(largest.data(largest.index(1, ListedEntriesModel::name)).toString(),
+              QStringLiteral("movie.mkv · one of 3 names"));
+    EXPECT_EQ(largest.data(largest.index(2, ListedEntriesModel::name)).toString(),
+              QStringLiteral("notes.txt"));
 }
 
 TEST(EntryTableModel, TheSameEntriesAgainKeepTheRowsAndTheSortOrder) {

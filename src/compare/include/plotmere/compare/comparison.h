@@ -84,6 +84,8 @@ public:
     const std::vector<GoneEntry>& gone() const { return gone_; }
     // Where the gone entry would be under today's root.
     std::string gone_path(const query::SnapshotIndex& index, std::size_t gone) const;
+    // Appends gone_path() to `out`, in time linear in the path's length.
+    void append_gone_path(std::string& out, const query::SnapshotIndex& index, std::size_t gone) const;
     const Summary& summary(bool apparent) const { return summaries_[apparent ? 1 : 0]; }
     // The number of today's entries compared (the index's size).
     std::size_t size() const { return matched_.size(); }
@@ -121,6 +123,9 @@ ChangeList ranked_changes(const Comparison& comparison, const query::SnapshotInd
 
 // The path of a row.
 std::string row_path(const Comparison& comparison, const query::SnapshotIndex& index,
+                     const RankedChange& row);
+// Appends the path of a row to `out`.
+void append_row_path(std::string& out, const Comparison& comparison, const query::SnapshotIndex& index,
                      const RankedChange& row);
 
 }  // namespace plotmere::compare

@@ -66,6 +66,9 @@ public:
     map::Trail trail(EntryId id) const;
     // The path of `id`: the root's path joined with every name on the way down.
     std::string path(EntryId id) const;
+    // Appends path(id) to `out`. Loops that print many deep paths reuse one buffer this way
+    // instead of making a string of each.
+    void append_path(std::string& out, EntryId id) const;
     // How many entries lie below `id` at any depth (0 for anything but a non-empty folder).
     std::uint64_t entries_below(EntryId id) const;
     // The entries of the subtree of `id`, `id` included: one range per level, top down; ranges
