@@ -85,8 +85,7 @@ ParsedCommand parse_scan_command(const std::vector<std::string>& arguments) {
 std::string scan_help_text() {
     return "Usage: plotmere-scan PATH [-o FILE|-] [--threads N] [--cross-file-systems] [--apparent] "
            "[--zstd]\n"
-           "       [--keep-partial]
-           "
+           "       [--keep-partial]\n"
            "       plotmere-scan --compare OLD NEW [--top N] [--apparent] [-0] [--threads N] "
            "[--cross-file-systems]\n"
            "\n"
