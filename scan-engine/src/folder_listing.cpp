@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "plotmere/scan/scan.h"
-#include "unique_fd.h"
+#include "plotmere/scan/unique_fd.h"
 
 namespace plotmere::scan {
 namespace {

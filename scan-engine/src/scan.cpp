@@ -38,9 +38,9 @@
 #include "plotmere/scan/path_text.h"
 #include "plotmere/scan/saturating.h"
 #include "plotmere/scan/tree_builder.h"
+#include "plotmere/scan/unique_fd.h"
 #include "scan_observer.h"
 #include "scan_pool.h"
-#include "unique_fd.h"
 
 namespace plotmere::scan {
 namespace {

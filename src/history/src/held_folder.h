@@ -16,43 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "plotmere/scan/unique_fd.h"
+
 namespace plotmere::history::detail {
 
-// A move-only owner of one file descriptor.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.fd_, -1));
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    // Gives the descriptor up to a new owner (a directory stream).
-    int release() noexcept { return std::exchange(fd_, -1); }
-    // Closes now, with the close's error (0 when it went well).
-    int close() noexcept {
-        const int result = fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0;
-        return result == 0 ? 0 : errno;
-    }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Descriptor = scan::UniqueFd;
 
 // Which file a name led to when it was read, so an act on the name later can tell whether it
 // still leads there.

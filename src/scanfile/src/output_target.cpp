@@ -186,27 +186,6 @@ private:
 
 }  // namespace
 
-OutputFd& OutputFd::operator=(OutputFd&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-OutputFd::~OutputFd() {
-    close();
-}
-
-int OutputFd::close() noexcept {
-    if (fd_ < 0) {
-        return 0;
-    }
-    // Linux frees the descriptor even when close fails, so it is never closed twice.
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 || errno == EINTR ? 0 : errno;
-}
-
 std::variant<OutputPlan, std::string> plan_output(const std::string& target) {
     if (target.empty()) {
         return std::string("no file name given");

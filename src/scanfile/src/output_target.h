@@ -19,28 +19,13 @@
 
 #include "plotmere/scan/node.h"
 #include "plotmere/scan/scan.h"
+#include "plotmere/scan/unique_fd.h"
 #include "plotmere/scanfile/export_writer.h"
 
 namespace plotmere::scanfile::detail {
 
 // An owned descriptor; close() reports the error a last write may only show there.
-class OutputFd {
-public:
-    OutputFd() = default;
-    explicit OutputFd(int fd) noexcept : fd_(fd) {}
-    OutputFd(OutputFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OutputFd& operator=(OutputFd&& other) noexcept;
-    OutputFd(const OutputFd&) = delete;
-    OutputFd& operator=(const OutputFd&) = delete;
-    ~OutputFd();
-
-    int get() const noexcept { return fd_; }
-    // Closes the descriptor: 0, or the error number.
-    int close() noexcept;
-
-private:
-    int fd_ = -1;
-};
+using OutputFd = scan::UniqueFd;
 
 // How an export reaches the path it was asked to go to.
 struct OutputPlan {

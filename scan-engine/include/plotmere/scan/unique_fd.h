@@ -1,8 +1,10 @@
 #pragma once
-// A move-only owner of one file descriptor.
+// A move-only owner of one file descriptor, shared by the core's libraries that hold
+// descriptors (the scan, the history folder, the export's output).
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace plotmere::scan {
@@ -24,6 +26,18 @@ public:
 
     int get() const noexcept { return fd_; }
     bool valid() const noexcept { return fd_ >= 0; }
+    // Gives the descriptor up to a new owner (a directory stream, say).
+    int release() noexcept { return std::exchange(fd_, -1); }
+    // Closes now, with the close's error (0 when it went well): a last write's failure may
+    // show only here. Linux frees the descriptor even when close fails, so it is never closed
+    // twice, and an interrupted close has still closed it.
+    int close() noexcept {
+        if (fd_ < 0) {
+            return 0;
+        }
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 || errno == EINTR ? 0 : errno;
+    }
     void reset(int fd = -1) noexcept {
         if (fd_ >= 0) {
             ::close(fd_);
