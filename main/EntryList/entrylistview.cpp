@@ -37,7 +37,7 @@ EntryListView::EntryListView(CoreModel* model, QWidget* parent)
         horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     }
     setColumnWidth(EntryTableModel::size, 80);
-    setColumnWidth(EntryTableModel::share, 120);
+    setColumnWidth(EntryTableModel::share, shareWidth);
     setColumnWidth(EntryTableModel::items, 70);
     setColumnWidth(EntryTableModel::kind, 110);
     setColumnWidth(EntryTableModel::change, 90);
@@ -66,7 +66,11 @@ void EntryListView::synchronize() {
     const CoreFrame& frame = model_->frame();
     entries_->setFrame(frame);
     // The change is a column only while comparing.
-    setColumnHidden(EntryTableModel::change, !model_->comparing());
+    const bool hideChange = !model_->comparing();
+    if (isColumnHidden(EntryTableModel::change) != hideChange) {
+        setColumnHidden(EntryTableModel::change, hideChange);
+        fitColumns();
+    }
     // A tile deeper than the list's entries is marked by the row of the entry that holds it.
     const int row = frame.selection ? entries_->rowHolding(frame.selection->trail) : -1;
     if (row < 0) {
@@ -110,8 +114,9 @@ void EntryListView::describeOrder() {
 }
 
 void EntryListView::fitColumns() {
-    // Kind takes the width its longest name needs while Name keeps at least half of the room
-    // the figures leave; in a narrow list Kind gives way first (and shortens its names).
+    // Kind takes the width its longest name needs while Name keeps nameMinimum of the room the
+    // figures leave; in a narrow list the share's bar gives way first, then Kind (which
+    // shortens its names).
     const QFontMetrics metrics = fontMetrics();
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
     int kindWanted =
@@ -121,10 +126,18 @@ void EntryListView::fitColumns() {
     for (const QString& kind : entries_->kindNames()) {
         kindWanted = std::max(kindWanted, metrics.horizontalAdvance(kind) + padding);
     }
-    const int figures = columnWidth(EntryTableModel::size) + columnWidth(EntryTableModel::share) +
-                        columnWidth(EntryTableModel::items);
-    const int room = viewport()->width() - figures;
-    const int kind = std::clamp(room / 2, std::min(kindMinimum, kindWanted), kindWanted);
+    // In a narrow list the share's bar gives way before the names do: the percentage alone
+    // still reads, a name cut to "…" does not.
+    const int fixed = columnWidth(EntryTableModel::size) + columnWidth(EntryTableModel::items) +
+                      (isColumnHidden(EntryTableModel::change) ? 0 : columnWidth(EntryTableModel::change));
+    const int share =
+        std::clamp(viewport()->width() - fixed - std::min(kindMinimum, kindWanted) - nameMinimum,
+                   shareMinimum, shareWidth);
+    if (columnWidth(EntryTableModel::share) != share) {
+        setColumnWidth(EntryTableModel::share, share);
+    }
+    const int room = viewport()->width() - fixed - share;
+    const int kind = std::clamp(room - nameMinimum, std::min(kindMinimum, kindWanted), kindWanted);
     if (columnWidth(EntryTableModel::kind) != kind) {
         setColumnWidth(EntryTableModel::kind, kind);
     }

@@ -19,6 +19,11 @@ struct CoreEntry;
 class EntryListView : public QTableView {
     Q_OBJECT
 public:
+    // The share column: its bar and percentage, or the percentage alone in a narrow list, where
+    // the names keep at least nameMinimum.
+    static constexpr int shareWidth = 120;
+    static constexpr int shareMinimum = 60;
+    static constexpr int nameMinimum = 120;
     explicit EntryListView(CoreModel* model, QWidget* parent = nullptr);
 
     EntryTableModel* entries() const { return entries_; }

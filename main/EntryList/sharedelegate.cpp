@@ -22,10 +22,18 @@ void ShareDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
 
     const QRect cell = option.rect.adjusted(4, 0, -4, 0);
-    const double share = std::clamp(index.data(EntryTableModel::shareRole).toDouble(), 0.0, 1.0);
-    const QRect track(cell.left(), cell.center().y() - 4, barWidth, 8);
     const bool selected = (option.state & QStyle::State_Selected) != 0;
     const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    // A column too narrow for the bar and the percentage keeps the percentage whole.
+    if (cell.width() < barWidth + spacing + option.fontMetrics.horizontalAdvance(text)) {
+        painter->save();
+        painter->setPen(ink);
+        painter->drawText(cell, Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+        return;
+    }
+    const double share = std::clamp(index.data(EntryTableModel::shareRole).toDouble(), 0.0, 1.0);
+    const QRect track(cell.left(), cell.center().y() - 4, barWidth, 8);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(ink);

@@ -178,6 +178,17 @@ TEST_F(EntryListTest, KindIsWholeWhileNameHasRoom) {
     list.grab();
     EXPECT_LT(list.columnWidth(EntryTableModel::kind), kindText);
     EXPECT_GE(list.columnWidth(EntryTableModel::name), list.columnWidth(EntryTableModel::kind));
+    // Narrower still, as beside the map in a small window: the share's bar gives way, the names
+    // keep their room, and the percentage still fits.
+    list.resize(440, 300);
+    list.grab();
+    EXPECT_GE(list.columnWidth(EntryTableModel::name), EntryListView::nameMinimum);
+    EXPECT_LT(list.columnWidth(EntryTableModel::share), EntryListView::shareWidth);
+    EXPECT_GE(list.columnWidth(EntryTableModel::share),
+              list.fontMetrics().horizontalAdvance(QStringLiteral("100.0%")));
+    list.resize(800, 300);
+    list.grab();
+    EXPECT_EQ(list.columnWidth(EntryTableModel::share), EntryListView::shareWidth);
 }
 
 TEST_F(EntryListTest, ScreenReadersSeeANamedTable) {
