@@ -3,6 +3,7 @@
 // gives, so an item replaced since is refused while its path can still be copied.
 #include <gtest/gtest.h>
 #include <temp_tree.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QFile>
@@ -81,9 +82,10 @@ TEST_F(ScanFileOnTheCore, anExportedScanOpensAsTheSameMapFromItsFile) {
     std::filesystem::rename(tree.file("root/replacement", 100), small);
     EXPECT_FALSE(opened->perform(EntryAction::showInFinder, entry, revision));
     EXPECT_FALSE(opened->perform(EntryAction::trash, entry, revision));
+    // An export gives an inode only to a file of several names, so nothing in this one can be
+    // checked against the disk, and what cannot be checked is never moved.
     EXPECT_EQ(opened->trashFlow().actionError(),
-              QStringLiteral("The item or its parent changed since the scan: ") + qs(small) +
-                  QStringLiteral(". Rescan before trying again."));
+              QStringLiteral("This item cannot be moved to Trash. Rescan to check its current state."));
     EXPECT_FALSE(opened->trashFlow().trashPresented());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QFile>
@@ -436,9 +437,24 @@ TEST_F(ModelWithDesktopTrash, aMapFromAScanFileSaysItsSizesAreTheFiles) {
     EXPECT_FALSE(scanned.explanation().contains(QStringLiteral("scan file")));
     model->trashFlow().cancelTrash();
 
+    // A file that carries the identities the Trash checks (our exports give an inode only to a
+    // file of several names, so this one is written by hand, as an older export or another
+    // tool's may be): the root with its device and inode, and big.bin with its inode.
+    struct stat rootStat {};
+    struct stat bigStat {};
+    ASSERT_EQ(::lstat(root.c_str(), &rootStat), 0);
+    ASSERT_EQ(::lstat(big.c_str(), &bigStat), 0);
+    const std::string text =
+        "[1,2,{\"progname\":\"test\",\"progver\":\"1\",\"timestamp\":1765000000},\n[{\"name\":\"" + root +
+        "\",\"asize\":4096,\"dsize\":4096,\"dev\":" + std::to_string(rootStat.st_dev) +
+        ",\"ino\":" + std::to_string(rootStat.st_ino) +
+        "},\n{\"name\":\"big.bin\",\"asize\":65536,\"dsize\":65536,\"ino\":" +
+        std::to_string(bigStat.st_ino) + "}]]\n";
     const QByteArray file = QByteArray::fromStdString(tree.path("export.json"));
-    model->exportScan(file);
-    ASSERT_TRUE(settles());
+    {
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        out << text;
+    }
     model->openScanFile(file);
     ASSERT_TRUE(settles());
     ASSERT_TRUE(model->source());
