@@ -377,33 +377,39 @@ private:
     std::size_t depth_ = 0;
 };
 
+// Skips the scalar that starts with `c` (a string, literal or number), or fails.
+void skip_scalar(Input& in, int c, std::string& scratch) {
+    switch (c) {
+        case '"':
+            in.get();
+            read_string(in, scratch, false);
+            return;
+        case 't':
+            read_literal(in, "true");
+            return;
+        case 'f':
+            read_literal(in, "false");
+            return;
+        case 'n':
+            read_literal(in, "null");
+            return;
+        default:
+            if (c == '-' || is_digit(c)) {
+                read_number_text(in);
+                return;
+            }
+            unexpected(c, "a value");
+    }
+}
+
 // Skips any JSON value, nested ones without recursion and in fixed memory (SkipNesting).
 void skip_value(Input& in) {
     std::string scratch;
     int c = in.skip_space();
     // Most skipped values are scalars (a time, a mode): they need no record of nesting.
     if (c != '{' && c != '[') {
-        switch (c) {
-            case '"':
-                in.get();
-                read_string(in, scratch, false);
-                return;
-            case 't':
-                read_literal(in, "true");
-                return;
-            case 'f':
-                read_literal(in, "false");
-                return;
-            case 'n':
-                read_literal(in, "null");
-                return;
-            default:
-                if (c == '-' || is_digit(c)) {
-                    read_number_text(in);
-                    return;
-                }
-                unexpected(c, "a value");
-        }
+        skip_scalar(in, c, scratch);
+        return;
     }
     const auto nesting = std::make_unique<SkipNesting>();
     SkipNesting& closers = *nesting;
@@ -426,25 +432,9 @@ void skip_value(Input& in) {
                     expect(in, ':', "':'");
                 }
                 continue;
-            case '"':
-                in.get();
-                read_string(in, scratch, false);
-                break;
-            case 't':
-                read_literal(in, "true");
-                break;
-            case 'f':
-                read_literal(in, "false");
-                break;
-            case 'n':
-                read_literal(in, "null");
-                break;
             default:
-                if (c == '-' || is_digit(c)) {
-                    read_number_text(in);
-                    break;
-                }
-                unexpected(c, "a value");
+                skip_scalar(in, c, scratch);
+                break;
         }
         // After a value: the next member, or the end of the container(s).
         for (;;) {
